@@ -1,0 +1,13 @@
+'use strict';
+// Loads the native add-on. QUORVEX_ADDON names a build of one's own; otherwise the release
+// build of this checkout is used.
+const os = require('node:os');
+const path = require('node:path');
+
+const addonPath = process.env.QUORVEX_ADDON || path.join(__dirname, 'build', 'release', 'quorvex.node');
+
+// The add-on brings its own libcurl, OpenSSL and zlib; binding them deeply keeps node's
+// copies of the same libraries from standing in for them.
+const addon = { exports: {} };
+process.dlopen(addon, addonPath, os.constants.dlopen.RTLD_NOW | os.constants.dlopen.RTLD_DEEPBIND);
+module.exports = addon.exports;
