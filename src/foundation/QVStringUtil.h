@@ -1,14 +1,49 @@
 // String helpers shared by every subsystem. All members are static and thread-safe.
+//
+// Case and character classes are plain ASCII, independent of the locale: bytes above 127
+// pass through every operation unchanged.
 #ifndef QUORVEX_QVSTRINGUTIL_H
 #define QUORVEX_QVSTRINGUTIL_H
 
+#include <list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
 class QVStringUtil {
  public:
+  // A copy with A-Z turned into a-z; every other byte unchanged.
+  static std::string lowercaseString(const std::string& text);
+
+  // A copy without leading and trailing space, tab, line feed, carriage return and vertical
+  // tab (form feed is kept).
+  static std::string trimWhiteSpace(const std::string& text);
+
+  // Cuts `text` at every character of `separators`, keeping empty pieces: "a,,b" gives
+  // "a", "", "b" and "a," gives "a", "". An empty separator set gives the whole text as one
+  // piece. An empty text leaves `pieces` as it was; otherwise `pieces` is replaced.
+  static void split(const std::string& text, const std::string& separators,
+                    std::vector<std::string>& pieces);
+  static void split(const std::string& text, const std::string& separators,
+                    std::list<std::string>& pieces);
+
+  // True for a non-empty name of at most 255 bytes made only of ASCII letters, digits,
+  // "_", "-" and ".".
+  static bool regexUsername(const std::string& name);
+
+  static std::string to_string(int n);
+
+  // True when both are non-empty and `part` occurs anywhere in `text` (not only at its
+  // start, whatever the name says: callers rely on that).
+  static bool stringIsBeginWithSubStr(const std::string& text, const std::string& part);
+
+  // Decodes "+" and "%XX" escapes, except that the escapes of ASCII letters, digits and
+  // the characters !$&'()*+,-./:;=?@_ stay escaped ("%41" stays "%41", "%20" becomes " ",
+  // "%25" becomes "%"). A "%" without two hexadecimal digits after it is kept as it is.
+  static std::string urlDecode(const std::string& text);
+
   // The default stream text of a value: characters as themselves, bool as "1" or "0",
   // floating-point numbers with six significant digits.
   template <class T>
