@@ -1,0 +1,64 @@
+// Base of every protocol node that wraps a wire message, with the text builder the nodes
+// use to render themselves for the protocol log.
+//
+// The text is for people reading logs, never parsed back: values are written unquoted and
+// unescaped. A node's toString override writes "{ ", then "name : value, " for each present
+// field, then closes with endObj() and returns BaseNode::toString(), which yields for
+// example "{ a : 1, b : x }" ("{  }" for a node without fields).
+//
+// Thread safety: the builder is per node and unlocked; a node renders on one thread at a
+// time. Copying a node never copies what its builder holds.
+#ifndef QUORVEX_PROTOCOL_BASENODE_H
+#define QUORVEX_PROTOCOL_BASENODE_H
+
+#include <sstream>
+#include <string>
+
+namespace quorvex {
+namespace protocol {
+
+class BaseNode {
+ public:
+  BaseNode();
+  BaseNode(const BaseNode&);
+  BaseNode& operator=(const BaseNode&);
+  virtual ~BaseNode();
+
+  // Drops a trailing ", " from the builder, hands back its text and empties it, so that
+  // rendering a node twice gives the same text twice.
+  virtual std::string toString();
+
+ protected:
+  void startObj();    // "{ "
+  void endObj();      // drops a trailing ", ", then " }, "
+  void startArray();  // "[ "
+  void endArray();    // drops a trailing ", ", then " ], "
+
+  void setProperty(const std::string& name);  // name, then " : "
+
+  // Each value is followed by ", ".
+  void setValue(const std::string& text);
+  void setValue(const char* text);
+  void setValue(bool value);  // "true" or "false"
+  void setValue(long long value);
+  void setValue(unsigned long long value);
+  void setValue(double value);  // default stream format: six significant digits
+  // The wire messages' integer fields come as these types; without them a call would be
+  // ambiguous between the 64-bit and the floating-point forms.
+  void setValue(int value) { setValue(static_cast<long long>(value)); }
+  void setValue(unsigned int value) { setValue(static_cast<unsigned long long>(value)); }
+  void setValue(long value) { setValue(static_cast<long long>(value)); }
+  void setValue(unsigned long value) { setValue(static_cast<unsigned long long>(value)); }
+
+  // Cuts the last two characters when the text is at least 3 long and its next-to-last
+  // character is ','.
+  void removeLastComma();
+
+ private:
+  std::stringstream mBuilder;
+};
+
+}  // namespace protocol
+}  // namespace quorvex
+
+#endif  // QUORVEX_PROTOCOL_BASENODE_H
