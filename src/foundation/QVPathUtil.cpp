@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include "QVUtil.h"
 
 namespace quorvex {
 
@@ -34,7 +38,141 @@ bool removeEntries(const std::string& folder) {
   return true;
 }
 
+// The work folder holds the user's messages and tokens: nobody but the owner gets in.
+constexpr mode_t kFolderMode = 0700;
+
+void logDebug(const std::string& line) { (void)line; }
+void logError(const std::string& line) { (void)line; }
+
+std::string systemError() { return std::strerror(errno); }
+
+// "a/b/" and "a/b" name one folder; the root stays "/".
+std::string withoutTrailingSlashes(const std::string& path) {
+  const size_t last = path.find_last_not_of('/');
+  return last == std::string::npos ? path.substr(0, 1) : path.substr(0, last + 1);
+}
+
+// A folder made by someone else between our check and our mkdir is as good as ours.
+bool createFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), kFolderMode) == 0 ||
+         (errno == EEXIST && QVPathUtil::isDirectory(path));
+}
+
 }  // namespace
+
+QVPathUtil::QVPathUtil(const std::string& workPath, const std::string& logPath,
+                       const std::string& downloadPath)
+    : mWorkPath(workPath.empty() ? "." : workPath), mLogPath(logPath),
+      mDownloadPath(downloadPath) {
+  if (mLogPath.empty()) {
+    mLogPath = mWorkPath + "/quorvexLog";
+    makeDirectory(mLogPath);
+  }
+  if (mDownloadPath.empty()) {
+    mDownloadPath = mWorkPath + "/appdata";
+    makeDirectory(mDownloadPath);
+  }
+}
+
+std::string QVPathUtil::logPath() const { return mLogPath; }
+
+std::string QVPathUtil::downloadPath() const { return mDownloadPath; }
+
+std::string QVPathUtil::dbPath() const {
+  const std::string path = mWorkPath + "/quorvexDB";
+  return makeDirectory(path) ? path : std::string();
+}
+
+std::string QVPathUtil::dbPasswordPath() const {
+  const std::string path = mWorkPath + "/quorvexDBPW";
+  return makeDirectory(path) ? path : std::string();
+}
+
+std::string QVPathUtil::dbTempPath() const {
+  const std::string path = mWorkPath + "/quorvexTemp";
+  return makeDirectory(path) ? path : std::string();
+}
+
+std::string QVPathUtil::dbPathForUser(const std::string& user) const {
+  if (!isSafePathComponent(user)) return std::string();
+  const std::string folder = dbPath();
+  return folder.empty() ? std::string() : folder + "/" + user + ".db";
+}
+
+std::string QVPathUtil::dbPasswordPathForUser(const std::string& user) const {
+  if (!isSafePathComponent(user)) return std::string();
+  const std::string folder = dbPasswordPath();
+  return folder.empty() ? std::string() : folder + "/" + user + ".db";
+}
+
+std::string QVPathUtil::dbTempPathForUser(const std::string&) const {
+  const std::string folder = dbTempPath();
+  if (folder.empty()) return std::string();
+  return folder + "/" + std::to_string(QVUtil::getRandom(2147483647)) + ".db";
+}
+
+std::string QVPathUtil::userAttachmentsPathForConversation(
+    const std::string& user, const std::string& conversationId) const {
+  const std::string userFolder = mDownloadPath + "/" + safePathComponent(user);
+  makeDirectory(userFolder);
+  const std::string conversationFolder = userFolder + "/" + safePathComponent(conversationId);
+  makeDirectory(conversationFolder);
+  return conversationFolder;
+}
+
+bool QVPathUtil::makeDirectory(const std::string& path) {
+  return isFileExist(path) || makeDirTree(path);
+}
+
+bool QVPathUtil::makeDirTree(const std::string& requested) {
+  if (requested.empty()) return false;
+  const std::string path = withoutTrailingSlashes(requested);
+  if (isFileExist(path)) {
+    logDebug("directory exist: " + path);
+    return true;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (!isFileExist(parent) && !makeDirTree(parent)) {
+      logError("parentPath mkdir failed: " + systemError());
+      return false;
+    }
+    if (access(parent.c_str(), R_OK | W_OK | X_OK) != 0) {
+      logError("parentPath no operation permissions: " + systemError());
+      return false;
+    }
+  }
+  if (!createFolder(path)) {
+    logError("mkdir failed: " + systemError());
+    return false;
+  }
+  logDebug("mkdir success");
+  return true;
+}
+
+bool QVPathUtil::isSafePathComponent(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string QVPathUtil::safePathComponent(const std::string& name) {
+  if (isSafePathComponent(name) && name.find('%') == std::string::npos) return name;
+  if (name.empty()) return "%";
+  if (name == ".") return "%2E";
+  if (name == "..") return "%2E%2E";
+  std::string encoded;
+  for (const char c : name) {
+    switch (c) {
+      case '%': encoded += "%25"; break;
+      case '/': encoded += "%2F"; break;
+      case '\\': encoded += "%5C"; break;
+      case '\0': encoded += "%00"; break;
+      default: encoded += c;
+    }
+  }
+  return encoded;
+}
 
 bool QVPathUtil::isFileExist(const std::string& path) {
   struct stat info;

@@ -8,7 +8,16 @@
 // process changes between two calls gives the answer of the moment of each call.
 //
 // An instance describes the folder layout below one work folder; the client creates one at
-// start-up and hands it on in a shared pointer.
+// start-up and hands it on in a shared pointer. Its folders are fixed by the constructor, so
+// an instance may be shared by any number of threads. Below the work folder:
+//   quorvexDB/<user>.db    the per-user database
+//   quorvexDBPW/<user>.db  a second per-user database file
+//   quorvexTemp/<n>.db     temporary database files
+//   quorvexLog/            the log files, unless a log folder is configured
+//   appdata/<user>/<conversation id>/  downloaded attachments, unless a download folder is
+//                          configured
+// The folders hold the user's messages and tokens, so the ones created here are for the
+// owner only (0700). The getters create their folder, missing parents first, on every call.
 #ifndef QUORVEX_QVPATHUTIL_H
 #define QUORVEX_QVPATHUTIL_H
 
@@ -19,7 +28,54 @@ namespace quorvex {
 
 class QVPathUtil {
  public:
+  // An empty work folder means "."; an empty log folder becomes work + "/quorvexLog" and an
+  // empty download folder work + "/appdata", both created here. Configured log and download
+  // folders are kept as given and not created.
+  QVPathUtil(const std::string& workPath, const std::string& logPath,
+             const std::string& downloadPath);
   virtual ~QVPathUtil() = default;
+
+  // --- Folder layout ---
+
+  std::string logPath() const;
+  std::string downloadPath() const;
+
+  // work + "/quorvexDB", "/quorvexDBPW" or "/quorvexTemp", created when missing; the empty
+  // text when the folder cannot be made.
+  std::string dbPath() const;
+  std::string dbPasswordPath() const;
+  std::string dbTempPath() const;
+
+  // dbPath() + "/" + user + ".db"; the empty text when the folder cannot be made or the
+  // user name is not a safe file name (see isSafePathComponent).
+  std::string dbPathForUser(const std::string& user) const;
+  // The same below dbPasswordPath().
+  std::string dbPasswordPathForUser(const std::string& user) const;
+  // dbTempPath() + "/" + a random number + ".db" (the user does not enter the name); the
+  // empty text when the folder cannot be made.
+  std::string dbTempPathForUser(const std::string& user) const;
+
+  // download folder + "/" + user + "/" + conversationId, both folders created when missing
+  // (a failure to create them shows later, when a file is written there). The names come
+  // from peers and servers: each passes through safePathComponent, so the result always
+  // lies two levels below the download folder.
+  std::string userAttachmentsPathForConversation(const std::string& user,
+                                                 const std::string& conversationId) const;
+
+  // True when the path exists (a file or a folder); otherwise makeDirTree(path).
+  static bool makeDirectory(const std::string& path);
+  // Creates the folder and every missing parent, top first, each for the owner only. The
+  // root counts as an existing parent. False for an empty path or when a folder cannot be
+  // made; the reason goes to the main log.
+  static bool makeDirTree(const std::string& path);
+
+  // True when `name` can stand as one component of a path without leaving its folder: not
+  // "", "." or "..", and free of "/", "\" and NUL.
+  static bool isSafePathComponent(const std::string& name);
+  // A safe name unchanged unless it holds "%"; otherwise "%", "/", "\" and NUL are written
+  // as "%25", "%2F", "%5C" and "%00", "." and ".." as "%2E" and "%2E%2E", and "" as "%".
+  // Different names give different results.
+  static std::string safePathComponent(const std::string& name);
 
   // --- File operations (static) ---
 
@@ -55,6 +111,11 @@ class QVPathUtil {
   static bool isUriPath(const std::string& text);
   // The text itself when it is an absolute path (begins with "/"); otherwise empty.
   static std::string filePathByUri(const std::string& text);
+
+ private:
+  std::string mWorkPath;
+  std::string mLogPath;
+  std::string mDownloadPath;
 };
 
 }  // namespace quorvex
