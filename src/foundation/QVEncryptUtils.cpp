@@ -69,6 +69,36 @@ const unsigned char* QVEncryptUtils::initVector() {
   return reinterpret_cast<const unsigned char*>(QV_PAYLOAD_IV);
 }
 
+bool QVEncryptUtils::encryptToText(const std::string& plain, int lineFlag, std::string& text) {
+  if (plain.size() > static_cast<size_t>(INT_MAX)) return false;
+  unsigned char* cipherText = nullptr;
+  int cipherLen = 0;
+  if (!symmetricEncrypt(reinterpret_cast<const unsigned char*>(plain.data()),
+                        static_cast<int>(plain.size()), &cipherText, cipherLen)) {
+    return false;
+  }
+  std::unique_ptr<unsigned char[]> owned(cipherText);
+  text = b64Encode(owned.get(), cipherLen, lineFlag);
+  return true;
+}
+
+bool QVEncryptUtils::decryptText(const std::string& text, std::string& plain) {
+  char* decoded = nullptr;
+  int decodedLen = 0;
+  b64Decode(text, &decoded, decodedLen);
+  std::unique_ptr<char[]> ownedDecoded(decoded);
+
+  unsigned char* plainBytes = nullptr;
+  int plainLen = 0;
+  if (!symmetricDecrypt(reinterpret_cast<const unsigned char*>(ownedDecoded.get()), decodedLen,
+                        &plainBytes, plainLen)) {
+    return false;
+  }
+  std::unique_ptr<unsigned char[]> ownedPlain(plainBytes);
+  plain.assign(reinterpret_cast<const char*>(ownedPlain.get()), static_cast<size_t>(plainLen));
+  return true;
+}
+
 std::string QVEncryptUtils::b64Encode(const unsigned char* data, int len, int lineFlag) {
   if (!isReadable(data, len)) return "";
   const size_t characters = (static_cast<size_t>(len) + 2) / 3 * 4;

@@ -56,6 +56,11 @@ class QVEncryptUtils {
   virtual std::string aesEncrypt(const std::string& plain, int lineFlag) = 0;
   virtual std::string aesDecrypt(const std::string& text) = 0;
 
+  // The same through the raw operations, with success told apart from the result, so that
+  // an empty plaintext is a message like any other: its text is one encrypted block.
+  bool encryptToText(const std::string& plain, int lineFlag, std::string& text);
+  bool decryptText(const std::string& text, std::string& plain);
+
   // A new instance that is not yet set up.
   static QVEncryptUtils* createInstance();
 

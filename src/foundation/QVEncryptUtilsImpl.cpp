@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <climits>
+#include <memory>
 
 namespace quorvex {
 
@@ -111,33 +112,15 @@ bool QVEncryptUtilsImpl::symmetricDecrypt(const unsigned char* in, int inLen,
 }
 
 std::string QVEncryptUtilsImpl::aesEncrypt(const std::string& plain, int lineFlag) {
-  if (plain.empty() || plain.size() > static_cast<size_t>(INT_MAX)) return "";
-  unsigned char* cipherText = nullptr;
-  int cipherLen = 0;
-  if (!symmetricEncrypt(reinterpret_cast<const unsigned char*>(plain.data()),
-                        static_cast<int>(plain.size()), &cipherText, cipherLen)) {
-    return "";
-  }
-  std::unique_ptr<unsigned char[]> owned(cipherText);
-  return b64Encode(owned.get(), cipherLen, lineFlag);
+  std::string text;
+  if (plain.empty() || !encryptToText(plain, lineFlag, text)) return "";
+  return text;
 }
 
 std::string QVEncryptUtilsImpl::aesDecrypt(const std::string& text) {
-  if (text.empty()) return "";
-  char* decoded = nullptr;
-  int decodedLen = 0;
-  b64Decode(text, &decoded, decodedLen);
-  std::unique_ptr<char[]> ownedDecoded(decoded);
-
-  unsigned char* plain = nullptr;
-  int plainLen = 0;
-  if (!symmetricDecrypt(reinterpret_cast<const unsigned char*>(ownedDecoded.get()), decodedLen,
-                        &plain, plainLen)) {
-    return "";
-  }
-  std::unique_ptr<unsigned char[]> ownedPlain(plain);
-  return std::string(reinterpret_cast<const char*>(ownedPlain.get()),
-                     static_cast<size_t>(plainLen));
+  std::string plain;
+  if (text.empty() || !decryptText(text, plain)) return "";
+  return plain;
 }
 
 }  // namespace quorvex

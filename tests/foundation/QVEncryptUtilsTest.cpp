@@ -179,6 +179,20 @@ TEST_P(QVEncryptUtilsCipherTest, TextFormsRoundTripAndTreatEmptyAsEmpty) {
   EXPECT_EQ(mCipher->aesDecrypt("bm90IGEgY2lwaGVydGV4dA=="), "");
 }
 
+TEST_P(QVEncryptUtilsCipherTest, EmptyPlaintextIsOneBlockThroughTheTextCalls) {
+  std::string text;
+  ASSERT_TRUE(mCipher->encryptToText("", 1, text));
+  EXPECT_EQ(text, ReferenceCipher::base64(ReferenceCipher::aesCbcEncrypt(key(), initVector(), "")));
+  std::string plain = "stale";
+  ASSERT_TRUE(mCipher->decryptText(text, plain));
+  EXPECT_EQ(plain, "");
+
+  plain = "stale";
+  EXPECT_FALSE(mCipher->decryptText("", plain));
+  EXPECT_FALSE(mCipher->decryptText("bm90IGEgY2lwaGVydGV4dA==", plain));
+  EXPECT_EQ(plain, "stale");
+}
+
 TEST_P(QVEncryptUtilsCipherTest, AnotherKeyReplacesTheFirst) {
   std::string underFirst;
   ASSERT_TRUE(encrypt("hello", underFirst));
