@@ -166,7 +166,7 @@ TEST_F(ConnectionTCPClientTest, AHostNameIsResolved) {
 struct FailedConnect {
   const char* name;
   std::string host;
-  bool refusingPort;
+  bool refusingPort;  // else no port at all (-1)
   ConnectionError expected;
   const char* logLine;
 };
@@ -178,13 +178,14 @@ TEST_F(ConnectionTCPClientTest, AFailedConnectReturnsTheReasonAndTellsTheHandler
       {"unresolvable host", "no-such-host.invalid", true, ConnHostNotFound,
        "connect(): host not found"},
       {"empty host", "", true, ConnHostNotFound, "connect(): host not found"},
+      {"empty host, no port", "", false, ConnHostNotFound, "connect(): host not found"},
   };
   for (const FailedConnect& c : cases) {
     RecordingDataHandler told;
     RecordingLogHandler logged;
     LogSink sink;
     sink.registerLogHandler(LogLevelDebug, 0xffffff, &logged);
-    ConnectionTCPClient client(&told, c.host, closed.port());
+    ConnectionTCPClient client(&told, c.host, c.refusingPort ? closed.port() : -1);
     client.setLogInstance(&sink);
 
     EXPECT_EQ(client.connect(kConnectTimeoutSeconds, false), c.expected) << c.name;

@@ -1,8 +1,6 @@
 #include "FakeTcpPeer.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <vector>
+
+#include "LoopbackSocket.h"
 
 namespace quorvex {
 namespace test {
@@ -40,21 +40,11 @@ void closeQuietly(int& socket) {
 
 }  // namespace
 
-FakeTcpPeer::FakeTcpPeer() {
-  mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (mListener < 0) throw std::runtime_error("FakeTcpPeer: socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(mListener, 16) != 0 ||
-      ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+FakeTcpPeer::FakeTcpPeer() : mListener(LoopbackSocket::bind("FakeTcpPeer", mPort)) {
+  if (::listen(mListener, 16) != 0) {
     closeQuietly(mListener);
     throw std::runtime_error("FakeTcpPeer: cannot listen on 127.0.0.1");
   }
-  mPort = ntohs(address.sin_port);
 }
 
 FakeTcpPeer::~FakeTcpPeer() {

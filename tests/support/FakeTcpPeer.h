@@ -53,9 +53,9 @@ class FakeTcpPeer {
   void join();
 
  private:
+  int mPort = 0;  // before the socket: the socket's initialiser fills it
   int mListener = -1;
   int mClient = -1;
-  int mPort = 0;
   std::thread mScript;
 };
 

@@ -17,8 +17,8 @@ class RefusingPort {
   int port() const { return mPort; }
 
  private:
+  int mPort = 0;  // before the socket: the socket's initialiser fills it
   int mSocket = -1;
-  int mPort = 0;
 };
 
 }  // namespace test

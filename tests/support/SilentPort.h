@@ -19,9 +19,9 @@ class SilentPort {
   int port() const { return mPort; }
 
  private:
+  int mPort = 0;  // before the socket: the socket's initialiser fills it
   int mListener = -1;
   int mFiller = -1;
-  int mPort = 0;
 };
 
 }  // namespace test
