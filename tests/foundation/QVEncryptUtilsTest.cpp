@@ -279,6 +279,7 @@ TEST(QVEncryptUtilsBase64Test, LongInputWrapsAtSeventyTwoOnlyWithFlagZero) {
     expected += reference.substr(at, 72) + "\n";
   }
   EXPECT_EQ(wrapped, expected);
+  EXPECT_EQ(ReferenceCipher::unbase64(wrapped), data);
 
   // 54 bytes fill exactly one line: its own line feed, then the closing one.
   const std::string line = QVEncryptUtils::b64Encode(bytesOf(data), 54, 0);

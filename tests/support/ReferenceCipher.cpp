@@ -69,6 +69,23 @@ std::string ReferenceCipher::base64(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(length));
 }
 
+std::string ReferenceCipher::unbase64(const std::string& text) {
+  std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> context(
+      EVP_ENCODE_CTX_new(), &EVP_ENCODE_CTX_free);
+  std::vector<unsigned char> bytes(text.size() + 1);
+  int body = 0;
+  int tail = 0;
+  if (!context) throw std::runtime_error("no base64 context");
+  EVP_DecodeInit(context.get());
+  if (EVP_DecodeUpdate(context.get(), bytes.data(), &body, bytesOf(text),
+                       static_cast<int>(text.size())) < 0 ||
+      EVP_DecodeFinal(context.get(), bytes.data() + body, &tail) != 1) {
+    throw std::runtime_error("not base64 text");
+  }
+  return std::string(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<size_t>(body + tail));
+}
+
 TestRsaKey::TestRsaKey(int bits) {
   mKey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
   if (mKey == nullptr) throw std::runtime_error("RSA key generation failed");

@@ -22,8 +22,10 @@ class ReferenceCipher {
   static std::string aesCbcDecrypt(const std::string& key, const std::string& iv,
                                    const std::string& cipherText, bool padding = true);
 
-  // Standard base64 without line breaks.
+  // Standard base64 without line breaks, and its decoding, which also accepts line feeds.
+  // Decoding throws std::runtime_error on text that is not base64.
   static std::string base64(const std::string& bytes);
+  static std::string unbase64(const std::string& text);
 };
 
 // An RSA key pair made in the test; move-only.
