@@ -123,11 +123,12 @@ void BM_EvpDecrypt(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// The text forms: what the session-key adapter sends and receives.
+// The text forms, through the calls the session-key adapter makes for every payload.
 void BM_OursEncryptText(benchmark::State& state) {
   const std::string payload = payloadOf(state);
   auto cipher = makeCipher();
-  for (auto _ : state) benchmark::DoNotOptimize(cipher->aesEncrypt(payload, 0));
+  std::string text;
+  for (auto _ : state) benchmark::DoNotOptimize(cipher->encryptToText(payload, 0, text));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -147,8 +148,10 @@ void BM_EvpEncryptText(benchmark::State& state) {
 void BM_OursDecryptText(benchmark::State& state) {
   const std::string payload = payloadOf(state);
   auto cipher = makeCipher();
-  const std::string text = cipher->aesEncrypt(payload, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(cipher->aesDecrypt(text));
+  std::string text;
+  cipher->encryptToText(payload, 0, text);
+  std::string plain;
+  for (auto _ : state) benchmark::DoNotOptimize(cipher->decryptText(text, plain));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
