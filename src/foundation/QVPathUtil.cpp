@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "QVLog.h"
 #include "QVUtil.h"
 
 namespace quorvex {
@@ -41,8 +42,8 @@ bool removeEntries(const std::string& folder) {
 // The work folder holds the user's messages and tokens: nobody but the owner gets in.
 constexpr mode_t kFolderMode = 0700;
 
-void logDebug(const std::string& line) { (void)line; }
-void logError(const std::string& line) { (void)line; }
+void logDebug(const std::string& line) { QVLog::getInstance(0)->getDebugLogStream() << line; }
+void logError(const std::string& line) { QVLog::getInstance(0)->getErrorLogStream() << line; }
 
 std::string systemError() { return std::strerror(errno); }
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <iostream>
 #include <mutex>
 #include <utility>
+
+#include "QVLog.h"
 
 namespace quorvex {
 
@@ -18,9 +19,10 @@ namespace {
 // Linux refuses thread names above 15 bytes (16 with the terminator).
 constexpr size_t kPlatformThreadNameLimit = 15;
 
-// The one place where a failed task is reported; the log takes it over once it exists.
+// The one place where a failed task is reported.
 void reportTaskFailure(const std::string& queueName, const char* what) {
-  std::cerr << "[error] task of queue \"" << queueName << "\" threw: " << what << std::endl;
+  QVLog::getInstance(0)->getErrorLogStream()
+      << "task of queue \"" << queueName << "\" threw: " << what;
 }
 
 }  // namespace

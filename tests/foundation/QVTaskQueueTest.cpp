@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogCapture.h"
 #include "QVTaskQueueThread.h"
 
 namespace quorvex {
@@ -220,15 +221,13 @@ TEST(QVTaskQueueTest, PoolDestroyedFromItsOwnTask) {
 TEST(QVTaskQueueTest, ExceptionEscapingATaskIsReportedAndTheWorkerGoesOn) {
   std::promise<void> after;
   QVTaskQueue queue(1, "ThrowingQueue");
-  testing::internal::CaptureStderr();
+  test::LogCapture errors;
   queue.addTask([] { throw std::runtime_error("disk on fire"); });
   queue.addTask([] { throw 42; });
   queue.addTask([&after] { after.set_value(); });
-  const bool wentOn = after.get_future().wait_for(kLongEnough) == std::future_status::ready;
-  const std::string report = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(wentOn);
-  EXPECT_NE(report.find("ThrowingQueue"), std::string::npos) << report;
-  EXPECT_NE(report.find("disk on fire"), std::string::npos) << report;
+  ASSERT_EQ(after.get_future().wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_TRUE(errors.contains("task of queue \"ThrowingQueue\" threw: disk on fire"));
+  EXPECT_TRUE(errors.contains("task of queue \"ThrowingQueue\" threw: an exception of unknown type"));
 }
 
 struct ThreadNameCase {

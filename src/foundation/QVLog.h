@@ -1,0 +1,178 @@
+// The two process-wide logs: the main log (type 0), which every component writes to, and the
+// message log (type 1), a separate record of message traffic, logins and connection changes.
+//
+//   QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << code;
+//   QVLog::getInstance(0)->getDebugLogStream() << "setServer: " << host;
+//   QVLog::getInstance(1)->getMsgLogStream() << "send message: " << messageId;
+//
+// Each finished line is "[YYYY/MM/DD HH:MM:SS:mmm]: " (local time) followed by the text. An
+// instance writes its lines in order, on its own writer thread ("LogingTaskQueue"), to
+// "quorvex.log" or "qv_msg.log" in its log folder; when 2,097,152 bytes of line text
+// (newlines not counted) have gone into that file it is renamed to
+// "<base>_YYYY-MM-DD_hh-mm-ss.log" and a new one is begun, and only the three newest of
+// those rotated files are kept. Every line also reaches the registered receivers on the
+// instance's callback thread ("LogCallbackQueue"), and standard output when console output
+// is on.
+//
+// Levels: 0 writes everything, 1 drops debug lines, 2 drops debug and warning lines (a level
+// above 2 acts as 2). Error lines, getLogStream() lines and message-log lines are always
+// written. The level is tested once, when the stream is taken.
+//
+// Ownership: the instances are created on first use and live until destroy(), which writes
+// out the lines already queued and then stops both threads; a later getInstance() starts a
+// fresh instance. Receivers are not owned.
+//
+// Thread safety: every member may be called from any thread. The caller only formats its
+// line (and echoes it to the console); file writes, flushing, rotation and delivery to
+// receivers run on the instance's two threads. No operation reports an error or throws:
+// lines that cannot be written (the folder is missing) are lost, and writing resumes by
+// itself once the file can be opened.
+#ifndef QUORVEX_QVLOG_H
+#define QUORVEX_QVLOG_H
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Logstream.h"
+#include "QVLogCallbackInterface.h"
+#include "qvstl.h"
+
+namespace quorvex {
+
+class QVTaskQueue;
+
+class QVLog {
+ public:
+  // Int-sized, so a level above 2 taken from the configuration is a valid value (it acts as 2).
+  enum QVLogLevel : int {
+    LOG_DEBUG = 0,
+    LOG_WARNING = 1,
+    LOG_ERROR = 2,
+  };
+
+  // A file is rotated by the line that brings its line text to this many bytes.
+  static constexpr int64_t kRotationBytes = 2097152;
+  // Rotated files of one log that survive a rotation.
+  static constexpr size_t kKeptRotatedFiles = 3;
+
+  // Where the time of line prefixes and rotated names comes from; a seam for tests.
+  using Clock = std::chrono::system_clock::time_point (*)();
+
+  // 1 gives the message log, every other value the main log; created on first use, exactly
+  // once even when several threads ask at the same time.
+  static QVLog* getInstance(int type);
+  // Writes out what both instances have queued, stops their threads and forgets them.
+  static void destroy();
+  // The order of getLogFiles(): a comes first when it is not a current log file and b is
+  // one, or when both are rotated files and a's status-change time (whole seconds) is
+  // earlier. A current file is one whose name contains "quorvex.log" or "qv_msg.log".
+  static bool less_fileCreateTime(const std::string& a, const std::string& b);
+
+  QVLog(const QVLog&) = delete;
+  QVLog& operator=(const QVLog&) = delete;
+
+  // Streams of the main log: these two whatever the level, warning at levels 0 and 1,
+  // debug at level 0 only.
+  Logstream getLogStream();
+  Logstream getErrorLogStream();
+  Logstream getWarningLogStream();
+  Logstream getDebugLogStream();
+  // A stream of the message log whatever the level (and whichever instance is asked).
+  Logstream getMsgLogStream();
+
+  // Queues the switch to "<folder>/<base>.log": lines finished before the call still go to
+  // the old file. The folder is not created here. Returns at once.
+  void setLogPath(const std::string& folder);
+  // The folder the writer uses now ("." until a setLogPath has taken effect).
+  std::string logPath();
+  void setLogLevel(QVLogLevel level);
+  QVLogLevel getLogLevel() const;
+  // Echo each line to standard output as "[<type>]" followed by the line.
+  void setOutputToConsole(bool enabled);
+
+  // Adding a receiver twice keeps one entry. Either call waits while a line is being
+  // delivered; neither may be called from onLogCallback.
+  void addLogCallback(QVLogCallbackInterface* receiver);
+  void removeLogCallback(QVLogCallbackInterface* receiver);
+
+  // Packs the log files of this instance, the oldest rotated one first and the current one
+  // last, into the gzip file "<log folder>/<name>" and returns that path. Runs on the
+  // calling thread; files may grow or rotate meanwhile. The path is returned even when the
+  // bundle could not be made.
+  std::string compress2GZfile(const std::string& name);
+
+  // Waits, up to `timeout`, until every line finished before the call is in its file and
+  // has been delivered to the receivers. False when the time ran out. Not to be called from
+  // a receiver.
+  bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Replaces the clock (nullptr restores the system clock). Lines already finished keep
+  // their time.
+  void setClock(Clock clock);
+
+  // The steps of a line: queue it for the writer (after the console echo), and write it
+  // there. Normally reached only through Logstream.
+  void addTaskToSave(std::string line);
+  void saveLog(const std::string& line);
+  // The names (without folder) of this instance's own files, in less_fileCreateTime order:
+  // its current file and its rotated files, regular files only.
+  std::vector<std::string> getLogFiles();
+
+ private:
+  friend class Logstream;
+
+  explicit QVLog(int type);
+  ~QVLog();
+
+  static std::shared_ptr<QVLog> sharedInstance(int type);
+  // Stamps and queues one line; the instance is held for the whole call, so a concurrent
+  // destroy() cannot free it under the caller.
+  static void finishLine(int type, const std::string& text);
+
+  std::chrono::system_clock::time_point now() const;
+  std::string linePrefix(std::chrono::system_clock::time_point time) const;
+  std::string rotatedName(std::chrono::system_clock::time_point time) const;
+  std::string currentFilePath(const std::string& folder) const;
+  bool isRotatedName(const std::string& name) const;
+
+  // Writer-thread steps.
+  void openLogFile(const std::string& path);
+  void switchLogFile();
+  std::string freeRotatedPath(const std::string& folder) const;
+  void removeOldRotatedFiles(const std::string& folder);
+  void deliver(const std::string& line);
+  std::vector<std::string> logFilesIn(const std::string& folder) const;
+  // Waits until the writer has reached everything queued before the call and, when asked,
+  // until the receivers have been given it too.
+  bool drain(bool throughReceivers, std::chrono::milliseconds timeout);
+
+  static std::mutex mInstanceLock;
+  static std::shared_ptr<QVLog> mLogInstance;
+  static std::shared_ptr<QVLog> mMsgInstance;
+
+  const int mType;
+  const std::string mBaseWord;
+  // Guards mLogFolder and keeps echoed lines from interleaving.
+  std::recursive_mutex mLock;
+  std::string mLogFolder = ".";
+  std::atomic<bool> mOutputToConsole{false};
+  std::atomic<int> mLevel{LOG_DEBUG};
+  std::atomic<Clock> mClock{nullptr};
+  QVSet<QVLogCallbackInterface*> mReceivers;
+
+  // Touched only on the writer thread (and by the destructor once the writer is idle).
+  std::ofstream mFile;
+  int64_t mFileBytes = 0;
+
+  std::shared_ptr<QVTaskQueue> mWriterQueue;
+  std::shared_ptr<QVTaskQueue> mCallbackQueue;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVLOG_H

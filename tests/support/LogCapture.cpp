@@ -1,0 +1,40 @@
+#include "LogCapture.h"
+
+#include "QVLog.h"
+
+namespace quorvex {
+namespace test {
+
+LogCapture::LogCapture(int logType) : mLogType(logType) {
+  QVLog::getInstance(mLogType)->addLogCallback(this);
+}
+
+LogCapture::~LogCapture() { QVLog::getInstance(mLogType)->removeLogCallback(this); }
+
+void LogCapture::onLogCallback(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mLines.push_back(line);
+  mThreads.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::string> LogCapture::lines() {
+  QVLog::getInstance(mLogType)->flush();
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mLines;
+}
+
+bool LogCapture::contains(const std::string& text) {
+  for (const std::string& line : lines()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::thread::id> LogCapture::threads() {
+  QVLog::getInstance(mLogType)->flush();
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mThreads;
+}
+
+}  // namespace test
+}  // namespace quorvex
