@@ -2,8 +2,9 @@
 // script code; the log keeps only a pointer and never owns or deletes a receiver.
 //
 // onLogCallback runs on the log instance's callback thread ("LogCallbackQueue"), with the
-// receivers' lock held: it must not add or remove receivers nor destroy the log, and whoever removes a receiver
-// from another thread waits until the line being delivered has been delivered.
+// receivers' lock held: it must not add or remove receivers nor destroy the log, and whoever
+// removes a receiver from another thread waits until the line being delivered has been
+// delivered.
 #ifndef QUORVEX_QVLOGCALLBACKINTERFACE_H
 #define QUORVEX_QVLOGCALLBACKINTERFACE_H
 
