@@ -1,0 +1,254 @@
+#include "QVHttpRequest.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "QVCurlEasy.h"
+#include "QVCurlForm.h"
+#include "QVCurlHeaderList.h"
+#include "QVCurlProgress.h"
+#include "QVCurlWriter.h"
+#include "QVDownloadFile.h"
+#include "QVPathUtil.h"
+
+namespace quorvex {
+
+namespace {
+
+const int64_t kConnectTimeoutSeconds = 60;
+const char kRequestFailurePrefix[] = "Http error function: ";
+const char kTransferFailurePrefix[] = "Http function: ";
+const char kUploadPartName[] = "file";
+const char kUploadHeaderLine[] = "restrict-access:true";
+const char kDownloadHeaderLine[] = "Accept:application/octet-stream";
+
+std::mutex gTestOverridesMutex;
+QVHttpRequest::TestOverrides gTestOverrides;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+bool isSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+QVHttpRequest::QVHttpRequest(const std::string& url, const QVVector<std::string>& headers,
+                             const QVMap<std::string, QVAttributeValue>& params, long timeout)
+    : mUrl(url),
+      mHeaders(headers),
+      mParams(params),
+      mTimeout(timeout),
+      mConnectTimeout(kConnectTimeoutSeconds),
+      mRetryTimes(1) {}
+
+QVHttpRequest::QVHttpRequest(const std::string& url, const QVVector<std::string>& headers,
+                             const std::string& filePath, long timeout)
+    : QVHttpRequest(url, headers, filePath, std::string(), timeout) {}
+
+QVHttpRequest::QVHttpRequest(const std::string& url, const QVVector<std::string>& headers,
+                             const std::string& filePath, const std::string& fileName,
+                             long timeout)
+    : mUrl(url),
+      mFilePath(filePath),
+      mFileName(fileName),
+      mHeaders(headers),
+      mTimeout(timeout),
+      mConnectTimeout(kConnectTimeoutSeconds),
+      mRetryTimes(1) {}
+
+QVHttpRequest::~QVHttpRequest() = default;
+
+void QVHttpRequest::setRetryTimes(int times) {
+  if (times >= 1) mRetryTimes = times;
+}
+
+void QVHttpRequest::setBodyJsonStr(const std::string& body) { mBody = body; }
+
+std::string& QVHttpRequest::getErrorDesc() { return mErrorDesc; }
+
+long QVHttpRequest::perform(std::string& response) { return performWithMethod(response, ""); }
+
+long QVHttpRequest::performWithMethod(std::string& response, const std::string& method) {
+  if (mUrl.empty()) return -1;
+  long result = -2;
+  try {
+    QVCurlEasy easy;
+    std::string buffer;
+    QVCurlWriter::intoBuffer(easy, buffer);
+    setTransferOptions(easy);
+    if (!method.empty()) easy.setOption(CURLOPT_CUSTOMREQUEST, method);
+    QVCurlHeaderList headers;
+    addHeaderLines(headers, "");
+    if (!headers.empty()) easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    const std::string body = requestBody();
+    if (!body.empty()) easy.setBody(body);
+    for (int32_t attempt = 0; attempt < mRetryTimes; ++attempt) {
+      // A failed attempt may have received part of a body; it must not prefix the next one.
+      buffer.clear();
+      try {
+        easy.perform();
+        result = easy.responseCode();
+        response = buffer;
+        break;
+      } catch (const QVCurlException& failure) {
+        result = recordFailure(failure, kRequestFailurePrefix, true);
+      }
+    }
+  } catch (const QVCurlException& failure) {
+    // The library refused a setting before any attempt.
+    result = recordFailure(failure, kRequestFailurePrefix, true);
+  }
+  return result;
+}
+
+long QVHttpRequest::upload(std::string& response, const ProgressFunction& progress) {
+  if (mUrl.empty() || mFilePath.empty() || !QVPathUtil::isFileExist(mFilePath)) return -1;
+  FileHandle file(std::fopen(mFilePath.c_str(), "rb"));
+  if (!file) return -1;
+  // The size of the file being read, not of whatever the path names a moment later.
+  struct stat info;
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  long result = -2;
+  try {
+    QVCurlEasy easy;
+    std::string buffer;
+    QVCurlWriter::intoBuffer(easy, buffer);
+    setTransferOptions(easy);
+    QVCurlProgress::attach(easy, progress);
+    QVCurlForm form(easy);
+    form.addFilePart(kUploadPartName, file.get(), static_cast<curl_off_t>(info.st_size),
+                     mFileName);
+    form.setAsBody();
+    QVCurlHeaderList headers;
+    addHeaderLines(headers, kUploadHeaderLine);
+    easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    easy.perform();
+    result = easy.responseCode();
+    response = buffer;
+  } catch (const QVCurlException& failure) {
+    result = recordFailure(failure, kTransferFailurePrefix, false);
+  }
+  return result;
+}
+
+long QVHttpRequest::download(const ProgressFunction& progress) {
+  if (mUrl.empty() || mFilePath.empty()) return -1;
+  QVDownloadFile target(mFilePath);
+  if (!target.isOpen()) return -1;
+  long result = -2;
+  try {
+    QVCurlEasy easy;
+    QVCurlWriter::intoFile(easy, target.file());
+    QVCurlHeaderList headers;
+    addHeaderLines(headers, kDownloadHeaderLine);
+    easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    setTransferOptions(easy);
+    QVCurlProgress::attach(easy, progress);
+    easy.setOption(CURLOPT_FOLLOWLOCATION, 1L);
+    easy.perform();
+    result = easy.responseCode();
+    if (isSuccessStatus(result) && !target.commit()) {
+      result = -2;
+      mErrorDesc = std::strerror(errno);
+    }
+  } catch (const QVCurlException& failure) {
+    result = recordFailure(failure, kTransferFailurePrefix, false);
+  }
+  // An uncommitted temporary file goes with `target`.
+  return result;
+}
+
+long QVHttpRequest::resultForCurlCode(int code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+      return -3;
+    case CURLE_OPERATION_TIMEDOUT:
+      return -4;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSH:
+      return -5;
+    case CURLE_AGAIN:
+      return -6;
+    default:
+      return -2;
+  }
+}
+
+void QVHttpRequest::setTestOverrides(const TestOverrides& overrides) {
+  std::lock_guard<std::mutex> lock(gTestOverridesMutex);
+  gTestOverrides = overrides;
+}
+
+QVHttpRequest::TestOverrides QVHttpRequest::testOverrides() {
+  std::lock_guard<std::mutex> lock(gTestOverridesMutex);
+  return gTestOverrides;
+}
+
+void QVHttpRequest::setTransferOptions(QVCurlEasy& easy) const {
+  const TestOverrides overrides = testOverrides();
+  easy.setOption(CURLOPT_URL, mUrl);
+  if (overrides.connectTimeoutMs > 0) {
+    easy.setOption(CURLOPT_CONNECTTIMEOUT_MS, overrides.connectTimeoutMs);
+  } else {
+    easy.setOption(CURLOPT_CONNECTTIMEOUT, static_cast<long>(mConnectTimeout));
+  }
+  if (overrides.timeoutMs > 0) {
+    easy.setOption(CURLOPT_TIMEOUT_MS, overrides.timeoutMs);
+  } else {
+    easy.setOption(CURLOPT_TIMEOUT, static_cast<long>(mTimeout));
+  }
+  if (!overrides.caFile.empty()) easy.setOption(CURLOPT_CAINFO, overrides.caFile);
+}
+
+void QVHttpRequest::addHeaderLines(QVCurlHeaderList& list, const std::string& lastLine) const {
+  synchronize(mHeaders, [&] {
+    for (const std::string& line : mHeaders) list.add(line);
+  });
+  if (!lastLine.empty()) list.add(lastLine);
+}
+
+std::string QVHttpRequest::requestBody() const {
+  if (!mBody.empty()) return mBody;
+  if (mParams.empty()) return std::string();
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  writer.StartObject();
+  synchronize(mParams, [&] {
+    for (const auto& entry : mParams) {
+      writer.Key(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()));
+      // Every kind writes itself; null keeps the document whole should one ever not.
+      if (!entry.second.write(&writer)) writer.Null();
+    }
+  });
+  writer.EndObject();
+  return std::string(text.GetString(), text.GetSize());
+}
+
+long QVHttpRequest::recordFailure(const QVCurlException& failure, const char* functionPrefix,
+                                  bool codeLine) {
+  (void)functionPrefix;
+  (void)codeLine;
+  mErrorDesc = failure.errorText();
+  return resultForCurlCode(failure.code());
+}
+
+}  // namespace quorvex

@@ -1,0 +1,306 @@
+#include <curl/curl.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "FakeHttpServer.h"
+#include "QVHttpRequest.h"
+#include "ScopedHttpTestOverrides.h"
+#include "TempDir.h"
+
+namespace quorvex {
+namespace {
+
+using test::FakeHttpAnswer;
+using test::FakeHttpRecord;
+using test::FakeHttpServer;
+using test::ScopedHttpTestOverrides;
+using test::TempDir;
+
+using Headers = QVVector<std::string>;
+
+const long kTimeout = 30;
+
+struct ProgressCall {
+  double total;
+  double now;
+};
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Bytes of every value, NUL included, so nothing on the way may treat the file as text.
+std::string binaryContent(size_t size) {
+  std::string content(size, '\0');
+  for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return content;
+}
+
+class QVHttpTransferTest : public ::testing::Test {
+ protected:
+  QVHttpRequest::ProgressFunction recorder() {
+    return [this](double total, double now) { mProgress.push_back({total, now}); };
+  }
+
+  FakeHttpServer mServer;
+  TempDir mFolder;
+  std::vector<ProgressCall> mProgress;
+};
+
+TEST_F(QVHttpTransferTest, UploadSendsOneFilePartThenTheRestrictionLine) {
+  const std::string content = binaryContent(3000);
+  const std::string path = mFolder.file("photo.jpg");
+  TempDir::writeFile(path, content);
+  mServer.answer("POST", "/files", FakeHttpAnswer::ok("{\"uuid\":\"u1\"}", "application/json"));
+  QVHttpRequest request(mServer.url("/files"),
+                        Headers({"Authorization:Bearer secret", "X-Extra:1"}), path, kTimeout);
+  std::string response;
+  EXPECT_EQ(200, request.upload(response));
+  EXPECT_EQ("{\"uuid\":\"u1\"}", response);
+
+  const FakeHttpRecord sent = mServer.lastRequest();
+  EXPECT_EQ("POST", sent.method);
+  ASSERT_EQ(1u, sent.parts.size());
+  EXPECT_EQ("file", sent.parts[0].name);
+  EXPECT_EQ(content, sent.parts[0].content);
+  EXPECT_FALSE(sent.parts[0].hasFileName);
+  EXPECT_EQ("", sent.parts[0].contentType);
+  const int first = sent.indexOfHeaderLine("Authorization:Bearer secret");
+  const int second = sent.indexOfHeaderLine("X-Extra:1");
+  const int restriction = sent.indexOfHeaderLine("restrict-access:true");
+  EXPECT_GE(first, 0);
+  EXPECT_GT(second, first);
+  EXPECT_GT(restriction, second);
+}
+
+TEST_F(QVHttpTransferTest, UploadNamesThePartAfterTheDisplayName) {
+  const std::string path = mFolder.file("local-name.bin");
+  TempDir::writeFile(path, "abc");
+  mServer.answer("POST", "/files", FakeHttpAnswer::ok());
+  QVHttpRequest request(mServer.url("/files"), Headers(), path, "holiday.jpg", kTimeout);
+  std::string response;
+  EXPECT_EQ(200, request.upload(response));
+  const FakeHttpRecord sent = mServer.lastRequest();
+  ASSERT_EQ(1u, sent.parts.size());
+  EXPECT_TRUE(sent.parts[0].hasFileName);
+  EXPECT_EQ("holiday.jpg", sent.parts[0].fileName);
+  EXPECT_EQ("abc", sent.parts[0].content);
+}
+
+TEST_F(QVHttpTransferTest, UploadWithoutAFileIsNotAttempted) {
+  const std::string existing = mFolder.file("a.txt");
+  TempDir::writeFile(existing, "a");
+  struct Case {
+    std::string url;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {mServer.url("/files"), mFolder.file("missing.txt")},
+      {mServer.url("/files"), ""},
+      {mServer.url("/files"), mFolder.path()},  // a folder is not a file
+      {"", existing},
+  };
+  for (const Case& c : cases) {
+    QVHttpRequest request(c.url, Headers(), c.path, kTimeout);
+    std::string response = "kept";
+    EXPECT_EQ(-1, request.upload(response)) << c.url << " " << c.path;
+    EXPECT_EQ("kept", response);
+    EXPECT_EQ("", request.getErrorDesc());
+  }
+  EXPECT_EQ(0u, mServer.requestCount());
+}
+
+TEST_F(QVHttpTransferTest, UploadReportsUploadProgress) {
+  const std::string content = binaryContent(256 * 1024);
+  const std::string path = mFolder.file("big.bin");
+  TempDir::writeFile(path, content);
+  mServer.answer("POST", "/files", FakeHttpAnswer::ok().chunked());
+  QVHttpRequest request(mServer.url("/files"), Headers(), path, kTimeout);
+  std::string response;
+  EXPECT_EQ(200, request.upload(response, recorder()));
+  ASSERT_FALSE(mProgress.empty());
+  // The form adds its boundaries and part header to the file's bytes.
+  EXPECT_GT(mProgress.back().total, static_cast<double>(content.size()));
+  EXPECT_EQ(mProgress.back().total, mProgress.back().now);
+  EXPECT_EQ(content, mServer.lastRequest().parts.at(0).content);
+}
+
+TEST_F(QVHttpTransferTest, UploadErrorStatusReturnsTheAnswer) {
+  const std::string path = mFolder.file("a.txt");
+  TempDir::writeFile(path, "a");
+  mServer.answer("POST", "/files", FakeHttpAnswer::withStatus(413, "too large"));
+  QVHttpRequest request(mServer.url("/files"), Headers(), path, kTimeout);
+  std::string response;
+  EXPECT_EQ(413, request.upload(response));
+  EXPECT_EQ("too large", response);
+  EXPECT_EQ("", request.getErrorDesc());
+}
+
+TEST_F(QVHttpTransferTest, UploadFailureKeepsTheResponse) {
+  const std::string path = mFolder.file("a.txt");
+  TempDir::writeFile(path, "a");
+  const std::string url = "http://127.0.0.1:" + std::to_string(FakeHttpServer::unusedPort());
+  QVHttpRequest request(url + "/files", Headers(), path, kTimeout);
+  std::string response = "kept";
+  EXPECT_EQ(-3, request.upload(response));
+  EXPECT_EQ("kept", response);
+  EXPECT_EQ(curl_easy_strerror(CURLE_COULDNT_CONNECT), request.getErrorDesc());
+}
+
+TEST_F(QVHttpTransferTest, DownloadStoresTheBodyAndSendsAcceptLast) {
+  const std::string content = binaryContent(5000);
+  mServer.answer("GET", "/blob", FakeHttpAnswer::ok(content, "application/octet-stream"));
+  const std::string path = mFolder.file("blob.bin");
+  QVHttpRequest request(mServer.url("/blob"), Headers({"Authorization:Bearer t", "share-secret:s"}),
+                        path, kTimeout);
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_EQ(content, TempDir::readFile(path));
+  const FakeHttpRecord sent = mServer.lastRequest();
+  EXPECT_EQ("GET", sent.method);
+  const int secret = sent.indexOfHeaderLine("share-secret:s");
+  EXPECT_GT(secret, sent.indexOfHeaderLine("Authorization:Bearer t"));
+  EXPECT_GT(sent.indexOfHeaderLine("Accept:application/octet-stream"), secret);
+  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, entriesOf(mFolder.path()));
+}
+
+TEST_F(QVHttpTransferTest, DownloadFollowsARedirect) {
+  mServer.answer("GET", "/old", FakeHttpAnswer::redirect("/new?v=2"));
+  mServer.answer("GET", "/new", FakeHttpAnswer::ok("moved here"));
+  const std::string path = mFolder.file("f.txt");
+  QVHttpRequest request(mServer.url("/old"), Headers(), path, kTimeout);
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_EQ("moved here", TempDir::readFile(path));
+  ASSERT_EQ(2u, mServer.requestCount());
+  EXPECT_EQ("v=2", mServer.requests()[1].query);
+}
+
+TEST_F(QVHttpTransferTest, DownloadRedirectToAnotherSchemeIsRefused) {
+  const std::string path = mFolder.file("f.txt");
+  TempDir::writeFile(path, "before");
+  mServer.answer("GET", "/sneaky", FakeHttpAnswer::redirect("file:///etc/passwd"));
+  QVHttpRequest request(mServer.url("/sneaky"), Headers(), path, kTimeout);
+  EXPECT_EQ(-5, request.download(recorder()));
+  EXPECT_EQ("before", TempDir::readFile(path));
+}
+
+TEST_F(QVHttpTransferTest, DownloadReportsProgressOnlyWithAnAnnouncedLength) {
+  const std::string content = binaryContent(300 * 1024);
+  mServer.answer("GET", "/sized", FakeHttpAnswer::ok(content));
+  QVHttpRequest sized(mServer.url("/sized"), Headers(), mFolder.file("a"), kTimeout);
+  EXPECT_EQ(200, sized.download(recorder()));
+  ASSERT_FALSE(mProgress.empty());
+  double previous = 0;
+  for (const ProgressCall& call : mProgress) {
+    EXPECT_EQ(static_cast<double>(content.size()), call.total);
+    EXPECT_GE(call.now, previous);
+    previous = call.now;
+  }
+  EXPECT_EQ(static_cast<double>(content.size()), mProgress.back().now);
+
+  for (const FakeHttpAnswer& unsized : {FakeHttpAnswer::ok(content).chunked(),
+                                        FakeHttpAnswer::ok(content).closeDelimited()}) {
+    mProgress.clear();
+    mServer.answer("GET", "/unsized", unsized);
+    const std::string path = mFolder.file("b");
+    QVHttpRequest request(mServer.url("/unsized"), Headers(), path, kTimeout);
+    EXPECT_EQ(200, request.download(recorder()));
+    EXPECT_EQ(content, TempDir::readFile(path));
+    EXPECT_TRUE(mProgress.empty());
+  }
+}
+
+// Whatever goes wrong, the destination keeps what it held and no temporary file stays.
+TEST_F(QVHttpTransferTest, UnsuccessfulDownloadLeavesTheDestinationUntouched) {
+  struct Case {
+    const char* name;
+    FakeHttpAnswer answer;
+    long timeout;
+    long result;
+  };
+  const std::string body(10000, 'n');
+  const std::vector<Case> cases = {
+      {"broken off", FakeHttpAnswer::ok(body).closeAfter(100), kTimeout, -2},
+      {"timed out", FakeHttpAnswer::ok(body).stallAfter(100), 1, -4},
+      {"dropped", FakeHttpAnswer::dropped(), kTimeout, -2},
+      {"error status", FakeHttpAnswer::withStatus(404, "no such file"), kTimeout, 404},
+  };
+  const std::string path = mFolder.file("keep.txt");
+  for (const Case& c : cases) {
+    TempDir::writeFile(path, "precious");
+    mServer.answer("GET", "/f", c.answer);
+    QVHttpRequest request(mServer.url("/f"), Headers(), path, c.timeout);
+    EXPECT_EQ(c.result, request.download(recorder())) << c.name;
+    EXPECT_EQ("precious", TempDir::readFile(path)) << c.name;
+    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, entriesOf(mFolder.path())) << c.name;
+  }
+}
+
+TEST_F(QVHttpTransferTest, UnsuccessfulDownloadCreatesNoFile) {
+  mServer.answer("GET", "/f", FakeHttpAnswer::withStatus(404, "no such file"));
+  QVHttpRequest request(mServer.url("/f"), Headers(), mFolder.file("new.txt"), kTimeout);
+  EXPECT_EQ(404, request.download(recorder()));
+  EXPECT_TRUE(entriesOf(mFolder.path()).empty());
+}
+
+TEST_F(QVHttpTransferTest, SuccessfulDownloadReplacesTheDestination) {
+  const std::string path = mFolder.file("f.txt");
+  TempDir::writeFile(path, "old and longer than the new content");
+  mServer.answer("GET", "/f", FakeHttpAnswer::ok("new"));
+  QVHttpRequest request(mServer.url("/f"), Headers(), path, kTimeout);
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_EQ("new", TempDir::readFile(path));
+}
+
+TEST_F(QVHttpTransferTest, DownloadWithoutAWritableDestinationIsNotAttempted) {
+  struct Case {
+    std::string url;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {mServer.url("/f"), mFolder.file("no-such-folder/f.txt")},
+      {mServer.url("/f"), mFolder.path()},
+      {mServer.url("/f"), ""},
+      {"", mFolder.file("f.txt")},
+  };
+  for (const Case& c : cases) {
+    QVHttpRequest request(c.url, Headers(), c.path, kTimeout);
+    EXPECT_EQ(-1, request.download(recorder())) << c.url << " " << c.path;
+  }
+  EXPECT_EQ(0u, mServer.requestCount());
+}
+
+TEST(QVHttpTransferHttpsTest, DownloadAndUploadOverTrustedHttps) {
+  FakeHttpServer::Options options;
+  options.https = true;
+  FakeHttpServer server(options);
+  ScopedHttpTestOverrides trust(ScopedHttpTestOverrides::trusting(server));
+  TempDir folder;
+  const std::string content = binaryContent(20000);
+  server.answer("GET", "/blob", FakeHttpAnswer::ok(content));
+  server.answer("POST", "/files", FakeHttpAnswer::ok("stored"));
+
+  QVHttpRequest download(server.url("/blob"), Headers(), folder.file("blob"), kTimeout);
+  EXPECT_EQ(200, download.download([](double, double) {}));
+  EXPECT_EQ(content, TempDir::readFile(folder.file("blob")));
+
+  QVHttpRequest upload(server.url("/files"), Headers(), folder.file("blob"), kTimeout);
+  std::string response;
+  EXPECT_EQ(200, upload.upload(response));
+  EXPECT_EQ("stored", response);
+  EXPECT_EQ(content, server.lastRequest().parts.at(0).content);
+}
+
+}  // namespace
+}  // namespace quorvex
