@@ -2,14 +2,15 @@
 // it records does not depend on any HTTP client.
 #include "FakeHttpServer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "LoopbackSocket.h"
 
 namespace quorvex {
 namespace {
@@ -20,15 +21,8 @@ using test::FakeHttpServer;
 
 // Sends `request` and returns everything the server sends until it closes.
 std::string exchange(int port, const std::string& request) {
-  const int connection = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(connection);
-    return std::string();
-  }
+  const int connection = test::LoopbackSocket::connectTo(port);
+  if (connection < 0) return std::string();
   send(connection, request.data(), request.size(), MSG_NOSIGNAL);
   std::string answer;
   char buffer[4096];

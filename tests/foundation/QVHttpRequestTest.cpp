@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "FakeHttpServer.h"
+#include "RefusingPort.h"
+#include "SilentPort.h"
 #include "ScopedHttpTestOverrides.h"
 
 namespace quorvex {
@@ -192,7 +194,8 @@ TEST_F(QVHttpRequestTest, ErrorDescriptionSurvivesALaterSuccess) {
 }
 
 TEST_F(QVHttpRequestTest, RefusedConnectionGivesConnectFailure) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(FakeHttpServer::unusedPort());
+  const test::RefusingPort refusing;
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port());
   QVHttpRequest request(url + "/x", Headers(), Params(), kTimeout);
   std::string response;
   EXPECT_EQ(-3, request.perform(response));
@@ -210,6 +213,23 @@ TEST_F(QVHttpRequestTest, SlowAnswerGivesTimeOut) {
   EXPECT_EQ(curlText(CURLE_OPERATION_TIMEDOUT), request.getErrorDesc());
 }
 
+TEST_F(QVHttpRequestTest, TestsCanShortenBothTimeOuts) {
+  QVHttpRequest::TestOverrides overrides;
+  overrides.timeoutMs = 300;
+  overrides.connectTimeoutMs = 200;
+  ScopedHttpTestOverrides shortWaits(overrides);
+  const test::SilentPort silent;
+  mServer.answer("GET", "/slow", FakeHttpAnswer::ok().delayed(std::chrono::seconds(20)));
+  for (const std::string& url : {mServer.url("/slow"),
+                                "http://127.0.0.1:" + std::to_string(silent.port()) + "/x"}) {
+    QVHttpRequest request(url, Headers(), Params(), kTimeout);
+    std::string response;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-4, request.perform(response)) << url;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << url;
+  }
+}
+
 TEST_F(QVHttpRequestTest, UnresolvableHostGivesRefusal) {
   QVHttpRequest request("http://no-such-host.invalid/x", Headers(), Params(), kTimeout);
   std::string response;
@@ -218,7 +238,7 @@ TEST_F(QVHttpRequestTest, UnresolvableHostGivesRefusal) {
 }
 
 TEST_F(QVHttpRequestTest, OnlyHttpAndHttpsAreSpoken) {
-  for (const std::string url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "gopher://127.0.0.1/"}) {
+  for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "gopher://127.0.0.1/"}) {
     QVHttpRequest request(url, Headers(), Params(), kTimeout);
     std::string response;
     EXPECT_EQ(-5, request.perform(response)) << url;

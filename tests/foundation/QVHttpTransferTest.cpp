@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeHttpServer.h"
+#include "RefusingPort.h"
 #include "QVHttpRequest.h"
 #include "ScopedHttpTestOverrides.h"
 #include "TempDir.h"
@@ -151,7 +152,8 @@ TEST_F(QVHttpTransferTest, UploadErrorStatusReturnsTheAnswer) {
 TEST_F(QVHttpTransferTest, UploadFailureKeepsTheResponse) {
   const std::string path = mFolder.file("a.txt");
   TempDir::writeFile(path, "a");
-  const std::string url = "http://127.0.0.1:" + std::to_string(FakeHttpServer::unusedPort());
+  const test::RefusingPort refusing;
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port());
   QVHttpRequest request(url + "/files", Headers(), path, kTimeout);
   std::string response = "kept";
   EXPECT_EQ(-3, request.upload(response));

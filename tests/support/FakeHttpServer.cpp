@@ -341,20 +341,6 @@ void FakeHttpServer::clearRequests() {
   mRequests.clear();
 }
 
-int FakeHttpServer::unusedPort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (probe < 0) throw std::runtime_error("unusedPort: no socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(probe);
-  if (!bound) throw std::runtime_error("unusedPort: cannot bind 127.0.0.1");
-  return ntohs(address.sin_port);
-}
-
 FakeHttpAnswer FakeHttpServer::receive(Connection& connection) {
   const FakeHttpRecord record = FakeHttpRecord::parse(connection.raw());
   FakeHttpAnswer answer;

@@ -79,9 +79,6 @@ class FakeHttpServer {
 
   void stop();
 
-  // A port on 127.0.0.1 that nothing listens on, for refused connections.
-  static int unusedPort();
-
  private:
   class Listener;
   class Connection;
