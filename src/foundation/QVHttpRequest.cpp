@@ -6,11 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "QVCurlEasy.h"
+#include "QVCurlException.h"
 #include "QVCurlForm.h"
 #include "QVCurlHeaderList.h"
 #include "QVCurlProgress.h"
@@ -87,8 +88,7 @@ long QVHttpRequest::performWithMethod(std::string& response, const std::string& 
     setTransferOptions(easy);
     if (!method.empty()) easy.setOption(CURLOPT_CUSTOMREQUEST, method);
     QVCurlHeaderList headers;
-    addHeaderLines(headers, "");
-    if (!headers.empty()) easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    setHeaderLines(easy, headers, "");
     const std::string body = requestBody();
     if (!body.empty()) easy.setBody(body);
     for (int32_t attempt = 0; attempt < mRetryTimes; ++attempt) {
@@ -129,8 +129,7 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
                      mFileName);
     form.setAsBody();
     QVCurlHeaderList headers;
-    addHeaderLines(headers, kUploadHeaderLine);
-    easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    setHeaderLines(easy, headers, kUploadHeaderLine);
     easy.perform();
     result = easy.responseCode();
     response = buffer;
@@ -149,8 +148,7 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
     QVCurlEasy easy;
     QVCurlWriter::intoFile(easy, target.file());
     QVCurlHeaderList headers;
-    addHeaderLines(headers, kDownloadHeaderLine);
-    easy.setOption(CURLOPT_HTTPHEADER, headers.get());
+    setHeaderLines(easy, headers, kDownloadHeaderLine);
     setTransferOptions(easy);
     QVCurlProgress::attach(easy, progress);
     easy.setOption(CURLOPT_FOLLOWLOCATION, 1L);
@@ -158,7 +156,7 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
     result = easy.responseCode();
     if (isSuccessStatus(result) && !target.commit()) {
       result = -2;
-      mErrorDesc = std::strerror(errno);
+      mErrorDesc = std::generic_category().message(errno);
     }
   } catch (const QVCurlException& failure) {
     result = recordFailure(failure, kTransferFailurePrefix, false);
@@ -219,11 +217,13 @@ void QVHttpRequest::setTransferOptions(QVCurlEasy& easy) const {
   if (!overrides.caFile.empty()) easy.setOption(CURLOPT_CAINFO, overrides.caFile);
 }
 
-void QVHttpRequest::addHeaderLines(QVCurlHeaderList& list, const std::string& lastLine) const {
+void QVHttpRequest::setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list,
+                                   const std::string& lastLine) const {
   synchronize(mHeaders, [&] {
     for (const std::string& line : mHeaders) list.add(line);
   });
   if (!lastLine.empty()) list.add(lastLine);
+  if (!list.empty()) easy.setOption(CURLOPT_HTTPHEADER, list.get());
 }
 
 std::string QVHttpRequest::requestBody() const {

@@ -33,12 +33,12 @@
 #include <string>
 
 #include "QVAttributeValue.h"
-#include "QVCurlException.h"
 #include "qvstl.h"
 
 namespace quorvex {
 
 class QVCurlEasy;
+class QVCurlException;
 class QVCurlHeaderList;
 
 class QVHttpRequest {
@@ -102,7 +102,10 @@ class QVHttpRequest {
 
  private:
   void setTransferOptions(QVCurlEasy& easy) const;
-  void addHeaderLines(QVCurlHeaderList& list, const std::string& lastLine) const;
+  // The caller's header lines, then `lastLine` unless it is empty, set on the handle; `list`
+  // must outlive the transfer.
+  void setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list,
+                      const std::string& lastLine) const;
   std::string requestBody() const;
   // Logs a failure, keeps its text and returns its result. `codeLine` also writes the line
   // with the library's numeric code.
