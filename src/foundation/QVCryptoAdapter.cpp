@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ProtocolEnums.h"
+#include "QVLog.h"
 
 namespace quorvex {
 
@@ -76,7 +77,13 @@ std::string QVCryptoAdapter::symmetricEncrypt(const std::string& plain) {
 std::string QVCryptoAdapter::symmetricDecrypt(const std::string& text) {
   if (mEncryptType < protocol::ENCRYPT_AES_128) return text;
   std::string plain;
-  if (!mCipher->decryptText(text, plain)) return "";
+  const bool decrypted = mCipher->decryptText(text, plain);
+  // Only lengths and results: never the key or what the payload holds.
+  if (!decrypted) {
+    QVLog::getInstance(0)->getErrorLogStream() << "symmetricDecrypt fail: " << decrypted;
+    return "";
+  }
+  QVLog::getInstance(0)->getDebugLogStream() << "symmetricDecrypt OK: " << plain.size();
   return plain;
 }
 

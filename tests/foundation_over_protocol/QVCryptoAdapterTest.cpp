@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "QVEncryptUtils.h"
+#include "QVLog.h"
 #include "ReferenceCipher.h"
+#include "TempDir.h"
 
 namespace quorvex {
 namespace {
 
+using test::LogCapture;
 using test::ReferenceCipher;
 using test::TestRsaKey;
 
@@ -27,6 +31,15 @@ class QVCryptoAdapterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { sServerKey = std::make_unique<TestRsaKey>(2048); }
   static void TearDownTestSuite() { sServerKey.reset(); }
+
+  void SetUp() override {
+    QVLog::getInstance(0)->setLogPath(mLogFolder.path());
+    mLog = std::make_unique<LogCapture>();
+  }
+  void TearDown() override {
+    mLog.reset();
+    QVLog::destroy();
+  }
 
   // The session key as the server recovers it from the login's encrypt_key text.
   std::string handshake(int type) {
@@ -45,6 +58,8 @@ class QVCryptoAdapterTest : public ::testing::Test {
   }
 
   static std::unique_ptr<TestRsaKey> sServerKey;
+  test::TempDir mLogFolder;
+  std::unique_ptr<LogCapture> mLog;
   QVCryptoAdapter mAdapter;
 };
 
@@ -161,6 +176,32 @@ TEST_F(QVCryptoAdapterTest, PayloadThatDoesNotDecryptGivesEmpty) {
   };
   for (const auto& item : damaged) {
     EXPECT_EQ(mAdapter.symmetricDecrypt(item.second), "") << item.first;
+  }
+  const std::vector<std::string> lines = mLog->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("symmetricDecrypt fail: 0") != std::string::npos;
+                          }),
+            static_cast<long>(damaged.size()));
+}
+
+TEST_F(QVCryptoAdapterTest, LogHoldsLengthsButNeverKeysOrPayloads) {
+  const std::string payload = "private words of a conversation";
+  for (int type : {1, 2}) {
+    const std::string key = handshake(type);
+    const std::string received = mAdapter.symmetricDecrypt(serverEncrypt(key, payload));
+    ASSERT_EQ(received, payload);
+    mAdapter.symmetricEncrypt(payload);
+    mAdapter.symmetricDecrypt("not a ciphertext");
+
+    const std::vector<std::string> lines = mLog->lines();
+    EXPECT_TRUE(mLog->contains("symmetricDecrypt OK: " + std::to_string(payload.size())));
+    EXPECT_TRUE(mLog->contains("symmetricDecrypt fail: 0"));
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find(payload), std::string::npos) << line;
+      EXPECT_EQ(line.find(key), std::string::npos) << line;
+      EXPECT_EQ(line.find(ReferenceCipher::base64(key)), std::string::npos) << line;
+    }
   }
 }
 
