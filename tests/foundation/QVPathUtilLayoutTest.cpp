@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "LogCapture.h"
+#include "QVLog.h"
 #include "QVPathUtil.h"
 #include "TempDir.h"
 
@@ -150,6 +152,19 @@ TEST_F(QVPathUtilLayoutTest, MakeDirTreeFailures) {
   EXPECT_FALSE(QVPathUtil::makeDirTree(dir.file("file/sub")));
   EXPECT_FALSE(QVPathUtil::makeDirTree(dir.file("file/sub/deeper")));
   EXPECT_TRUE(QVPathUtil::makeDirectory(dir.file("file")));  // exists, whatever it is
+}
+
+TEST_F(QVPathUtilLayoutTest, MakeDirTreeTellsTheMainLogWhatHappened) {
+  QVLog::getInstance(0)->setLogLevel(QVLog::LOG_DEBUG);
+  test::LogCapture capture;
+  EXPECT_FALSE(QVPathUtil::makeDirTree(dir.file(std::string(300, 'n'))));
+  EXPECT_FALSE(QVPathUtil::makeDirTree(dir.file(std::string(300, 'n') + "/sub")));
+  EXPECT_TRUE(QVPathUtil::makeDirTree(dir.file("made")));
+  EXPECT_TRUE(QVPathUtil::makeDirTree(dir.file("made")));
+  EXPECT_TRUE(capture.contains("mkdir failed: File name too long"));
+  EXPECT_TRUE(capture.contains("parentPath mkdir failed: File name too long"));
+  EXPECT_TRUE(capture.contains("mkdir success"));
+  EXPECT_TRUE(capture.contains("directory exist: " + dir.file("made")));
 }
 
 TEST_F(QVPathUtilLayoutTest, MakeDirTreeNeedsRightsOnTheParent) {
