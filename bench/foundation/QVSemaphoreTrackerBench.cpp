@@ -2,25 +2,19 @@
 // has returned from wait().
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Percentile.h"
 #include "QVSemaphoreTracker.h"
 
 namespace {
 
+using quorvex::bench::percentile;
 using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double>& samples, double fraction) {
-  if (samples.empty()) return 0;
-  const size_t index = static_cast<size_t>(fraction * (samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + index, samples.end());
-  return samples[index];
-}
 
 std::string keyFor(long round) { return "msg-" + std::to_string(round); }
 

@@ -3,7 +3,6 @@
 // threads.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,19 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "Percentile.h"
 #include "QVTaskQueue.h"
 #include "QVTaskQueueThread.h"
 
 namespace {
 
+using quorvex::bench::percentile;
 using Clock = std::chrono::steady_clock;
-
-double percentile(std::vector<double>& samples, double fraction) {
-  if (samples.empty()) return 0;
-  const size_t index = static_cast<size_t>(fraction * (samples.size() - 1));
-  std::nth_element(samples.begin(), samples.begin() + index, samples.end());
-  return samples[index];
-}
 
 // Post-to-run latency: each task is posted to an idle worker, which must be woken.
 void BM_PostToRunLatency(benchmark::State& state) {

@@ -9,26 +9,18 @@
 #include <thread>
 #include <vector>
 
+#include "Waiting.h"
+
 namespace quorvex {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
+using test::kLongEnough;
 using Clock = std::chrono::steady_clock;
 using Result = QVSemaphoreTracker::Result;
 
-// Generous: the tests also run under the sanitizers on a loaded machine.
-constexpr auto kLongEnough = 20s;
 constexpr long kLongWaitMs = 30000;
-
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = Clock::now() + kLongEnough;
-  while (!predicate()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 struct Outcome {
   Result result;
@@ -48,6 +40,13 @@ std::future<Outcome> waitAsync(QVSemaphoreTracker& tracker, const std::string& k
 
 bool isDone(std::future<Outcome>& outcome) {
   return outcome.wait_for(kLongEnough) == std::future_status::ready;
+}
+
+void expectEnded(std::future<Outcome>& outcome, Result result, int code) {
+  ASSERT_TRUE(isDone(outcome));
+  const Outcome o = outcome.get();
+  EXPECT_EQ(o.result, result);
+  EXPECT_EQ(o.code, code);
 }
 
 TEST(QVSemaphoreTrackerTest, NotifyDuringAWaitEndsItAtOnceWithTheCode) {
@@ -86,10 +85,7 @@ TEST_P(QVSemaphoreTrackerUnlimitedTest, NoTimeLimitWaitsUntilSignalled) {
   ASSERT_TRUE(eventually([&] { return tracker.isWaiting("login"); }));
   EXPECT_EQ(outcome.wait_for(100ms), std::future_status::timeout);
   EXPECT_TRUE(tracker.cancel("login", 5));
-  ASSERT_TRUE(isDone(outcome));
-  const Outcome o = outcome.get();
-  EXPECT_EQ(o.result, QVSemaphoreTracker::CANCELLED);
-  EXPECT_EQ(o.code, 5);
+  expectEnded(outcome, QVSemaphoreTracker::CANCELLED, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(ZeroAndNegative, QVSemaphoreTrackerUnlimitedTest,
@@ -102,12 +98,8 @@ TEST(QVSemaphoreTrackerTest, RemoveAllCancelsEveryWaiterWithTheCode) {
   ASSERT_TRUE(eventually([&] { return tracker.count() == 2; }));
 
   tracker.removeAll(3);
-  for (auto* outcome : {&first, &second}) {
-    ASSERT_TRUE(isDone(*outcome));
-    const Outcome o = outcome->get();
-    EXPECT_EQ(o.result, QVSemaphoreTracker::CANCELLED);
-    EXPECT_EQ(o.code, 3);
-  }
+  expectEnded(first, QVSemaphoreTracker::CANCELLED, 3);
+  expectEnded(second, QVSemaphoreTracker::CANCELLED, 3);
   EXPECT_EQ(tracker.count(), 0u);
 
   // Waits begun afterwards are not touched by the earlier removeAll.
@@ -125,17 +117,12 @@ TEST(QVSemaphoreTrackerTest, FilterNotifiesEveryKeyFoundInTheText) {
   EXPECT_EQ(tracker.count(), 3u);
 
   EXPECT_TRUE(tracker.filter("ack for msg-12 arrived"));
-  for (auto* outcome : {&longKey, &prefixKey}) {
-    ASSERT_TRUE(isDone(*outcome));
-    const Outcome o = outcome->get();
-    EXPECT_EQ(o.result, QVSemaphoreTracker::NOTIFIED);
-    EXPECT_EQ(o.code, 0);  // filter gives no code
-  }
+  expectEnded(longKey, QVSemaphoreTracker::NOTIFIED, 0);  // filter gives no code
+  expectEnded(prefixKey, QVSemaphoreTracker::NOTIFIED, 0);
   EXPECT_EQ(otherKey.wait_for(50ms), std::future_status::timeout);
   EXPECT_TRUE(tracker.isWaiting("msg-9"));
   tracker.removeAll();
-  ASSERT_TRUE(isDone(otherKey));
-  EXPECT_EQ(otherKey.get().result, QVSemaphoreTracker::CANCELLED);
+  expectEnded(otherKey, QVSemaphoreTracker::CANCELLED, 0);
 }
 
 TEST(QVSemaphoreTrackerTest, KeyPreparedBeforeSendingKeepsAnEarlyAnswer) {
@@ -170,8 +157,7 @@ TEST(QVSemaphoreTrackerTest, DiscardEndsAWaitUnderWay) {
   ASSERT_TRUE(eventually([&] { return tracker.isWaiting("k"); }));
   EXPECT_TRUE(tracker.discard("k"));
   EXPECT_FALSE(tracker.isWaiting("k"));
-  ASSERT_TRUE(isDone(outcome));
-  EXPECT_EQ(outcome.get().result, QVSemaphoreTracker::CANCELLED);
+  expectEnded(outcome, QVSemaphoreTracker::CANCELLED, 0);
 }
 
 TEST(QVSemaphoreTrackerTest, SecondWaitOnAKeyJoinsTheFirst) {
@@ -181,12 +167,8 @@ TEST(QVSemaphoreTrackerTest, SecondWaitOnAKeyJoinsTheFirst) {
   auto second = waitAsync(tracker, "shared", kLongWaitMs);
   EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
   EXPECT_TRUE(tracker.notify("shared", 4));
-  for (auto* outcome : {&first, &second}) {
-    ASSERT_TRUE(isDone(*outcome));
-    const Outcome o = outcome->get();
-    EXPECT_EQ(o.result, QVSemaphoreTracker::NOTIFIED);
-    EXPECT_EQ(o.code, 4);
-  }
+  expectEnded(first, QVSemaphoreTracker::NOTIFIED, 4);
+  expectEnded(second, QVSemaphoreTracker::NOTIFIED, 4);
   EXPECT_EQ(tracker.count(), 0u);
 }
 

@@ -15,26 +15,15 @@
 
 #include "LogCapture.h"
 #include "QVTaskQueueThread.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Generous: the tests also run under the sanitizers on a loaded machine.
-constexpr auto kLongEnough = 20s;
-
-// A door that tasks wait at until the test opens it.
-class Gate {
- public:
-  Gate() : mOpened(mPromise.get_future().share()) {}
-  void open() { mPromise.set_value(); }
-  void wait() const { mOpened.wait(); }
-
- private:
-  std::promise<void> mPromise;
-  std::shared_future<void> mOpened;
-};
+using test::eventually;
+using test::Gate;
+using test::kLongEnough;
 
 // Tells the test that a task has begun, then holds it at a gate.
 struct HeldTask {
@@ -50,16 +39,6 @@ struct HeldTask {
     };
   }
 };
-
-template <class Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + kLongEnough;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 std::string currentThreadName() {
   char name[64] = {};
