@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogCapture.h"
 #include "Waiting.h"
 
 namespace quorvex {
@@ -213,12 +214,12 @@ TEST(QVTimerTest, TimerDestroyedFromItsOwnCallback) {
 
 TEST(QVTimerTest, ThrowingCallbackStopsTheTimerWithoutEndingTheProcess) {
   Calls calls, again;
-  testing::internal::CaptureStderr();
+  test::LogCapture errors;
   QVTimer timer(10, calls.callback([](QVTimer::Result) { throw std::runtime_error("boom"); }),
                 true);
   ASSERT_TRUE(calls.waitFor(1));
   ASSERT_TRUE(eventually([&] { return !timer.isRunning(); }));
-  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(errors.contains("threw: boom"));
   // The timer can be started again.
   timer.start(10, again.callback(), false);
   ASSERT_TRUE(again.waitFor(1));
