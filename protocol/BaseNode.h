@@ -13,6 +13,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace protocol {
@@ -49,6 +50,24 @@ class BaseNode {
   void setValue(unsigned int value) { setValue(static_cast<unsigned long long>(value)); }
   void setValue(long value) { setValue(static_cast<long long>(value)); }
   void setValue(unsigned long value) { setValue(static_cast<unsigned long long>(value)); }
+
+  // setProperty(name), then setValue(value): one "name : value, " pair.
+  template <class T>
+  void writeProperty(const std::string& name, const T& value) {
+    setProperty(name);
+    setValue(value);
+  }
+
+  // "name : [ dump, dump ], " with each node's own toString(); nothing at all for an empty
+  // list, as the nodes print their lists only when they hold something.
+  template <class Node>
+  void writeNodeArray(const std::string& name, const std::vector<Node*>& nodes) {
+    if (nodes.empty()) return;
+    setProperty(name);
+    startArray();
+    for (Node* node : nodes) setValue(node->toString());
+    endArray();
+  }
 
   // Cuts the last two characters when the text is at least 3 long and its next-to-last
   // character is ','.
