@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeHttpServer.h"
@@ -244,6 +246,28 @@ TEST_F(QVHttpRequestTest, OnlyHttpAndHttpsAreSpoken) {
     EXPECT_EQ(-5, request.perform(response)) << url;
     EXPECT_EQ(curlText(CURLE_UNSUPPORTED_PROTOCOL), request.getErrorDesc()) << url;
   }
+}
+
+TEST_F(QVHttpRequestTest, RequestsRunSideBySideOnManyThreads) {
+  const int threads = 8;
+  const int requestsPerThread = 5;
+  mServer.answer("POST", "/echo", FakeHttpAnswer::ok("fine"));
+  std::atomic<int> answered(0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < requestsPerThread; ++i) {
+        Params params;
+        params.insert({"n", QVAttributeValue(t * 100 + i)});
+        QVHttpRequest request(mServer.url("/echo"), Headers(), params, kTimeout);
+        std::string response;
+        if (request.perform(response) == 200 && response == "fine") ++answered;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(threads * requestsPerThread, answered.load());
+  EXPECT_EQ(static_cast<size_t>(threads * requestsPerThread), mServer.requestCount());
 }
 
 TEST(QVHttpRequestResults, LibraryCodesMapToTheResultTable) {
