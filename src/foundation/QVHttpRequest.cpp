@@ -15,9 +15,12 @@
 #include "QVCurlForm.h"
 #include "QVCurlHeaderList.h"
 #include "QVCurlProgress.h"
+#include "QVCollector.h"
 #include "QVCurlWriter.h"
 #include "QVDownloadFile.h"
+#include "QVLog.h"
 #include "QVPathUtil.h"
+#include "QVTimeTag.h"
 
 namespace quorvex {
 
@@ -117,6 +120,8 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
   // The size of the file being read, not of whatever the path names a moment later.
   struct stat info;
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  QVTimeTag tag;
+  tag.start();
   long result = -2;
   try {
     QVCurlEasy easy;
@@ -133,6 +138,9 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
     easy.perform();
     result = easy.responseCode();
     response = buffer;
+    tag.stop();
+    QVCollector::collectUploadFileTime(tag, static_cast<long>(QVPathUtil::fileSize(mFilePath)),
+                                       mFilePath);
   } catch (const QVCurlException& failure) {
     result = recordFailure(failure, kTransferFailurePrefix, false);
   }
@@ -140,6 +148,8 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
 }
 
 long QVHttpRequest::download(const ProgressFunction& progress) {
+  QVTimeTag tag;
+  tag.start();
   if (mUrl.empty() || mFilePath.empty()) return -1;
   QVDownloadFile target(mFilePath);
   if (!target.isOpen()) return -1;
@@ -154,10 +164,15 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
     easy.setOption(CURLOPT_FOLLOWLOCATION, 1L);
     easy.perform();
     result = easy.responseCode();
+    const int64_t received = target.size();
     if (isSuccessStatus(result) && !target.commit()) {
       result = -2;
       mErrorDesc = std::generic_category().message(errno);
+      QVLog::getInstance(0)->getErrorLogStream()
+          << kTransferFailurePrefix << "rename error: " << mErrorDesc;
     }
+    tag.stop();
+    QVCollector::collectDownloadFileTime(tag, static_cast<long>(received), mUrl);
   } catch (const QVCurlException& failure) {
     result = recordFailure(failure, kTransferFailurePrefix, false);
   }
@@ -245,8 +260,11 @@ std::string QVHttpRequest::requestBody() const {
 
 long QVHttpRequest::recordFailure(const QVCurlException& failure, const char* functionPrefix,
                                   bool codeLine) {
-  (void)functionPrefix;
-  (void)codeLine;
+  QVLog* log = QVLog::getInstance(0);
+  if (codeLine) log->getErrorLogStream() << "Http error code: " << static_cast<int>(failure.code());
+  // The library's own text only: it never holds a header line, a token or a body.
+  log->getErrorLogStream() << functionPrefix << failure.function()
+                           << " error: " << failure.errorText();
   mErrorDesc = failure.errorText();
   return resultForCurlCode(failure.code());
 }

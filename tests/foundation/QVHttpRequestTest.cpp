@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "FakeHttpServer.h"
+#include "QVHttpFixture.h"
 #include "RefusingPort.h"
-#include "SilentPort.h"
 #include "ScopedHttpTestOverrides.h"
+#include "SilentPort.h"
 
 namespace quorvex {
 namespace {
@@ -20,19 +21,14 @@ namespace {
 using test::FakeHttpAnswer;
 using test::FakeHttpRecord;
 using test::FakeHttpServer;
+using test::Headers;
+using test::kTimeout;
+using test::Params;
 using test::ScopedHttpTestOverrides;
-
-using Params = QVMap<std::string, QVAttributeValue>;
-using Headers = QVVector<std::string>;
-
-const long kTimeout = 30;
 
 std::string curlText(CURLcode code) { return curl_easy_strerror(code); }
 
-class QVHttpRequestTest : public ::testing::Test {
- protected:
-  FakeHttpServer mServer;
-};
+class QVHttpRequestTest : public test::QVHttpFixture {};
 
 TEST_F(QVHttpRequestTest, EmptyUrlIsNotAttempted) {
   QVHttpRequest request("", Headers(), Params(), kTimeout);
@@ -40,6 +36,7 @@ TEST_F(QVHttpRequestTest, EmptyUrlIsNotAttempted) {
   EXPECT_EQ(-1, request.perform(response));
   EXPECT_EQ("kept", response);
   EXPECT_EQ("", request.getErrorDesc());
+  EXPECT_TRUE(mLog.texts().empty());
 }
 
 TEST_F(QVHttpRequestTest, EmptyParametersAndNoBodySendGetWithoutBody) {
@@ -125,6 +122,7 @@ TEST_F(QVHttpRequestTest, ErrorStatusReturnsStatusAndBodyWithoutError) {
   EXPECT_EQ(404, request.perform(response));
   EXPECT_EQ("{\"error\":\"nope\"}", response);
   EXPECT_EQ("", request.getErrorDesc());
+  EXPECT_TRUE(mLog.texts().empty());
 }
 
 TEST_F(QVHttpRequestTest, RedirectIsReturnedNotFollowed) {
@@ -202,6 +200,9 @@ TEST_F(QVHttpRequestTest, RefusedConnectionGivesConnectFailure) {
   std::string response;
   EXPECT_EQ(-3, request.perform(response));
   EXPECT_EQ(curlText(CURLE_COULDNT_CONNECT), request.getErrorDesc());
+  const std::vector<std::string> expected = {
+      "Http error code: 7", "Http error function: perform error: " + curlText(CURLE_COULDNT_CONNECT)};
+  EXPECT_EQ(expected, failureLines());
 }
 
 TEST_F(QVHttpRequestTest, SlowAnswerGivesTimeOut) {
@@ -237,6 +238,39 @@ TEST_F(QVHttpRequestTest, UnresolvableHostGivesRefusal) {
   std::string response;
   EXPECT_EQ(-5, request.perform(response));
   EXPECT_EQ(curlText(CURLE_COULDNT_RESOLVE_HOST), request.getErrorDesc());
+  const std::vector<std::string> expected = {
+      "Http error code: 6",
+      "Http error function: perform error: " + curlText(CURLE_COULDNT_RESOLVE_HOST)};
+  EXPECT_EQ(expected, failureLines());
+}
+
+TEST_F(QVHttpRequestTest, EachFailedAttemptWritesItsTwoLines) {
+  mServer.answer("GET", "/drop", FakeHttpAnswer::dropped());
+  QVHttpRequest request(mServer.url("/drop"), Headers(), Params(), kTimeout);
+  request.setRetryTimes(2);
+  std::string response;
+  EXPECT_EQ(-2, request.perform(response));
+  const std::string function = "Http error function: perform error: " + curlText(CURLE_GOT_NOTHING);
+  const std::vector<std::string> expected = {"Http error code: 52", function,
+                                             "Http error code: 52", function};
+  EXPECT_EQ(expected, failureLines());
+  EXPECT_EQ(2u, mServer.requestCount());
+}
+
+TEST_F(QVHttpRequestTest, NoSecretReachesTheLog) {
+  mServer.answer("POST", "/token", FakeHttpAnswer::ok("{}").delayed(std::chrono::seconds(20)));
+  Params params;
+  params.insert({"password", QVAttributeValue("pass-secret-1")});
+  QVHttpRequest request(mServer.url("/token"),
+                        Headers({"Authorization:Bearer token-secret-2", "Content-Type:application/json"}),
+                        params, 1);
+  std::string response;
+  EXPECT_EQ(-4, request.perform(response));
+  EXPECT_FALSE(failureLines().empty());
+  for (const std::string& text : mLog.texts()) {
+    EXPECT_EQ(std::string::npos, text.find("secret")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Authorization")) << text;
+  }
 }
 
 TEST_F(QVHttpRequestTest, OnlyHttpAndHttpsAreSpoken) {
@@ -288,7 +322,7 @@ TEST(QVHttpRequestResults, LibraryCodesMapToTheResultTable) {
   }
 }
 
-class QVHttpRequestHttpsTest : public ::testing::Test {
+class QVHttpRequestHttpsTest : public test::QVHttpFixture {
  protected:
   static FakeHttpServer::Options https(std::vector<std::string> hosts = {"localhost",
                                                                          "127.0.0.1"}) {
@@ -322,6 +356,10 @@ TEST_F(QVHttpRequestHttpsTest, UntrustedCertificateIsRefused) {
   EXPECT_EQ("kept", response);
   EXPECT_EQ(curlText(CURLE_PEER_FAILED_VERIFICATION), request.getErrorDesc());
   EXPECT_EQ(0u, server.requestCount());
+  const std::vector<std::string> expected = {
+      "Http error code: 60",
+      "Http error function: perform error: " + curlText(CURLE_PEER_FAILED_VERIFICATION)};
+  EXPECT_EQ(expected, failureLines());
 }
 
 TEST_F(QVHttpRequestHttpsTest, CertificateForAnotherHostIsRefusedEvenWhenTrusted) {

@@ -1,14 +1,16 @@
 #include <curl/curl.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "FakeHttpServer.h"
-#include "RefusingPort.h"
+#include "QVHttpFixture.h"
 #include "QVHttpRequest.h"
+#include "RefusingPort.h"
 #include "ScopedHttpTestOverrides.h"
 #include "TempDir.h"
 
@@ -21,9 +23,8 @@ using test::FakeHttpServer;
 using test::ScopedHttpTestOverrides;
 using test::TempDir;
 
-using Headers = QVVector<std::string>;
-
-const long kTimeout = 30;
+using test::Headers;
+using test::kTimeout;
 
 struct ProgressCall {
   double total;
@@ -49,20 +50,27 @@ std::string binaryContent(size_t size) {
   return content;
 }
 
-class QVHttpTransferTest : public ::testing::Test {
+class QVHttpTransferTest : public test::QVHttpFixture {
  protected:
+  void SetUp() override {
+    QVHttpFixture::SetUp();
+    mFiles = mFolder.file("files");
+    ASSERT_EQ(0, mkdir(mFiles.c_str(), 0700));
+  }
   QVHttpRequest::ProgressFunction recorder() {
     return [this](double total, double now) { mProgress.push_back({total, now}); };
   }
+  std::string file(const std::string& name) const { return mFiles + "/" + name; }
+  bool logHas(const std::string& text) { return mLog.contains(text); }
 
-  FakeHttpServer mServer;
-  TempDir mFolder;
+  // The transfers' own folder, apart from the log file.
+  std::string mFiles;
   std::vector<ProgressCall> mProgress;
 };
 
 TEST_F(QVHttpTransferTest, UploadSendsOneFilePartThenTheRestrictionLine) {
   const std::string content = binaryContent(3000);
-  const std::string path = mFolder.file("photo.jpg");
+  const std::string path = file("photo.jpg");
   TempDir::writeFile(path, content);
   mServer.answer("POST", "/files", FakeHttpAnswer::ok("{\"uuid\":\"u1\"}", "application/json"));
   QVHttpRequest request(mServer.url("/files"),
@@ -84,10 +92,11 @@ TEST_F(QVHttpTransferTest, UploadSendsOneFilePartThenTheRestrictionLine) {
   EXPECT_GE(first, 0);
   EXPECT_GT(second, first);
   EXPECT_GT(restriction, second);
+  EXPECT_TRUE(logHas("[upload file time] upload file : " + path + " size : 3000"));
 }
 
 TEST_F(QVHttpTransferTest, UploadNamesThePartAfterTheDisplayName) {
-  const std::string path = mFolder.file("local-name.bin");
+  const std::string path = file("local-name.bin");
   TempDir::writeFile(path, "abc");
   mServer.answer("POST", "/files", FakeHttpAnswer::ok());
   QVHttpRequest request(mServer.url("/files"), Headers(), path, "holiday.jpg", kTimeout);
@@ -101,16 +110,16 @@ TEST_F(QVHttpTransferTest, UploadNamesThePartAfterTheDisplayName) {
 }
 
 TEST_F(QVHttpTransferTest, UploadWithoutAFileIsNotAttempted) {
-  const std::string existing = mFolder.file("a.txt");
+  const std::string existing = file("a.txt");
   TempDir::writeFile(existing, "a");
   struct Case {
     std::string url;
     std::string path;
   };
   const std::vector<Case> cases = {
-      {mServer.url("/files"), mFolder.file("missing.txt")},
+      {mServer.url("/files"), file("missing.txt")},
       {mServer.url("/files"), ""},
-      {mServer.url("/files"), mFolder.path()},  // a folder is not a file
+      {mServer.url("/files"), mFiles},  // a folder is not a file
       {"", existing},
   };
   for (const Case& c : cases) {
@@ -121,11 +130,12 @@ TEST_F(QVHttpTransferTest, UploadWithoutAFileIsNotAttempted) {
     EXPECT_EQ("", request.getErrorDesc());
   }
   EXPECT_EQ(0u, mServer.requestCount());
+  EXPECT_TRUE(mLog.texts().empty());
 }
 
 TEST_F(QVHttpTransferTest, UploadReportsUploadProgress) {
   const std::string content = binaryContent(256 * 1024);
-  const std::string path = mFolder.file("big.bin");
+  const std::string path = file("big.bin");
   TempDir::writeFile(path, content);
   mServer.answer("POST", "/files", FakeHttpAnswer::ok().chunked());
   QVHttpRequest request(mServer.url("/files"), Headers(), path, kTimeout);
@@ -139,7 +149,7 @@ TEST_F(QVHttpTransferTest, UploadReportsUploadProgress) {
 }
 
 TEST_F(QVHttpTransferTest, UploadErrorStatusReturnsTheAnswer) {
-  const std::string path = mFolder.file("a.txt");
+  const std::string path = file("a.txt");
   TempDir::writeFile(path, "a");
   mServer.answer("POST", "/files", FakeHttpAnswer::withStatus(413, "too large"));
   QVHttpRequest request(mServer.url("/files"), Headers(), path, kTimeout);
@@ -150,7 +160,7 @@ TEST_F(QVHttpTransferTest, UploadErrorStatusReturnsTheAnswer) {
 }
 
 TEST_F(QVHttpTransferTest, UploadFailureKeepsTheResponse) {
-  const std::string path = mFolder.file("a.txt");
+  const std::string path = file("a.txt");
   TempDir::writeFile(path, "a");
   const test::RefusingPort refusing;
   const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port());
@@ -159,12 +169,16 @@ TEST_F(QVHttpTransferTest, UploadFailureKeepsTheResponse) {
   EXPECT_EQ(-3, request.upload(response));
   EXPECT_EQ("kept", response);
   EXPECT_EQ(curl_easy_strerror(CURLE_COULDNT_CONNECT), request.getErrorDesc());
+  const std::vector<std::string> expected = {std::string("Http function: perform error: ") +
+                                             curl_easy_strerror(CURLE_COULDNT_CONNECT)};
+  EXPECT_EQ(expected, failureLines());
+  EXPECT_FALSE(logHas("upload file time"));
 }
 
 TEST_F(QVHttpTransferTest, DownloadStoresTheBodyAndSendsAcceptLast) {
   const std::string content = binaryContent(5000);
   mServer.answer("GET", "/blob", FakeHttpAnswer::ok(content, "application/octet-stream"));
-  const std::string path = mFolder.file("blob.bin");
+  const std::string path = file("blob.bin");
   QVHttpRequest request(mServer.url("/blob"), Headers({"Authorization:Bearer t", "share-secret:s"}),
                         path, kTimeout);
   EXPECT_EQ(200, request.download(recorder()));
@@ -174,13 +188,15 @@ TEST_F(QVHttpTransferTest, DownloadStoresTheBodyAndSendsAcceptLast) {
   const int secret = sent.indexOfHeaderLine("share-secret:s");
   EXPECT_GT(secret, sent.indexOfHeaderLine("Authorization:Bearer t"));
   EXPECT_GT(sent.indexOfHeaderLine("Accept:application/octet-stream"), secret);
-  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, entriesOf(mFolder.path()));
+  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, entriesOf(mFiles));
+  EXPECT_TRUE(logHas("[download file time] download file : " + mServer.url("/blob") +
+                     " size : 5000"));
 }
 
 TEST_F(QVHttpTransferTest, DownloadFollowsARedirect) {
   mServer.answer("GET", "/old", FakeHttpAnswer::redirect("/new?v=2"));
   mServer.answer("GET", "/new", FakeHttpAnswer::ok("moved here"));
-  const std::string path = mFolder.file("f.txt");
+  const std::string path = file("f.txt");
   QVHttpRequest request(mServer.url("/old"), Headers(), path, kTimeout);
   EXPECT_EQ(200, request.download(recorder()));
   EXPECT_EQ("moved here", TempDir::readFile(path));
@@ -189,7 +205,7 @@ TEST_F(QVHttpTransferTest, DownloadFollowsARedirect) {
 }
 
 TEST_F(QVHttpTransferTest, DownloadRedirectToAnotherSchemeIsRefused) {
-  const std::string path = mFolder.file("f.txt");
+  const std::string path = file("f.txt");
   TempDir::writeFile(path, "before");
   mServer.answer("GET", "/sneaky", FakeHttpAnswer::redirect("file:///etc/passwd"));
   QVHttpRequest request(mServer.url("/sneaky"), Headers(), path, kTimeout);
@@ -200,7 +216,7 @@ TEST_F(QVHttpTransferTest, DownloadRedirectToAnotherSchemeIsRefused) {
 TEST_F(QVHttpTransferTest, DownloadReportsProgressOnlyWithAnAnnouncedLength) {
   const std::string content = binaryContent(300 * 1024);
   mServer.answer("GET", "/sized", FakeHttpAnswer::ok(content));
-  QVHttpRequest sized(mServer.url("/sized"), Headers(), mFolder.file("a"), kTimeout);
+  QVHttpRequest sized(mServer.url("/sized"), Headers(), file("a"), kTimeout);
   EXPECT_EQ(200, sized.download(recorder()));
   ASSERT_FALSE(mProgress.empty());
   double previous = 0;
@@ -215,7 +231,7 @@ TEST_F(QVHttpTransferTest, DownloadReportsProgressOnlyWithAnAnnouncedLength) {
                                         FakeHttpAnswer::ok(content).closeDelimited()}) {
     mProgress.clear();
     mServer.answer("GET", "/unsized", unsized);
-    const std::string path = mFolder.file("b");
+    const std::string path = file("b");
     QVHttpRequest request(mServer.url("/unsized"), Headers(), path, kTimeout);
     EXPECT_EQ(200, request.download(recorder()));
     EXPECT_EQ(content, TempDir::readFile(path));
@@ -230,34 +246,45 @@ TEST_F(QVHttpTransferTest, UnsuccessfulDownloadLeavesTheDestinationUntouched) {
     FakeHttpAnswer answer;
     long timeout;
     long result;
+    CURLcode failure;  // CURLE_OK: none
   };
   const std::string body(10000, 'n');
   const std::vector<Case> cases = {
-      {"broken off", FakeHttpAnswer::ok(body).closeAfter(100), kTimeout, -2},
-      {"timed out", FakeHttpAnswer::ok(body).stallAfter(100), 1, -4},
-      {"dropped", FakeHttpAnswer::dropped(), kTimeout, -2},
-      {"error status", FakeHttpAnswer::withStatus(404, "no such file"), kTimeout, 404},
+      {"broken off", FakeHttpAnswer::ok(body).closeAfter(100), kTimeout, -2, CURLE_PARTIAL_FILE},
+      {"timed out", FakeHttpAnswer::ok(body).stallAfter(100), 1, -4, CURLE_OPERATION_TIMEDOUT},
+      {"dropped", FakeHttpAnswer::dropped(), kTimeout, -2, CURLE_GOT_NOTHING},
+      {"error status", FakeHttpAnswer::withStatus(404, "no such file"), kTimeout, 404, CURLE_OK},
   };
-  const std::string path = mFolder.file("keep.txt");
+  const std::string path = file("keep.txt");
   for (const Case& c : cases) {
     TempDir::writeFile(path, "precious");
     mServer.answer("GET", "/f", c.answer);
+    const size_t linesBefore = failureLines().size();
     QVHttpRequest request(mServer.url("/f"), Headers(), path, c.timeout);
     EXPECT_EQ(c.result, request.download(recorder())) << c.name;
     EXPECT_EQ("precious", TempDir::readFile(path)) << c.name;
-    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, entriesOf(mFolder.path())) << c.name;
+    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, entriesOf(mFiles)) << c.name;
+    const std::vector<std::string> lines = failureLines();
+    std::vector<std::string> expected;
+    if (c.failure != CURLE_OK) {
+      expected.push_back(std::string("Http function: perform error: ") +
+                         curl_easy_strerror(c.failure));
+    }
+    EXPECT_EQ(expected, std::vector<std::string>(lines.begin() + static_cast<long>(linesBefore),
+                                                 lines.end()))
+        << c.name;
   }
 }
 
 TEST_F(QVHttpTransferTest, UnsuccessfulDownloadCreatesNoFile) {
   mServer.answer("GET", "/f", FakeHttpAnswer::withStatus(404, "no such file"));
-  QVHttpRequest request(mServer.url("/f"), Headers(), mFolder.file("new.txt"), kTimeout);
+  QVHttpRequest request(mServer.url("/f"), Headers(), file("new.txt"), kTimeout);
   EXPECT_EQ(404, request.download(recorder()));
-  EXPECT_TRUE(entriesOf(mFolder.path()).empty());
+  EXPECT_TRUE(entriesOf(mFiles).empty());
 }
 
 TEST_F(QVHttpTransferTest, SuccessfulDownloadReplacesTheDestination) {
-  const std::string path = mFolder.file("f.txt");
+  const std::string path = file("f.txt");
   TempDir::writeFile(path, "old and longer than the new content");
   mServer.answer("GET", "/f", FakeHttpAnswer::ok("new"));
   QVHttpRequest request(mServer.url("/f"), Headers(), path, kTimeout);
@@ -271,33 +298,33 @@ TEST_F(QVHttpTransferTest, DownloadWithoutAWritableDestinationIsNotAttempted) {
     std::string path;
   };
   const std::vector<Case> cases = {
-      {mServer.url("/f"), mFolder.file("no-such-folder/f.txt")},
-      {mServer.url("/f"), mFolder.path()},
+      {mServer.url("/f"), file("no-such-folder/f.txt")},
+      {mServer.url("/f"), mFiles},
       {mServer.url("/f"), ""},
-      {"", mFolder.file("f.txt")},
+      {"", file("f.txt")},
   };
   for (const Case& c : cases) {
     QVHttpRequest request(c.url, Headers(), c.path, kTimeout);
     EXPECT_EQ(-1, request.download(recorder())) << c.url << " " << c.path;
   }
   EXPECT_EQ(0u, mServer.requestCount());
+  EXPECT_TRUE(mLog.texts().empty());
 }
 
-TEST(QVHttpTransferHttpsTest, DownloadAndUploadOverTrustedHttps) {
+TEST_F(QVHttpTransferTest, DownloadAndUploadOverTrustedHttps) {
   FakeHttpServer::Options options;
   options.https = true;
   FakeHttpServer server(options);
   ScopedHttpTestOverrides trust(ScopedHttpTestOverrides::trusting(server));
-  TempDir folder;
   const std::string content = binaryContent(20000);
   server.answer("GET", "/blob", FakeHttpAnswer::ok(content));
   server.answer("POST", "/files", FakeHttpAnswer::ok("stored"));
 
-  QVHttpRequest download(server.url("/blob"), Headers(), folder.file("blob"), kTimeout);
+  QVHttpRequest download(server.url("/blob"), Headers(), file("blob"), kTimeout);
   EXPECT_EQ(200, download.download([](double, double) {}));
-  EXPECT_EQ(content, TempDir::readFile(folder.file("blob")));
+  EXPECT_EQ(content, TempDir::readFile(file("blob")));
 
-  QVHttpRequest upload(server.url("/files"), Headers(), folder.file("blob"), kTimeout);
+  QVHttpRequest upload(server.url("/files"), Headers(), file("blob"), kTimeout);
   std::string response;
   EXPECT_EQ(200, upload.upload(response));
   EXPECT_EQ("stored", response);

@@ -23,6 +23,15 @@ std::vector<std::string> LogCapture::lines() {
   return mLines;
 }
 
+std::vector<std::string> LogCapture::texts() {
+  std::vector<std::string> result;
+  for (const std::string& line : lines()) {
+    const size_t end = line.find("]: ");
+    result.push_back(end == std::string::npos ? line : line.substr(end + 3));
+  }
+  return result;
+}
+
 bool LogCapture::contains(const std::string& text) {
   for (const std::string& line : lines()) {
     if (line.find(text) != std::string::npos) return true;

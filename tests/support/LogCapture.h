@@ -30,6 +30,8 @@ class LogCapture : public QVLogCallbackInterface {
   void onLogCallback(const std::string& line) override;
 
   std::vector<std::string> lines();
+  // The lines without their time prefix "[YYYY/MM/DD HH:MM:SS:mmm]: ".
+  std::vector<std::string> texts();
   // True when some line holds the text.
   bool contains(const std::string& text);
   // The threads the lines arrived on, one entry per line.
