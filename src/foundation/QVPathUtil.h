@@ -99,6 +99,16 @@ class QVPathUtil {
   // true. A free path is left as it is and gives false.
   static bool existFileChangePath(std::string& path);
 
+  // The whole of a regular file into `contents`. False, with `contents` unchanged, when the
+  // path is missing, is not a regular file or cannot be read.
+  static bool readFile(const std::string& path, std::string& contents);
+  // Replaces the file with `contents` in one step: the text goes to a new file beside it
+  // ("<path>.XXXXXX", owner only), is flushed to the disk and renamed over `path`. A crash or
+  // a failure at any point leaves the previous file whole; on failure the new file is
+  // removed. False when any step fails (a missing folder, a full disk, an exceeded size
+  // limit).
+  static bool writeFileAtomically(const std::string& path, const std::string& contents);
+
   // The text after the last "/" or "\"; the whole path when it holds neither.
   static std::string lastPathComponent(const std::string& path);
   // The text before the last "/" or "\"; the empty text when it holds neither.

@@ -4,6 +4,7 @@
 #define QUORVEX_TESTS_TEMPDIR_H
 
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace test {
@@ -22,6 +23,8 @@ class TempDir {
   // Helpers for fixtures: whole-file reads and writes (binary).
   static std::string readFile(const std::string& path);
   static void writeFile(const std::string& path, const std::string& contents);
+  // The names in a folder, without "." and "..", sorted; empty when it cannot be read.
+  static std::vector<std::string> entries(const std::string& folder);
 
  private:
   std::string mPath;
