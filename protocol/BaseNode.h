@@ -69,6 +69,19 @@ class BaseNode {
     endArray();
   }
 
+  // "name : { error_code : 1, description : d }, " for the result status a body carries,
+  // each part only when present on the wire status.
+  template <class WireStatus>
+  void writeResultStatus(const std::string& name, const WireStatus& status) {
+    setProperty(name);
+    startObj();
+    if (status.has_error_code()) {
+      writeProperty("error_code", static_cast<int>(status.error_code()));
+    }
+    if (status.has_description()) writeProperty("description", status.description());
+    endObj();
+  }
+
   // Cuts the last two characters when the text is at least 3 long and its next-to-last
   // character is ','.
   void removeLastComma();

@@ -7,22 +7,12 @@ namespace protocol {
 
 namespace {
 
-const char* const kOperationNames[] = {"GET_ROSTER", "GET_BLACKLIST", "ADD",    "REMOVE",
-                                       "ACCEPT",     "DECLINE",       "BAN",    "ALLOW",
+// Indexed by the operation number; the wire body never holds a number outside 0 to 9.
+const char* const kOperationNames[] = {"GET_ROSTER",    "GET_BLACKLIST", "ADD", "REMOVE",
+                                       "ACCEPT",        "DECLINE",       "BAN", "ALLOW",
                                        "REMOTE_ACCEPT", "REMOTE_DECLINE"};
 
 }  // namespace
-
-RosterBody::Status::Status(const pb::RosterBody_Status& status)
-    : mStatus(new pb::RosterBody_Status(status)) {}
-
-RosterBody::Status::~Status() = default;
-
-int RosterBody::Status::statusCode() const {
-  return mStatus->has_error_code() ? mStatus->error_code() : -1;
-}
-
-const std::string& RosterBody::Status::description() const { return mStatus->description(); }
 
 RosterBody::RosterBody() : mBody(new pb::RosterBody) {}
 
@@ -91,46 +81,18 @@ RosterBody::Status* RosterBody::status() const { return mStatus.get(); }
 
 std::string RosterBody::toString() {
   startObj();
-  if (mBody->has_operation()) {
-    setProperty("operation");
-    setValue(kOperationNames[mBody->operation()]);
-  }
-  if (mBody->has_status()) {
-    const pb::RosterBody_Status& status = mBody->status();
-    setProperty("status");
-    startObj();
-    if (status.has_error_code()) {
-      setProperty("error_code");
-      setValue(static_cast<int>(status.error_code()));
-    }
-    if (status.has_description()) {
-      setProperty("description");
-      setValue(status.description());
-    }
-    endObj();
-  }
-  if (mBody->has_from()) {
-    setProperty("from");
-    setValue(from().toString());
-  }
+  if (mBody->has_operation()) writeProperty("operation", kOperationNames[mBody->operation()]);
+  if (mBody->has_status()) writeResultStatus("status", mBody->status());
+  if (mBody->has_from()) writeProperty("from", from().toString());
   if (!mTo.empty()) {
     setProperty("tos");
     startArray();
     for (JID& user : mTo) setValue(user.toString());
     endArray();
   }
-  if (mBody->has_reason()) {
-    setProperty("reason");
-    setValue(mBody->reason());
-  }
-  if (mBody->has_roster_ver()) {
-    setProperty("roster_ver");
-    setValue(mBody->roster_ver());
-  }
-  if (mBody->has_bi_direction()) {
-    setProperty("bi_direction");
-    setValue(mBody->bi_direction() ? 1 : 0);
-  }
+  if (mBody->has_reason()) writeProperty("reason", mBody->reason());
+  if (mBody->has_roster_ver()) writeProperty("roster_ver", mBody->roster_ver());
+  if (mBody->has_bi_direction()) writeProperty("bi_direction", mBody->bi_direction() ? 1 : 0);
   endObj();
   return BaseNode::toString();
 }

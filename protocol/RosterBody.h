@@ -20,6 +20,7 @@
 
 #include "BaseNode.h"
 #include "JID.h"
+#include "ResultStatus.h"
 #include "rosterbody.pb.h"
 
 namespace quorvex {
@@ -41,21 +42,8 @@ class RosterBody : public BaseNode {
     REMOTE_DECLINE = 9
   };
 
-  // The server's result of an operation: a copy of the wire status.
-  class Status {
-   public:
-    explicit Status(const pb::RosterBody_Status& status);
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-    virtual ~Status();
-
-    // -1 without a code; 0 is success.
-    int statusCode() const;
-    const std::string& description() const;
-
-   private:
-    std::unique_ptr<pb::RosterBody_Status> mStatus;
-  };
+  // The server's result of an operation: statusCode() -1 without a code, 0 for success.
+  using Status = ResultStatus<pb::RosterBody_Status>;
 
   // An empty body, ready to be filled or parsed.
   RosterBody();

@@ -30,9 +30,7 @@ std::string StatisticsBody::serialize2String() const {
   return bytes;
 }
 
-int StatisticsBody::operation() const {
-  return mBody->has_operation() ? mBody->operation() : -1;
-}
+int StatisticsBody::operation() const { return mBody->has_operation() ? mBody->operation() : -1; }
 
 void StatisticsBody::setOperation(Operation operation) {
   if (!pb::StatisticsBody_Operation_IsValid(operation)) return;
@@ -57,30 +55,12 @@ std::string StatisticsBody::getLocation() const { return mBody->location(); }
 
 std::string StatisticsBody::toString() {
   startObj();
-  if (mBody->has_operation()) {
-    setProperty("operation");
-    setValue(static_cast<int>(mBody->operation()));
-  }
-  if (mBody->has_os()) {
-    setProperty("os");
-    setValue(static_cast<int>(mBody->os()));
-  }
-  if (mBody->has_version()) {
-    setProperty("version");
-    setValue(mBody->version());
-  }
-  if (mBody->has_network()) {
-    setProperty("network");
-    setValue(static_cast<int>(mBody->network()));
-  }
-  if (mBody->has_im_time()) {
-    setProperty("im_time");
-    setValue(mBody->im_time());
-  }
-  if (mBody->has_chat_time()) {
-    setProperty("chat_time");
-    setValue(mBody->chat_time());
-  }
+  if (mBody->has_operation()) writeProperty("operation", static_cast<int>(mBody->operation()));
+  if (mBody->has_os()) writeProperty("os", static_cast<int>(mBody->os()));
+  if (mBody->has_version()) writeProperty("version", mBody->version());
+  if (mBody->has_network()) writeProperty("network", static_cast<int>(mBody->network()));
+  if (mBody->has_im_time()) writeProperty("im_time", mBody->im_time());
+  if (mBody->has_chat_time()) writeProperty("chat_time", mBody->chat_time());
   endObj();
   return BaseNode::toString();
 }

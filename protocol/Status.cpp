@@ -37,26 +37,16 @@ Status::RedirectInfo Status::redirectInfo(int index) const {
 std::string Status::toString() {
   startObj();
   if (mStatus->has_error_code()) {
-    setProperty("error_code");
-    setValue(static_cast<int>(mStatus->error_code()));
+    writeProperty("error_code", static_cast<int>(mStatus->error_code()));
   }
-  if (mStatus->has_reason()) {
-    setProperty("reason");
-    setValue(mStatus->reason());
-  }
+  if (mStatus->has_reason()) writeProperty("reason", mStatus->reason());
   if (mStatus->redirect_info_size() > 0) {
     setProperty("redirect_info");
     startArray();
     for (const pb::RedirectInfo& entry : mStatus->redirect_info()) {
       startObj();
-      if (entry.has_host()) {
-        setProperty("host");
-        setValue(entry.host());
-      }
-      if (entry.has_port()) {
-        setProperty("port");
-        setValue(entry.port());
-      }
+      if (entry.has_host()) writeProperty("host", entry.host());
+      if (entry.has_port()) writeProperty("port", entry.port());
       endObj();
     }
     endArray();

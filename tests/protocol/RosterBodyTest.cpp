@@ -1,11 +1,10 @@
-#include "RosterBody.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "Hex.h"
+#include "RosterBody.h"
 
 namespace quorvex {
 namespace protocol {

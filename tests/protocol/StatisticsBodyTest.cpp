@@ -1,10 +1,9 @@
-#include "StatisticsBody.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Hex.h"
+#include "StatisticsBody.h"
 
 namespace quorvex {
 namespace protocol {

@@ -1,9 +1,9 @@
-#include "Status.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "Status.h"
 
 namespace quorvex {
 namespace protocol {
