@@ -152,8 +152,9 @@ TEST(MUCBodyTest, FullConstructorSetsEveryPartInOrder) {
   const std::vector<JID> members = {JID("m1"), JID("m2")};
   MUCBody body(JID("g2"), MUCBody::INVITE, JID("boss"), &members, "join us", &setting);
   EXPECT_EQ(body.toString(),
-            "{ muc_id : g2, operation : INVITE, from : boss, tos : [ m1, m2 ], setting : { name : "
-            "team, desc : d, muc_type : 3, max_users : 200, owner : boss }, reason : join us }");
+            "{ muc_id : g2, operation : INVITE, from : boss, tos : [ m1, m2 ], "
+            "setting : { name : team, desc : d, muc_type : 3, max_users : 200, owner : boss }, "
+            "reason : join us }");
   // The body holds a copy of the setting.
   setting.setName("other");
   EXPECT_EQ(body.pb()->setting().name(), "team");
