@@ -3,45 +3,6 @@
 namespace quorvex {
 namespace protocol {
 
-namespace {
-
-// Indexed by the operation number; the wire body never holds a number outside 0 to 32.
-const char* const kOperationNames[] = {"CREATE",
-                                       "DESTROY",
-                                       "JOIN",
-                                       "LEAVE",
-                                       "APPLY",
-                                       "APPLY_ACCEPT",
-                                       "APPLY_DECLINE",
-                                       "INVITE",
-                                       "INVITE_ACCEPT",
-                                       "INVITE_DECLINE",
-                                       "KICK",
-                                       "GET_BLACKLIST",
-                                       "BAN",
-                                       "ALLOW",
-                                       "UPDATE",
-                                       "BLOCK",
-                                       "UNBLOCK",
-                                       "PRESENCE",
-                                       "ABSENCE",
-                                       "DIRECT_JOINED",
-                                       "ASSIGN_OWNER",
-                                       "ADD_ADMIN",
-                                       "REMOVE_ADMIN",
-                                       "ADD_MUTE",
-                                       "REMOVE_MUTE",
-                                       "UPDATE_ANNOUNCEMENT",
-                                       "DELETE_ANNOUNCEMENT",
-                                       "UPLOAD_FILE",
-                                       "DELETE_FILE",
-                                       "ADD_USER_WHITE_LIST",
-                                       "REMOVE_USER_WHITE_LIST",
-                                       "BAN_GROUP",
-                                       "REMOVE_BAN_GROUP"};
-
-}  // namespace
-
 MUCBody::Setting::Setting() : mSetting(new pb::MUCBody_Setting) {}
 
 MUCBody::Setting::Setting(const pb::MUCBody_Setting& setting)
@@ -115,11 +76,7 @@ void MUCBody::readDerived() {
   mStatus.reset(mBody->has_status() ? new Status(mBody->status()) : nullptr);
 }
 
-std::string MUCBody::serialize2String() const {
-  std::string bytes;
-  mBody->SerializeToString(&bytes);
-  return bytes;
-}
+std::string MUCBody::serialize2String() const { return mBody->SerializeAsString(); }
 
 JID MUCBody::mucJid() const { return JID(mBody->muc_id()); }
 
@@ -166,7 +123,8 @@ void MUCBody::setSeting(const Setting& setting) { mBody->set_allocated_setting(s
 std::string MUCBody::toString() {
   startObj();
   if (mBody->has_muc_id()) writeProperty("muc_id", mucJid().toString());
-  if (mBody->has_operation()) writeProperty("operation", kOperationNames[mBody->operation()]);
+  if (mBody->has_operation())
+    writeProperty("operation", pb::MUCBody_Operation_Name(mBody->operation()));
   if (mBody->has_from()) writeProperty("from", from().toString());
   writeNodeArray("tos", mTos.items());
   if (mBody->has_setting()) writeSetting();

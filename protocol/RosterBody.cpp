@@ -5,15 +5,6 @@
 namespace quorvex {
 namespace protocol {
 
-namespace {
-
-// Indexed by the operation number; the wire body never holds a number outside 0 to 9.
-const char* const kOperationNames[] = {"GET_ROSTER",    "GET_BLACKLIST", "ADD", "REMOVE",
-                                       "ACCEPT",        "DECLINE",       "BAN", "ALLOW",
-                                       "REMOTE_ACCEPT", "REMOTE_DECLINE"};
-
-}  // namespace
-
 RosterBody::RosterBody() : mBody(new pb::RosterBody) {}
 
 RosterBody::RosterBody(const pb::RosterBody& body) : mBody(new pb::RosterBody(body)) {
@@ -39,11 +30,7 @@ void RosterBody::readDerived() {
   mStatus.reset(mBody->has_status() ? new Status(mBody->status()) : nullptr);
 }
 
-std::string RosterBody::serialize2String() const {
-  std::string bytes;
-  mBody->SerializeToString(&bytes);
-  return bytes;
-}
+std::string RosterBody::serialize2String() const { return mBody->SerializeAsString(); }
 
 int RosterBody::operation() const { return mBody->has_operation() ? mBody->operation() : -1; }
 
@@ -81,7 +68,8 @@ RosterBody::Status* RosterBody::status() const { return mStatus.get(); }
 
 std::string RosterBody::toString() {
   startObj();
-  if (mBody->has_operation()) writeProperty("operation", kOperationNames[mBody->operation()]);
+  if (mBody->has_operation())
+    writeProperty("operation", pb::RosterBody_Operation_Name(mBody->operation()));
   if (mBody->has_status()) writeResultStatus("status", mBody->status());
   if (mBody->has_from()) writeProperty("from", from().toString());
   if (!mTo.empty()) {

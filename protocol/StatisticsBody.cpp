@@ -24,11 +24,7 @@ bool StatisticsBody::parseFromString(const std::string& bytes) {
   return true;
 }
 
-std::string StatisticsBody::serialize2String() const {
-  std::string bytes;
-  mBody->SerializeToString(&bytes);
-  return bytes;
-}
+std::string StatisticsBody::serialize2String() const { return mBody->SerializeAsString(); }
 
 int StatisticsBody::operation() const { return mBody->has_operation() ? mBody->operation() : -1; }
 

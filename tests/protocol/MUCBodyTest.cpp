@@ -54,6 +54,23 @@ TEST(MUCBodyTest, KickDumpsOnOneLine) {
             "{ muc_id : g1, operation : KICK, from : u1, tos : [ u2 ], is_chatroom : true }");
 }
 
+TEST(MUCBodyTest, OperationsDumpByName) {
+  const struct {
+    MUCBody::Operation op;
+    const char* dump;
+  } cases[] = {
+      {MUCBody::CREATE, "{ operation : CREATE }"},
+      {MUCBody::DIRECT_JOINED, "{ operation : DIRECT_JOINED }"},
+      {MUCBody::ADD_USER_WHITE_LIST, "{ operation : ADD_USER_WHITE_LIST }"},
+      {MUCBody::REMOVE_BAN_GROUP, "{ operation : REMOVE_BAN_GROUP }"},
+  };
+  for (const auto& c : cases) {
+    MUCBody body;
+    body.setOperation(c.op);
+    EXPECT_EQ(body.toString(), c.dump);
+  }
+}
+
 TEST(MUCBodyTest, KickWithAStatusEndsWithTheStatus) {
   pb::MUCBody wire = kickFromRoom();
   wire.mutable_status()->set_error_code(pb::MUCBody_Status_ErrorCode_ERROR_2);

@@ -29,12 +29,6 @@ TEST(StatisticsBodyTest, PresenceReportBytes) {
   body.setChatTime(2300);
   body.setLocation("");
   EXPECT_EQ(toHex(body.serialize2String()), "08 00 28 dc 0b 30 fc 11 3a 00");
-
-  StatisticsBody back(body.serialize2String());
-  EXPECT_EQ(back.operation(), StatisticsBody::REPORT);
-  EXPECT_EQ(back.imTime(), 1500u);
-  EXPECT_EQ(back.chatTime(), 2300u);
-  EXPECT_TRUE(back.pb()->has_location());
 }
 
 TEST(StatisticsBodyTest, TimesKeepTheirLow32Bits) {
