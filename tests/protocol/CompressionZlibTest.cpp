@@ -1,32 +1,22 @@
 #include "CompressionZlib.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FrameBytes.h"
 #include "ProtocolLimits.h"
 
 namespace quorvex {
 namespace protocol {
 namespace {
 
-const std::string kUntouched = "untouched";
+using test::zlibStream;
 
-// The zlib stream of the bytes as zlib itself makes it, with all the room it asks for.
-std::string zlibStream(const std::string& bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::string out(size, '\0');
-  EXPECT_EQ(::compress(reinterpret_cast<Bytef*>(&out[0]), &size,
-                       reinterpret_cast<const Bytef*>(bytes.data()),
-                       static_cast<uLong>(bytes.size())),
-            Z_OK);
-  out.resize(size);
-  return out;
-}
+const std::string kUntouched = "untouched";
 
 std::string randomBytes(size_t count, unsigned seed, int alphabet = 256) {
   std::mt19937 generator(seed);

@@ -8,23 +8,16 @@
 
 #include "ConnectionTCPClient.h"
 #include "FakeTcpPeer.h"
+#include "FrameBytes.h"
 
 namespace quorvex {
 namespace protocol {
 namespace {
 
 using test::FakeTcpPeer;
+using test::lengthPrefix;
 
 constexpr int kWaitMicros = 5000000;
-
-std::string lengthOf(uint32_t size) {
-  std::string bytes;
-  bytes += static_cast<char>(size >> 24);
-  bytes += static_cast<char>(size >> 16);
-  bytes += static_cast<char>(size >> 8);
-  bytes += static_cast<char>(size);
-  return bytes;
-}
 
 class ConnectionSyncRecvTest : public ::testing::Test {
  protected:
@@ -42,11 +35,11 @@ class ConnectionSyncRecvTest : public ::testing::Test {
 TEST_F(ConnectionSyncRecvTest, AReplyInTwoPiecesArrivesWhole) {
   connectToPeer();
   ASSERT_TRUE(connection.send("{\"query\":1}", true));
-  EXPECT_EQ(peer.read(15), lengthOf(11) + "{\"query\":1}");
+  EXPECT_EQ(peer.read(15), lengthPrefix(11) + "{\"query\":1}");
 
   const std::string body = "{\"hosts\":[\"one\",\"two\"]}";
   peer.serve([&](FakeTcpPeer& far) {
-    far.write(lengthOf(static_cast<uint32_t>(body.size())) + body.substr(0, 5));
+    far.write(lengthPrefix(static_cast<uint32_t>(body.size())) + body.substr(0, 5));
     // Long enough that the first piece is read on its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     far.write(body.substr(5));
@@ -63,7 +56,7 @@ TEST_F(ConnectionSyncRecvTest, AReplyInTwoPiecesArrivesWhole) {
 TEST_F(ConnectionSyncRecvTest, ZeroBytesInsideTheReplyAreKept) {
   connectToPeer();
   const std::string body("a\0b\0", 4);
-  ASSERT_TRUE(peer.write(lengthOf(4) + body));
+  ASSERT_TRUE(peer.write(lengthPrefix(4) + body));
   std::string reply;
   EXPECT_EQ(connection.sync_recv(reply, kWaitMicros), ConnOk);
   EXPECT_EQ(reply, body);
@@ -72,7 +65,7 @@ TEST_F(ConnectionSyncRecvTest, ZeroBytesInsideTheReplyAreKept) {
 TEST_F(ConnectionSyncRecvTest, AReplyOfExactlyTheBufferSizeIsAccepted) {
   connectToPeer();
   const std::string body(ConnectionTCPBase::kBufferSize, 'k');
-  ASSERT_TRUE(peer.write(lengthOf(static_cast<uint32_t>(body.size())) + body));
+  ASSERT_TRUE(peer.write(lengthPrefix(static_cast<uint32_t>(body.size())) + body));
   std::string reply;
   EXPECT_EQ(connection.sync_recv(reply, kWaitMicros), ConnOk);
   EXPECT_EQ(reply, body);
@@ -88,13 +81,13 @@ struct Refused {
 TEST_F(ConnectionSyncRecvTest, RepliesThatCannotBeTakenAreRefusedAndTheReplyIsLeftAlone) {
   const Refused cases[] = {
       {"longer than the buffer",
-       lengthOf(ConnectionTCPBase::kBufferSize + 1) +
+       lengthPrefix(ConnectionTCPBase::kBufferSize + 1) +
            std::string(ConnectionTCPBase::kBufferSize + 1, 'x'),
        false, ConnNoConnection},
-      {"absurd length", lengthOf(0xffffffffu) + "tiny", false, ConnNoConnection},
+      {"absurd length", lengthPrefix(0xffffffffu) + "tiny", false, ConnNoConnection},
       {"short header", std::string("\x00\x00", 2), true, ConnNoConnection},
-      {"body cut short", lengthOf(10) + "12345", true, ConnNoConnection},
-      {"empty reply, then closed", lengthOf(0), true, ConnStreamClosed},
+      {"body cut short", lengthPrefix(10) + "12345", true, ConnNoConnection},
+      {"empty reply, then closed", lengthPrefix(0), true, ConnStreamClosed},
   };
   for (const Refused& c : cases) {
     ConnectionTCPClient client("127.0.0.1", peer.port());
@@ -117,7 +110,7 @@ TEST_F(ConnectionSyncRecvTest, NothingInTimeReturnsOkWithTheReplyUntouched) {
 
 TEST_F(ConnectionSyncRecvTest, AHeaderWithoutItsBodyInTimeIsRefused) {
   connectToPeer();
-  ASSERT_TRUE(peer.write(lengthOf(100) + "partial"));
+  ASSERT_TRUE(peer.write(lengthPrefix(100) + "partial"));
   std::string reply = "untouched";
   EXPECT_EQ(connection.sync_recv(reply, 100000), ConnNoConnection);
   EXPECT_EQ(reply, "untouched");
@@ -127,7 +120,7 @@ TEST_F(ConnectionSyncRecvTest, WithoutAnOpenConnectionNothingIsRead) {
   std::string reply = "untouched";
   EXPECT_EQ(connection.sync_recv(reply, 1000), ConnNoConnection);
   connectToPeer();
-  ASSERT_TRUE(peer.write(lengthOf(2) + "ok"));
+  ASSERT_TRUE(peer.write(lengthPrefix(2) + "ok"));
   connection.disconnect();
   EXPECT_EQ(connection.sync_recv(reply, 1000), ConnNoConnection);
   EXPECT_EQ(reply, "untouched");

@@ -1,0 +1,42 @@
+// Receiver of the frames the frame parser decodes, implemented by the protocol chat client.
+//
+// The parser calls it synchronously on the thread that feeds it (the connection thread), one
+// frame at a time in arrival order: handleDebugString with the frame's log text, then the
+// operation of the frame's command. The node is lent for the call only: copy what you keep.
+// A handler may feed or clean up the parser from inside a call; frames still buffered are
+// then taken in order after it returns.
+#ifndef QUORVEX_PROTOCOL_COMMANDHANDLER_H
+#define QUORVEX_PROTOCOL_COMMANDHANDLER_H
+
+#include <string>
+
+#include "ProtocolEnums.h"
+
+namespace quorvex {
+namespace protocol {
+
+class SyncDL;
+class UnreadDL;
+class Notice;
+class Provision;
+
+class CommandHandler {
+ public:
+  virtual ~CommandHandler() {}
+
+  virtual void handleSync(const SyncDL& sync) = 0;                 // command SYNC
+  virtual void handleUnread(const UnreadDL& unread) = 0;           // command UNREAD
+  virtual void handleNotice(const Notice& notice) = 0;             // command NOTICE
+  virtual void handleProvision(const Provision& provision) = 0;    // command PROVISION
+  // A frame that could not be used: ConnNetworkIssue for one that does not decode (or a
+  // stream that can no longer be cut into frames), ConnTransferEncryptionFailure for one
+  // that does not decrypt. The frame is not dispatched.
+  virtual void handleParseFailure(ConnectionError error) = 0;
+  // The log text of every dispatched frame, just before the frame itself.
+  virtual void handleDebugString(const std::string& text) = 0;
+};
+
+}  // namespace protocol
+}  // namespace quorvex
+
+#endif  // QUORVEX_PROTOCOL_COMMANDHANDLER_H
