@@ -1,0 +1,76 @@
+#include "Connection.h"
+
+#include <sqlite3.h>
+
+#include "QVLog.h"
+
+namespace quorvex {
+
+Connection::~Connection() {
+  // close_v2 also copes with a statement that someone still holds: the handle goes when
+  // that statement is finalized, instead of staying open for good.
+  if (mHandle != nullptr) sqlite3_close_v2(mHandle);
+}
+
+bool Connection::open(const std::string& path) {
+  const int initialized = sqlite3_initialize();
+  if (initialized != SQLITE_OK) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "Failed to initialize sqlite3 library: " << initialized;
+    return false;
+  }
+  // The handle comes back even when opening fails; the destructor releases it.
+  const int opened = sqlite3_open_v2(path.c_str(), &mHandle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (opened != SQLITE_OK) {
+    QVLog::getInstance(0)->getErrorLogStream() << "Failed to open conn: " << opened;
+    return false;
+  }
+  QVLog::getInstance(0)->getErrorLogStream() << "sqlite version: " << sqlite3_version;
+  return true;
+}
+
+std::shared_ptr<Statement> Connection::MakeStmt(const std::string& sql,
+                                                const std::vector<QVAttributeValue>& params) {
+  if (mHandle == nullptr) return nullptr;
+  sqlite3_stmt* prepared = nullptr;
+  const int rc = sqlite3_prepare_v2(mHandle, sql.c_str(), -1, &prepared, nullptr);
+  if (rc != SQLITE_OK || prepared == nullptr) {
+    // A text without any statement prepares to nothing and is refused the same way.
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "sqlite failed to prepare statement (" << sql << "): " << rc << ", "
+        << sqlite3_errmsg(mHandle);
+    return nullptr;
+  }
+  auto statement = std::make_shared<Statement>(mHandle, prepared);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (params[i].bind(prepared, static_cast<int>(i) + 1)) continue;
+    // The value itself stays out of the log: it may be a token or a message body.
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "Failed to bind type: " << static_cast<int>(params[i].type()) << " to position "
+        << i << ", " << sqlite3_errmsg(mHandle);
+    return nullptr;
+  }
+  return statement;
+}
+
+std::shared_ptr<Statement> Connection::MakeStmt(std::string sql) { return MakeStmt(sql, {}); }
+
+int Connection::StepSql(const std::string& sql, const std::vector<QVAttributeValue>& params) {
+  const auto statement = MakeStmt(sql, params);
+  return statement ? statement->Step() : SQLITE_ERROR;
+}
+
+int Connection::StepSql(std::string sql) { return StepSql(sql, {}); }
+
+void Connection::ExecuteSql(const std::function<void(Connection&)>& work) { work(*this); }
+
+long long Connection::GetLastInsertId() {
+  return mHandle != nullptr ? sqlite3_last_insert_rowid(mHandle) : 0;
+}
+
+bool Connection::inTransaction() const {
+  return mHandle != nullptr && sqlite3_get_autocommit(mHandle) == 0;
+}
+
+}  // namespace quorvex

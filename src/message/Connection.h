@@ -1,0 +1,71 @@
+// One open SQLite database file, the bottom of the per-user store's access layer.
+//
+//   Connection connection;
+//   if (!connection.open(path)) return false;
+//   auto statement = connection.MakeStmt("SELECT * FROM contact WHERE username=?", {name});
+//   while (statement && statement->Step() == SQLITE_ROW) names.push_back(statement->GetColumn(0));
+//
+// Values only ever reach SQLite as bound parameters; SQL text is built from fixed templates
+// and name constants, never from values. Every SQLite failure is written to the main log's
+// error stream with SQLite's own code and message, and the caller gets a plain result (false,
+// an empty statement, or SQLite's result code). Nothing throws.
+//
+// Ownership: the connection owns its sqlite3 handle and closes it when destroyed. Statements
+// it makes finalize themselves; the handle is released only once the last of them is gone.
+//
+// Thread safety: none of its own. One thread at a time uses a connection and its statements;
+// QVDatabase guarantees that by holding its lock around every use.
+#ifndef QUORVEX_CONNECTION_H
+#define QUORVEX_CONNECTION_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QVAttributeValue.h"
+#include "Statement.h"
+
+struct sqlite3;
+
+namespace quorvex {
+
+class Connection {
+ public:
+  Connection() = default;
+  virtual ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens (creating when missing) the file for reading and writing. Call once.
+  bool open(const std::string& path);
+
+  // Prepares the first statement of `sql` and binds `params` to its parameters 1, 2, ...
+  // Empty when the text does not prepare or a value does not bind.
+  std::shared_ptr<Statement> MakeStmt(const std::string& sql,
+                                      const std::vector<QVAttributeValue>& params);
+  std::shared_ptr<Statement> MakeStmt(std::string sql);
+
+  // Prepares, binds and steps once: SQLite's code of that step (SQLITE_DONE for a completed
+  // write), or SQLITE_ERROR when the statement could not be made.
+  int StepSql(const std::string& sql, const std::vector<QVAttributeValue>& params);
+  int StepSql(std::string sql);
+
+  // Calls `work` once with this connection; adds neither a transaction nor a lock.
+  void ExecuteSql(const std::function<void(Connection&)>& work);
+
+  long long GetLastInsertId();
+
+  // True while inside a transaction (SQLite is not in autocommit mode).
+  bool inTransaction() const;
+
+  // The raw handle, for the few calls the layer does not wrap. Null before open().
+  sqlite3* handle() const { return mHandle; }
+
+ private:
+  sqlite3* mHandle = nullptr;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_CONNECTION_H

@@ -1,0 +1,393 @@
+#include "QVDatabase.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "QVDatabaseSchema.h"
+#include "QVLog.h"
+#include "QVPathUtil.h"
+#include "QVProfileTable.h"
+#include "QVTokenCipher.h"
+#include "QVTransaction.h"
+#include "QVUserListTable.h"
+
+namespace quorvex {
+
+namespace {
+
+using Schema = QVDatabaseSchema;
+
+// Not named like a user's database ("<user>.db"), so no user name leads to it.
+const char* const kTokenKeyFile = "/token.key";
+
+std::vector<std::string> snapshot(const QVVector<std::string>& list) {
+  std::vector<std::string> names;
+  synchronize(list, [&] { names = list.get(); });
+  return names;
+}
+
+}  // namespace
+
+QVDatabase::QVDatabase(std::shared_ptr<QVPathUtil> pathUtil)
+    : mPathUtil(std::move(pathUtil)),
+      mCallback(std::make_shared<QVCallback>(
+          mCallbackHandle, [] { return true; },
+          [](std::shared_ptr<QVError>) { return true; }, [](int) {})) {}
+
+QVDatabase::~QVDatabase() { close(); }
+
+// --- Lifecycle ---
+
+bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdentifier*/,
+                      bool reserved) {
+  if (reserved) return false;
+  QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open ";
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (mConnection && user == mUserName) {
+    performMigrationIfNecessary();
+    return true;
+  }
+  // Another user's live messages must not answer for this user's ids.
+  close();
+
+  const std::string path = mPathUtil ? mPathUtil->dbPathForUser(user) : std::string();
+  auto connection = std::make_unique<Connection>();
+  if (path.empty() || !connection->open(path)) {
+    mUserName.clear();
+    QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open failed ";
+    return false;
+  }
+  mConnection = std::move(connection);
+  if (!checkOpenedFile()) return false;
+  mUserName = user;
+  performMigrationIfNecessary();
+  return true;
+}
+
+bool QVDatabase::checkOpenedFile() {
+  int version = 0;
+  if (!Schema::readVersion(*mConnection, version)) {
+    // Treating an unreadable version as a new file would stamp an old file current
+    // without migrating it.
+    failOpen("the file's version cannot be read");
+    return false;
+  }
+  if (version > Schema::kVersion) {
+    // A later schema may give its columns meanings this store does not know; writing to
+    // it, or stamping it older, could damage what that version stored.
+    failOpen("the file has version " + std::to_string(version) + ", newer than " +
+             std::to_string(Schema::kVersion) + "; it is left untouched");
+    return false;
+  }
+  if (version == 0 && !createTableIfNotExist(*mConnection)) {
+    failOpen("the tables cannot be created");
+    return false;
+  }
+  return true;
+}
+
+void QVDatabase::failOpen(const std::string& reason) {
+  mConnection.reset();
+  mUserName.clear();
+  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
+}
+
+void QVDatabase::close() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  mConnection.reset();
+  clearMessageCache();
+}
+
+bool QVDatabase::isOpen() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mConnection != nullptr;
+}
+
+void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
+  // open() reads the pointer under the lock; replacing it under the lock too keeps the
+  // shared pointer from being read and written at the same time.
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  mPathUtil = std::move(pathUtil);
+}
+
+void QVDatabase::setConfigManager(std::shared_ptr<QVConfigManager> configManager) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  mConfigManager = std::move(configManager);
+}
+
+std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mConfigManager;
+}
+
+void QVDatabase::clearMessageCache() { mMessageCache.clear(); }
+
+void QVDatabase::resetDB() {
+  withConnection(false, [this](Connection& connection) {
+    QVTransaction transaction(connection);
+    if (!transaction.isActive()) return false;
+    // rosterversion, roster and token name tables of long-gone versions.
+    for (const char* table : {"message", "conversation", "contact", "blacklist", "rosterversion",
+                              "roster", "'group'", "token", "chatroom"}) {
+      if (connection.StepSql(std::string("DROP TABLE IF EXISTS ") + table) != SQLITE_DONE) {
+        return false;
+      }
+    }
+    const bool reset = Schema::createTables(connection) &&
+                       Schema::writeVersion(connection, Schema::kVersion) &&
+                       transaction.commit();
+    if (!reset) QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::resetDB failed";
+    return reset;
+  });
+}
+
+// --- Schema and migrations ---
+
+int QVDatabase::getDBVersion() {
+  int version = 0;
+  withConnection(false, [&](Connection& connection) {
+    if (!Schema::readVersion(connection, version)) version = 0;
+    return true;
+  });
+  QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::getDBVersion: " << version;
+  return version;
+}
+
+bool QVDatabase::setDBVersion(int version) {
+  return withConnection(false, [version](Connection& connection) {
+    return Schema::writeVersion(connection, version);
+  });
+}
+
+bool QVDatabase::createTableIfNotExist(Connection& connection) {
+  QVTransaction transaction(connection);
+  return transaction.isActive() && Schema::createTables(connection) &&
+         Schema::writeVersion(connection, Schema::kVersion) && transaction.commit();
+}
+
+bool QVDatabase::createPasswordTableIfNotExist(Connection& connection) {
+  QVTransaction transaction(connection);
+  return transaction.isActive() && Schema::createPasswordTable(connection) &&
+         transaction.commit();
+}
+
+void QVDatabase::performMigrationIfNecessary() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  const int version = getDBVersion();
+  QVLog::getInstance(0)->getLogStream()
+      << "performMigrationIfNecessary current DB version: " << version;
+  for (int step = std::max(version, 1); step < Schema::kVersion; ++step) {
+    if (!runMigrationStep(step)) {
+      // A later step assumes the earlier ones: the file stays at the version it reached,
+      // and the next open tries again from there.
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "performMigrationIfNecessary stopped at version " << step;
+      return;
+    }
+  }
+}
+
+bool QVDatabase::runMigrationStep(int fromVersion) {
+  switch (fromVersion) {
+    case 1: return performMigrationFromVersion1();
+    case 2: return performMigrationFromVersion2();
+    case 3: return performMigrationFromVersion3();
+    case 4: return performMigrationFromVersion4();
+    case 5: return performMigrationFromVersion5();
+    default: return false;
+  }
+}
+
+namespace {
+
+// One step and the version it reaches, in one transaction.
+template <class Step>
+bool migrateInTransaction(Connection& connection, int fromVersion, Step&& step) {
+  QVTransaction transaction(connection);
+  return transaction.isActive() && step(connection) &&
+         Schema::writeVersion(connection, fromVersion + 1) && transaction.commit();
+}
+
+}  // namespace
+
+bool QVDatabase::performMigrationFromVersion1() {
+  const bool result = withConnection(false, [](Connection& connection) {
+    return migrateInTransaction(connection, 1, Schema::migrateFromVersion1);
+  });
+  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion1 run : " << result;
+  return result;
+}
+
+bool QVDatabase::performMigrationFromVersion2() {
+  return withConnection(true, [](Connection& connection) {
+    return migrateInTransaction(connection, 2, Schema::migrateFromVersion2);
+  });
+}
+
+bool QVDatabase::performMigrationFromVersion3() {
+  const bool result = withConnection(false, [](Connection& connection) {
+    return migrateInTransaction(connection, 3, Schema::migrateFromVersion3);
+  });
+  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion3 run : " << result;
+  return result;
+}
+
+bool QVDatabase::performMigrationFromVersion4() {
+  const bool result = withConnection(false, [this](Connection& connection) {
+    return migrateInTransaction(connection, 4, [this](Connection& c) {
+      return Schema::migrateFromVersion4(c, mUserName);
+    });
+  });
+  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion4 run : " << result;
+  return result;
+}
+
+bool QVDatabase::performMigrationFromVersion5() {
+  const bool result = withConnection(false, [](Connection& connection) {
+    return migrateInTransaction(connection, 5, Schema::migrateFromVersion5);
+  });
+  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion5 run : " << result;
+  return result;
+}
+
+// --- Profile row ---
+
+std::string QVDatabase::tokenKeyPath() {
+  const std::string folder = mPathUtil ? mPathUtil->dbPasswordPath() : std::string();
+  return folder.empty() ? std::string() : folder + kTokenKeyFile;
+}
+
+bool QVDatabase::saveToken(const std::string& user, const std::string& token,
+                           long long savedTime) {
+  QVLog::getInstance(0)->getDebugLogStream()
+      << "saveToken(): user: " << user << " time: " << savedTime;
+  // Reading what the row keeps and writing the new row happen under one hold of the lock,
+  // so a version or key saved meanwhile by another thread is not written over.
+  const bool result = withConnection(false, [&](Connection& connection) {
+    std::string stored;
+    if (!QVTokenCipher(tokenKeyPath()).protect(token, stored)) {
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "saveToken(): the token cannot be protected and is not stored";
+      return false;
+    }
+    QVProfileTable profile(connection);
+    std::string publicKey;
+    int encryptType = 0;
+    profile.encryptionInfo(publicKey, encryptType);
+    return profile.writeRow(user, stored, savedTime, profile.rosterVersion(), publicKey,
+                            encryptType);
+  });
+  QVLog::getInstance(0)->getDebugLogStream() << "savetoken() result: " << result;
+  return result;
+}
+
+bool QVDatabase::getToken(const std::string& user, std::string& token, long long& savedTime) {
+  if (user.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    std::string stored;
+    long long time = 0;
+    if (!QVProfileTable(connection).readToken(user, stored, time)) return false;
+    // A damaged value reads as no token, so a fresh one is fetched.
+    if (!QVTokenCipher(tokenKeyPath()).unprotect(stored, token)) return false;
+    savedTime = time;
+    return true;
+  });
+}
+
+bool QVDatabase::saveRosterVersion(const std::string& version) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  QVLog::getInstance(0)->getDebugLogStream() << "saveRosterVersion(): user: " << mUserName;
+  return withConnection(false, [&](Connection& connection) {
+    return QVProfileTable(connection).saveRosterVersion(mUserName, version);
+  });
+}
+
+std::string QVDatabase::getRosterVersion() {
+  return withConnection(std::string(), [](Connection& connection) {
+    return QVProfileTable(connection).rosterVersion();
+  });
+}
+
+bool QVDatabase::saveEncryptionInfo(const std::string& publicKey, int encryptType) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  QVLog::getInstance(0)->getDebugLogStream() << "saveEncryptionInfo(): user: " << mUserName;
+  const bool result = withConnection(false, [&](Connection& connection) {
+    return QVProfileTable(connection).saveEncryptionInfo(mUserName, publicKey, encryptType);
+  });
+  QVLog::getInstance(0)->getDebugLogStream() << "saveEncryptionInfo() result: " << result;
+  return result;
+}
+
+bool QVDatabase::getEncryptionInfo(std::string& publicKey, int& encryptType) {
+  return withConnection(false, [&](Connection& connection) {
+    return QVProfileTable(connection).encryptionInfo(publicKey, encryptType);
+  });
+}
+
+// --- Contacts and block list ---
+
+void QVDatabase::saveContact(const std::string& userName) {
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).add(userName);
+  });
+}
+
+void QVDatabase::saveContactList(const QVVector<std::string>& userNames) {
+  const std::vector<std::string> names = snapshot(userNames);
+  if (names.empty()) return;
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).addAll(names);
+  });
+}
+
+void QVDatabase::deleteContact(const std::string& userName) {
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).remove(userName);
+  });
+}
+
+std::vector<std::string> QVDatabase::loadContacts() {
+  return withConnection(std::vector<std::string>(), [](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).names();
+  });
+}
+
+bool QVDatabase::clearAllContacts() {
+  return withConnection(false, [](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).clear();
+  });
+}
+
+std::vector<std::string> QVDatabase::getBlackList() {
+  return withConnection(std::vector<std::string>(), [](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableBlacklist).names();
+  });
+}
+
+void QVDatabase::saveBlackList(const QVVector<std::string>& userNames) {
+  const std::vector<std::string> names = snapshot(userNames);
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableBlacklist).replaceAll(names);
+  });
+}
+
+void QVDatabase::addToBlackList(const std::string& userName) {
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableBlacklist).add(userName);
+  });
+}
+
+void QVDatabase::removeFromBlackList(const std::string& userName) {
+  withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableBlacklist).remove(userName);
+  });
+}
+
+bool QVDatabase::clearBlackList() {
+  return withConnection(false, [](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableBlacklist).clear();
+  });
+}
+
+}  // namespace quorvex

@@ -1,0 +1,147 @@
+// The layout of the per-user database file: the name of every table and column, the
+// statements that create a file of the current version, the version kept in PRAGMA
+// user_version, and the steps that bring an older file up to it.
+//
+// SQL text that names tables or columns is built with sqlText() from a template whose "%s"
+// places are filled with the name constants below, in order; values never enter the text
+// and are bound as parameters.
+//
+// The functions work on a Connection they are given and begin no transaction of their own:
+// QVDatabase runs each group of them in one QVTransaction under its lock. No state; safe
+// from any thread that holds the connection.
+#ifndef QUORVEX_QVDATABASESCHEMA_H
+#define QUORVEX_QVDATABASESCHEMA_H
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+class Connection;
+
+class QVDatabaseSchema {
+ public:
+  // The version a new file receives and every older file is brought to. 0 is a new file.
+  static constexpr int kVersion = 6;
+
+  // --- Tables and the one index ---
+  static inline const std::string kTableProfile = "profile";
+  static inline const std::string kTableMessage = "message";
+  static inline const std::string kTableGroupAcks = "group_acks";
+  static inline const std::string kIndexMessage = "message_index";
+  static inline const std::string kTableConversation = "conversation";
+  static inline const std::string kTableContact = "contact";
+  static inline const std::string kTableBlacklist = "blacklist";
+  // An SQL keyword: statements name it in single quotes ('group').
+  static inline const std::string kTableGroup = "group";
+  static inline const std::string kTableChatroom = "chatroom";
+  static inline const std::string kTableKey = "key";
+
+  // --- profile (contact and blacklist have only username) ---
+  static inline const std::string kColumnUserName = "username";
+  static inline const std::string kColumnToken = "token";
+  static inline const std::string kColumnTokenSavedTime = "token_savedtime";
+  static inline const std::string kColumnRosterVersion = "rosterversion";
+  static inline const std::string kColumnPublicKey = "publickey";
+  static inline const std::string kColumnEncryptType = "encrypt_type";
+
+  // --- message (group_acks shares msgid) ---
+  static inline const std::string kColumnMsgId = "msgid";
+  static inline const std::string kColumnMsgTime = "msgtime";
+  static inline const std::string kColumnMsgDirection = "msgdirection";
+  static inline const std::string kColumnConversation = "conversation";
+  static inline const std::string kColumnIsRead = "isread";
+  static inline const std::string kColumnIsAcked = "isacked";
+  static inline const std::string kColumnIsNeedGroupAck = "isneedgroupack";
+  static inline const std::string kColumnIsDelivered = "isdelivered";
+  static inline const std::string kColumnIsListened = "islistened";
+  static inline const std::string kColumnStatus = "status";
+  static inline const std::string kColumnMsgBody = "msgbody";
+  static inline const std::string kColumnMsgType = "msgtype";
+  static inline const std::string kColumnBodyType = "bodytype";
+  static inline const std::string kColumnServerTime = "servertime";
+
+  // --- group_acks ---
+  static inline const std::string kColumnGroupAckCount = "groupackcount";
+
+  // --- conversation ---
+  static inline const std::string kColumnId = "id";
+  static inline const std::string kColumnType = "type";
+  static inline const std::string kColumnExt = "ext";
+  static inline const std::string kColumnUnreadCount = "unreadcount";
+
+  // --- group ---
+  static inline const std::string kColumnGroupId = "groupid";
+  static inline const std::string kColumnGroupSubject = "groupsubject";
+  static inline const std::string kColumnGroupDescription = "groupdescription";
+  static inline const std::string kColumnGroupStyle = "groupstyle";
+  static inline const std::string kColumnMaxUsersCount = "maxuserscount";
+  static inline const std::string kColumnGroupInviteNeedConfirm = "groupinviteneedconfirm";
+  static inline const std::string kColumnGroupCustom = "groupcustom";
+  static inline const std::string kColumnGroupOwner = "groupowner";
+  static inline const std::string kColumnGroupAdmins = "groupadmins";
+  static inline const std::string kColumnGroupMemberType = "groupmembertype";
+  static inline const std::string kColumnMembers = "members";
+  static inline const std::string kColumnBannedList = "bannedlist";
+  static inline const std::string kColumnIsBlocked = "isblocked";
+  static inline const std::string kColumnMembersCount = "memberscount";
+
+  // --- chatroom ---
+  static inline const std::string kColumnChatroomId = "chatroomid";
+  static inline const std::string kColumnChatroomOwner = "chatroomowner";
+  static inline const std::string kColumnChatroomAdmins = "chatroomadmins";
+  static inline const std::string kColumnChatroomMemberType = "chatroommembertype";
+  static inline const std::string kColumnChatroomSubject = "chatroomsubject";
+  static inline const std::string kColumnChatroomDescription = "chatroomdescription";
+
+  // --- key (the password table, which nothing reads or writes) ---
+  static inline const std::string kColumnKey = "key";
+
+  // Separates the user names of a stored name list (group members, admins, bans).
+  static inline const std::string kListSeparator = ",";
+
+  // Column types that migrations add.
+  static inline const std::string kTypeText = "TEXT";
+  static inline const std::string kTypeInt1 = "INT1";
+  static inline const std::string kTypeInt8 = "INT8";
+
+  using Names = std::initializer_list<std::reference_wrapper<const std::string>>;
+  // `sqlTemplate` with each "%s", in order, replaced by the next name. A template with more
+  // places than names keeps the extra "%s", which then fails to prepare.
+  static std::string sqlText(const char* sqlTemplate, Names names);
+
+  // PRAGMA user_version. readVersion is false when the file cannot be read (it is then not
+  // an SQLite database, or is locked or damaged).
+  static bool readVersion(Connection& connection, int& version);
+  static bool writeVersion(Connection& connection, int version);
+
+  // The statements of a current file, in their order.
+  static const std::vector<std::string>& creationStatements();
+  // Runs every creation statement (each makes only what is missing); false at the first
+  // that fails.
+  static bool createTables(Connection& connection);
+  static bool createPasswordTable(Connection& connection);
+
+  // The steps from version N to N + 1, each false at its first failing statement. A column
+  // that is already there is not added again, so a step can run on a file it has partly
+  // changed before.
+  static bool migrateFromVersion1(Connection& connection);
+  static bool migrateFromVersion2(Connection& connection);
+  static bool migrateFromVersion3(Connection& connection);
+  // `userName` is the user whose file is open: that user's row receives an empty key.
+  static bool migrateFromVersion4(Connection& connection, const std::string& userName);
+  static bool migrateFromVersion5(Connection& connection);
+
+  // Whether `table` has `column`; false also when the table is missing.
+  static bool hasColumn(Connection& connection, const std::string& table,
+                        const std::string& column);
+  // ALTER TABLE ... ADD unless the column is there already.
+  static bool addColumnIfMissing(Connection& connection, const std::string& table,
+                                 const std::string& column, const std::string& type);
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVDATABASESCHEMA_H

@@ -1,0 +1,56 @@
+#include "QVTransaction.h"
+
+#include <sqlite3.h>
+
+#include "Connection.h"
+#include "QVLog.h"
+
+namespace quorvex {
+
+namespace {
+
+const char* const kBegin = "BEGIN TRANSACTION;";
+const char* const kEnd = "END TRANSACTION;";
+const char* const kRollback = "ROLLBACK TRANSACTION;";
+// Savepoints of one name stack: release and rollback reach the innermost one.
+const char* const kSavepoint = "SAVEPOINT qv_nested;";
+const char* const kRelease = "RELEASE qv_nested;";
+const char* const kRollbackToSavepoint = "ROLLBACK TO qv_nested;";
+
+}  // namespace
+
+QVTransaction::QVTransaction(Connection& connection)
+    : mConnection(connection), mNested(connection.inTransaction()) {
+  mActive = mConnection.StepSql(mNested ? kSavepoint : kBegin) == SQLITE_DONE;
+}
+
+QVTransaction::~QVTransaction() {
+  if (mActive) rollback();
+}
+
+bool QVTransaction::commit() {
+  if (!mActive) return false;
+  if (mConnection.StepSql(mNested ? kRelease : kEnd) != SQLITE_DONE) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "QVTransaction::commit failed: " << sqlite3_errmsg(mConnection.handle());
+    rollback();
+    return false;
+  }
+  mActive = false;
+  return true;
+}
+
+void QVTransaction::rollback() {
+  mActive = false;
+  if (mNested) {
+    // Rolling back to a savepoint keeps it open; releasing it then ends it.
+    mConnection.StepSql(kRollbackToSavepoint);
+    mConnection.StepSql(kRelease);
+    return;
+  }
+  // A failure that already ended the transaction (SQLite rolls back by itself on some
+  // errors) leaves nothing to undo.
+  if (mConnection.inTransaction()) mConnection.StepSql(kRollback);
+}
+
+}  // namespace quorvex
