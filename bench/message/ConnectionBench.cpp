@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "Connection.h"
@@ -42,6 +41,24 @@ class BenchFile {
   std::string mPath;
 };
 
+// The same table on each kind of handle.
+sqlite3* openRaw(const BenchFile& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+  return db;
+}
+
+void openLayer(const BenchFile& file, Connection& connection) {
+  connection.open(file.path());
+  connection.StepSql(kCreate);
+}
+
+void bindRow(sqlite3_stmt* insert, int i) {
+  sqlite3_bind_int64(insert, 1, i);
+  sqlite3_bind_text64(insert, 2, kBody.data(), kBody.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 // Empties the table between runs, outside the measured time.
 void emptyTable(benchmark::State& state, sqlite3* db) {
   state.PauseTiming();
@@ -49,21 +66,16 @@ void emptyTable(benchmark::State& state, sqlite3* db) {
   state.ResumeTiming();
 }
 
-void BM_PreparedInsert_Layer(benchmark::State& state) {
+// Runs `insertRows` once per iteration inside one transaction, on our layer or on the C API.
+template <class InsertRows>
+void runOnLayer(benchmark::State& state, InsertRows&& insertRows) {
   BenchFile file;
   Connection connection;
-  connection.open(file.path());
-  connection.StepSql(kCreate);
+  openLayer(file, connection);
   for (auto _ : state) {
     {
       QVTransaction transaction(connection);
-      const auto insert = connection.MakeStmt(kInsert);
-      for (int i = 0; i < kRows; ++i) {
-        insert->Bind(1, static_cast<long long>(i));
-        insert->Bind(2, kBody);
-        if (insert->Step() != SQLITE_DONE) state.SkipWithError("insert failed");
-        insert->Reset();
-      }
+      insertRows(connection);
       transaction.commit();
     }
     emptyTable(state, connection.handle());
@@ -71,69 +83,65 @@ void BM_PreparedInsert_Layer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_PreparedInsert_CApi(benchmark::State& state) {
+template <class InsertRows>
+void runOnCApi(benchmark::State& state, InsertRows&& insertRows) {
   BenchFile file;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+  sqlite3* db = openRaw(file);
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    insertRows(db);
+    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
+    emptyTable(state, db);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PreparedInsert_Layer(benchmark::State& state) {
+  runOnLayer(state, [&](Connection& connection) {
+    const auto insert = connection.MakeStmt(kInsert);
+    for (int i = 0; i < kRows; ++i) {
+      insert->Bind(1, static_cast<long long>(i));
+      insert->Bind(2, kBody);
+      if (insert->Step() != SQLITE_DONE) state.SkipWithError("insert failed");
+      insert->Reset();
+    }
+  });
+}
+
+void BM_PreparedInsert_CApi(benchmark::State& state) {
+  runOnCApi(state, [&](sqlite3* db) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
     for (int i = 0; i < kRows; ++i) {
-      sqlite3_bind_int64(insert, 1, i);
-      sqlite3_bind_text64(insert, 2, kBody.data(), kBody.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      bindRow(insert, i);
       if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
       sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
-    emptyTable(state, db);
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  });
 }
 
 void BM_PrepareEachRow_Layer(benchmark::State& state) {
-  BenchFile file;
-  Connection connection;
-  connection.open(file.path());
-  connection.StepSql(kCreate);
-  for (auto _ : state) {
-    {
-      QVTransaction transaction(connection);
-      for (int i = 0; i < kRows; ++i) {
-        if (connection.StepSql(kInsert, {static_cast<long long>(i), kBody}) != SQLITE_DONE) {
-          state.SkipWithError("insert failed");
-        }
+  runOnLayer(state, [&](Connection& connection) {
+    for (int i = 0; i < kRows; ++i) {
+      if (connection.StepSql(kInsert, {static_cast<long long>(i), kBody}) != SQLITE_DONE) {
+        state.SkipWithError("insert failed");
       }
-      transaction.commit();
     }
-    emptyTable(state, connection.handle());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  });
 }
 
 void BM_PrepareEachRow_CApi(benchmark::State& state) {
-  BenchFile file;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
-  for (auto _ : state) {
-    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+  runOnCApi(state, [&](sqlite3* db) {
     for (int i = 0; i < kRows; ++i) {
       sqlite3_stmt* insert = nullptr;
       sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr);
-      sqlite3_bind_int64(insert, 1, i);
-      sqlite3_bind_text64(insert, 2, kBody.data(), kBody.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      bindRow(insert, i);
       if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
       sqlite3_finalize(insert);
     }
-    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
-    emptyTable(state, db);
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  });
 }
 
 }  // namespace

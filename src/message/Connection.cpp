@@ -19,6 +19,10 @@ bool Connection::open(const std::string& path) {
         << "Failed to initialize sqlite3 library: " << initialized;
     return false;
   }
+  if (mHandle != nullptr) {
+    sqlite3_close_v2(mHandle);
+    mHandle = nullptr;
+  }
   // The handle comes back even when opening fails; the destructor releases it.
   const int opened = sqlite3_open_v2(path.c_str(), &mHandle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -37,7 +37,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Opens (creating when missing) the file for reading and writing. Call once.
+  // Opens (creating when missing) the file for reading and writing; a file opened before
+  // is closed first.
   bool open(const std::string& path);
 
   // Prepares the first statement of `sql` and binds `params` to its parameters 1, 2, ...

@@ -199,56 +199,41 @@ bool QVDatabase::runMigrationStep(int fromVersion) {
   }
 }
 
-namespace {
-
-// One step and the version it reaches, in one transaction.
-template <class Step>
-bool migrateInTransaction(Connection& connection, int fromVersion, Step&& step) {
-  QVTransaction transaction(connection);
-  return transaction.isActive() && step(connection) &&
-         Schema::writeVersion(connection, fromVersion + 1) && transaction.commit();
+bool QVDatabase::migrate(int fromVersion, const std::function<bool(Connection&)>& step,
+                         bool logged) {
+  const bool result = withConnection(!logged, [&](Connection& connection) {
+    QVTransaction transaction(connection);
+    return transaction.isActive() && step(connection) &&
+           Schema::writeVersion(connection, fromVersion + 1) && transaction.commit();
+  });
+  if (logged) {
+    QVLog::getInstance(0)->getLogStream()
+        << "performMigrationFromVersion" << fromVersion << " run : " << result;
+  }
+  return result;
 }
 
-}  // namespace
-
 bool QVDatabase::performMigrationFromVersion1() {
-  const bool result = withConnection(false, [](Connection& connection) {
-    return migrateInTransaction(connection, 1, Schema::migrateFromVersion1);
-  });
-  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion1 run : " << result;
-  return result;
+  return migrate(1, Schema::migrateFromVersion1, true);
 }
 
 bool QVDatabase::performMigrationFromVersion2() {
-  return withConnection(true, [](Connection& connection) {
-    return migrateInTransaction(connection, 2, Schema::migrateFromVersion2);
-  });
+  return migrate(2, Schema::migrateFromVersion2, false);
 }
 
 bool QVDatabase::performMigrationFromVersion3() {
-  const bool result = withConnection(false, [](Connection& connection) {
-    return migrateInTransaction(connection, 3, Schema::migrateFromVersion3);
-  });
-  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion3 run : " << result;
-  return result;
+  return migrate(3, Schema::migrateFromVersion3, true);
 }
 
 bool QVDatabase::performMigrationFromVersion4() {
-  const bool result = withConnection(false, [this](Connection& connection) {
-    return migrateInTransaction(connection, 4, [this](Connection& c) {
-      return Schema::migrateFromVersion4(c, mUserName);
-    });
-  });
-  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion4 run : " << result;
-  return result;
+  const auto step = [this](Connection& connection) {
+    return Schema::migrateFromVersion4(connection, mUserName);
+  };
+  return migrate(4, step, true);
 }
 
 bool QVDatabase::performMigrationFromVersion5() {
-  const bool result = withConnection(false, [](Connection& connection) {
-    return migrateInTransaction(connection, 5, Schema::migrateFromVersion5);
-  });
-  QVLog::getInstance(0)->getLogStream() << "performMigrationFromVersion5 run : " << result;
-  return result;
+  return migrate(5, Schema::migrateFromVersion5, true);
 }
 
 // --- Profile row ---

@@ -33,6 +33,7 @@
 #ifndef QUORVEX_QVDATABASE_H
 #define QUORVEX_QVDATABASE_H
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,8 +141,11 @@ class QVDatabase {
   bool performMigrationFromVersion3();
   bool performMigrationFromVersion4();
   bool performMigrationFromVersion5();
-  // One step and the version it reaches, all or nothing.
+  // The step of the version.
   bool runMigrationStep(int fromVersion);
+  // `step` and the version it reaches, all or nothing; with `logged` its result is written
+  // to the log. Closed: false (true for a step that is not logged).
+  bool migrate(int fromVersion, const std::function<bool(Connection&)>& step, bool logged);
   // The tables of a new file and its version, all or nothing.
   bool createTableIfNotExist(Connection& connection);
   bool createPasswordTableIfNotExist(Connection& connection);

@@ -25,7 +25,8 @@ const char* const kCreateMessageIndex =
 const char* const kCreateConversation =
     "CREATE TABLE IF NOT EXISTS conversation (id TEXT NOT NULL UNIQUE, type INT1, ext TEXT, "
     "unreadcount INTEGER);";
-const char* const kCreateContact = "CREATE TABLE IF NOT EXISTS contact (username TEXT PRIMARY KEY);";
+const char* const kCreateContact =
+    "CREATE TABLE IF NOT EXISTS contact (username TEXT PRIMARY KEY);";
 const char* const kCreateBlacklist =
     "CREATE TABLE IF NOT EXISTS blacklist (username TEXT PRIMARY KEY);";
 const char* const kCreateGroup =
@@ -73,8 +74,8 @@ bool QVDatabaseSchema::writeVersion(Connection& connection, int version) {
 
 const std::vector<std::string>& QVDatabaseSchema::creationStatements() {
   static const std::vector<std::string> statements = {
-      kCreateProfile, kCreateMessage,   kCreateGroupAcks, kCreateMessageIndex, kCreateConversation,
-      kCreateContact, kCreateBlacklist, kCreateGroup,     kCreateChatroom};
+      kCreateProfile, kCreateMessage, kCreateGroupAcks, kCreateMessageIndex,
+      kCreateConversation, kCreateContact, kCreateBlacklist, kCreateGroup, kCreateChatroom};
   return statements;
 }
 
