@@ -32,6 +32,19 @@ class QVSTLBase {
 
   std::recursive_mutex& getMutex() const { return mMutex; }
 
+ protected:
+  // Locks two containers, always the one at the lower address first, so that two threads
+  // assigning A = B and B = A cannot deadlock.
+  class PairLock {
+   public:
+    PairLock(const QVSTLBase& a, const QVSTLBase& b)
+        : mFirst((&a < &b ? a : b).getMutex()), mSecond((&a < &b ? b : a).getMutex()) {}
+
+   private:
+    std::lock_guard<std::recursive_mutex> mFirst;
+    std::lock_guard<std::recursive_mutex> mSecond;
+  };
+
  private:
   mutable std::recursive_mutex mMutex;
 };
@@ -96,14 +109,10 @@ class QVMap : public QVSTLBase {
     mMap = map;
     return *this;
   }
-  // Both locks are taken, always the one of the object at the lower address first, so two
-  // threads assigning A = B and B = A cannot deadlock.
+  // Locks both containers (see PairLock).
   QVMap& operator=(const QVMap& other) {
     if (this == &other) return *this;
-    const QVSTLBase* first = this < &other ? static_cast<const QVSTLBase*>(this) : &other;
-    const QVSTLBase* second = this < &other ? static_cast<const QVSTLBase*>(&other) : this;
-    std::lock_guard<std::recursive_mutex> firstLock(first->getMutex());
-    std::lock_guard<std::recursive_mutex> secondLock(second->getMutex());
+    PairLock lock(*this, other);
     mMap = other.mMap;
     return *this;
   }
@@ -174,13 +183,9 @@ class QVVector : public QVSTLBase {
     if (&vector != &mVector) mVector = std::move(vector);
     return *this;
   }
-  // Locks both, lower address first, like the map's assignment.
   QVVector& operator=(const QVVector& other) {
     if (this == &other) return *this;
-    const QVSTLBase* first = this < &other ? static_cast<const QVSTLBase*>(this) : &other;
-    const QVSTLBase* second = this < &other ? static_cast<const QVSTLBase*>(&other) : this;
-    std::lock_guard<std::recursive_mutex> firstLock(first->getMutex());
-    std::lock_guard<std::recursive_mutex> secondLock(second->getMutex());
+    PairLock lock(*this, other);
     mVector = other.mVector;
     return *this;
   }
@@ -213,10 +218,7 @@ class QVSet : public QVSTLBase {
   }
   QVSet& operator=(const QVSet& other) {
     if (this == &other) return *this;
-    const QVSTLBase* first = this < &other ? static_cast<const QVSTLBase*>(this) : &other;
-    const QVSTLBase* second = this < &other ? static_cast<const QVSTLBase*>(&other) : this;
-    std::lock_guard<std::recursive_mutex> firstLock(first->getMutex());
-    std::lock_guard<std::recursive_mutex> secondLock(second->getMutex());
+    PairLock lock(*this, other);
     mSet = other.mSet;
     return *this;
   }
