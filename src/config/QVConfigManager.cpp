@@ -8,6 +8,7 @@
 
 #include "QVChatConfigs.h"
 #include "QVConstants.h"
+#include "QVDNSManager.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
 #include "QVStringUtil.h"
@@ -94,8 +95,15 @@ void QVConfigManager::init(std::shared_ptr<QVChatConfigs> configs) {
   } else if (loadConfigText(text)) {
     DumpConfig();
   }
-  // The server-list manager is created here, anew on every init, with a pointer to this
-  // manager; it is built with the server-list subsystem.
+  // Built outside the pointer lock: the new manager reads the work folder through this one.
+  auto dnsManager = std::make_shared<QVDNSManager>(this);
+  std::shared_ptr<QVDNSManager> replaced;
+  {
+    std::lock_guard<std::mutex> lock(mPointerLock);
+    // The earlier manager is let go outside the lock; callers still holding it keep it.
+    replaced = std::move(mDnsManager);
+    mDnsManager = std::move(dnsManager);
+  }
 }
 
 void QVConfigManager::updateChatConfigs(std::shared_ptr<QVChatConfigs> configs) {

@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "QVConstants.h"
 #include "QVError.h"
 #include "QVStringUtil.h"
 
@@ -27,9 +28,6 @@ const char* const kDeployName = "deploy_name";
 const char* const kFileVersion = "file_version";
 const char* const kGcmEnabled = "gcm_enabled";
 const char* const kServingConfig = "serving_config";
-const char* const kServingType = "serving_type";
-const char* const kDelaySeconds = "delay_seconds";
-const char* const kIdleSeconds = "idle_seconds";
 const char* const kHeartbeatTime = "heartbeat_time";
 const char* const kMobileHeartbeat = "mobile_heartbeat";
 const char* const kWifiHeartbeat = "wifi_heartbeat";
@@ -126,9 +124,9 @@ void readServing(const Value& json, QVDNSListFormat::Document& document) {
   int type = 0;
   int delay = QVDNSManager::QVServingConfig::kDefaultDelaySeconds;
   int idle = QVDNSManager::QVServingConfig::kDefaultIdleSeconds;
-  intMember(*serving, kServingType, type);
-  intMember(*serving, kDelaySeconds, delay);
-  intMember(*serving, kIdleSeconds, idle);
+  intMember(*serving, KEY_SERVING_TYPE.c_str(), type);
+  intMember(*serving, KEY_DELAY_SECONDS.c_str(), delay);
+  intMember(*serving, KEY_IDLE_SECONDS.c_str(), idle);
   document.servingType = type;
   document.delaySeconds = delay;
   document.idleSeconds = idle;

@@ -277,17 +277,18 @@ class QVDNSManager {
 
  private:
   class DownloadScope;
+  // Reads documents with this manager's options and applies them to it.
+  class DocumentReader;
 
   std::shared_ptr<QVChatConfigs> chatConfigs() const;
   bool isPrivateDeployment() const;
   long long now() const;
+  bool isListValid(long long current) const;
   static bool isValidType(int type);
 
   // checkDNS's download: skipped when another thread has meanwhile loaded a valid list.
   void downloadUnlessValid();
   std::shared_ptr<QVError> runDownload();
-  // One HTTP attempt at `url`; 0 when an accepted document was parsed.
-  std::shared_ptr<QVError> httpAttempt(const std::string& url, std::string& body);
   void saveDownloadedList(const std::string& body);
   // Forgets the validity after the saved list proved unusable.
   void resetValidity();
@@ -298,6 +299,7 @@ class QVDNSManager {
   void notifyUsageReporter();
 
   QVConfigManager* mConfigManager;
+  std::string mWorkFolder;
   std::string mListFilePath;
 
   // Guards the fields below it up to the serving configuration; the lists in mDnsConfig
@@ -308,7 +310,9 @@ class QVDNSManager {
   std::array<int, kHostTypeCount> mIndexes{};
   std::string mGaoDeDiscoverKey;
   std::string mGaoDeLocationKey;
+  // The private REST server, parsed once from the text beside it and reused.
   Host mPrivateRestHost;
+  std::string mPrivateRestText;
   Settings mSettings;
 
   std::atomic<bool> mDnsHijacked{false};
