@@ -1,0 +1,152 @@
+// What the frame layer costs: frames written by the envelope's frame writer and read back by
+// the receiving side, beside the bare zlib and cipher work on the same payloads in the same
+// run. The cipher is the one the session-key adapter uses per payload (AES-128-CBC, base64
+// text); the ratio of the two rows is what framing adds.
+//
+// Arguments: payload bytes, compression on (1) or off (0), encryption on (1) or off (0).
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CompressionZlib.h"
+#include "CryptoHandler.h"
+#include "FrameBuffer.h"
+#include "MSync.h"
+#include "QVEncryptUtils.h"
+
+namespace {
+
+using quorvex::QVEncryptUtils;
+using quorvex::protocol::CompressionZlib;
+using quorvex::protocol::CryptoHandler;
+using quorvex::protocol::EncryptType;
+using quorvex::protocol::FrameBuffer;
+using quorvex::protocol::MSync;
+namespace pb = quorvex::pb;
+
+const unsigned char kKey[] = "0123456789abcdef";
+
+// The per-payload calls of the session-key adapter, without its handshake.
+class BenchCipher final : public CryptoHandler {
+ public:
+  BenchCipher() : mCipher(QVEncryptUtils::createInstance()) { mCipher->initAES128cbc(kKey, 16); }
+  bool initSymmetricEncrypt(int) override { return true; }
+  bool unInitSymmetricEncrypt() override { return true; }
+  std::string encryptByRSAPublicKey(const std::string&) override { return std::string(); }
+  std::string symmetricEncrypt(const std::string& plain) override {
+    std::string text;
+    return mCipher->encryptToText(plain, 0, text) ? text : std::string();
+  }
+  std::string symmetricDecrypt(const std::string& text) override {
+    std::string plain;
+    return mCipher->decryptText(text, plain) ? plain : std::string();
+  }
+
+ private:
+  std::unique_ptr<QVEncryptUtils> mCipher;
+};
+
+// Chat-like text: words of a small vocabulary, so that it compresses about as a page of
+// synchronised messages does.
+std::string payloadOf(size_t size) {
+  static const char* const kWords[] = {"hello ", "see ",  "you ",    "at ",   "the ",
+                                       "meeting ", "7pm ", "{\"id\":", "1234", "\"}, "};
+  std::mt19937 random(42);
+  std::string text;
+  while (text.size() < size) text += kWords[random() % 10];
+  text.resize(size);
+  return text;
+}
+
+struct Setup {
+  explicit Setup(const benchmark::State& state)
+      : payload(payloadOf(static_cast<size_t>(state.range(0)))),
+        compress(state.range(1) != 0),
+        encrypt(state.range(2) != 0) {
+    pb::MSync wire;
+    wire.set_version(pb::MSync_Version_MSYNC_V1);
+    wire.set_command(pb::MSync_Command_SYNC);
+    wire.set_payload(payload);
+    wire.set_compress_algorimth(compress ? 1 : 0);
+    envelope = wire.SerializeAsString();
+  }
+
+  void label(benchmark::State& state) const {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(std::string(compress ? "zlib" : "clear") + (encrypt ? "+aes" : ""));
+  }
+
+  std::string payload;
+  bool compress;
+  bool encrypt;
+  std::string envelope;  // what the chat client's constructors fill, before writing
+};
+
+// One frame out through the writer and back in through the reassembly buffer and the
+// payload reader, as the receiving side does it.
+void BM_FrameWriteThenRead(benchmark::State& state) {
+  const Setup setup(state);
+  CompressionZlib zlib;
+  BenchCipher cipher;
+  FrameBuffer buffer;
+  std::string body;
+  for (auto _ : state) {
+    MSync out(setup.envelope);
+    out.setEncryptType(setup.encrypt ? quorvex::protocol::ENCRYPT_AES_128
+                                     : quorvex::protocol::ENCRYPT_NONE);
+    buffer.append(out.serialize2String(&zlib, &cipher));
+    MSync in(buffer.take());
+    in.readPayload(&zlib, setup.encrypt ? &cipher : nullptr, body);
+    benchmark::DoNotOptimize(body.data());
+  }
+  if (body != setup.payload) state.SkipWithError("the payload did not come back");
+  setup.label(state);
+}
+
+// The same payload through the cipher and zlib directly, taking the same decisions (a
+// payload that does not shrink stays as it is).
+void BM_RawZlibAndCipher(benchmark::State& state) {
+  const Setup setup(state);
+  BenchCipher cipher;
+  std::vector<Bytef> deflated;
+  std::vector<Bytef> inflated;
+  std::string body;
+  for (auto _ : state) {
+    const std::string sent = setup.encrypt ? cipher.symmetricEncrypt(setup.payload) : setup.payload;
+    std::string received = sent;
+    if (setup.compress) {
+      deflated.resize(sent.size());
+      uLongf deflatedSize = static_cast<uLongf>(deflated.size());
+      if (::compress(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(sent.data()),
+                     static_cast<uLong>(sent.size())) == Z_OK) {
+        inflated.resize(sent.size());
+        uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+        ::uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
+        received.assign(reinterpret_cast<const char*>(inflated.data()), inflatedSize);
+      }
+    }
+    body = setup.encrypt ? cipher.symmetricDecrypt(received) : received;
+    benchmark::DoNotOptimize(body.data());
+  }
+  if (body != setup.payload) state.SkipWithError("the payload did not come back");
+  setup.label(state);
+}
+
+void frameArguments(benchmark::internal::Benchmark* bench) {
+  for (int64_t size : {100, 1024, 16384}) {
+    for (int64_t compress : {0, 1}) {
+      for (int64_t encrypt : {0, 1}) bench->Args({size, compress, encrypt});
+    }
+  }
+}
+
+BENCHMARK(BM_FrameWriteThenRead)->Apply(frameArguments);
+BENCHMARK(BM_RawZlibAndCipher)->Apply(frameArguments);
+
+}  // namespace
