@@ -1,5 +1,7 @@
 #include "MUCBody.h"
 
+#include "WireParse.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -63,9 +65,7 @@ void MUCBody::setAddresses(const JID& muc, Operation op, const JID& from) {
 bool MUCBody::parseFromString(const std::string& bytes) {
   // Parse aside: a failed parse must not leave a half-read wire body beside targets and a
   // status that describe the old one.
-  pb::MUCBody parsed;
-  if (!parsed.ParseFromString(bytes)) return false;
-  mBody->Swap(&parsed);
+  if (!parseReplacing(*mBody, bytes)) return false;
   readDerived();
   return true;
 }

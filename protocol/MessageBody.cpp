@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "WireParse.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -59,9 +61,7 @@ void MessageBody::rebuildNodes() {
 bool MessageBody::parseFromString(const std::string& bytes) {
   // Into a separate message first: a failed parse must not leave a half-read wire body
   // beside nodes that describe the old one.
-  pb::MessageBody parsed;
-  if (!parsed.ParseFromString(bytes)) return false;
-  mBody->Swap(&parsed);
+  if (!parseReplacing(*mBody, bytes)) return false;
   rebuildNodes();
   return true;
 }

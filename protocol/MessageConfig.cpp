@@ -1,5 +1,7 @@
 #include "MessageConfig.h"
 
+#include "WireParse.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -11,10 +13,7 @@ MessageConfig::MessageConfig(const pb::MessageBody_MessageConfig& config)
 MessageConfig::~MessageConfig() = default;
 
 bool MessageConfig::parseFromString(const std::string& bytes) {
-  pb::MessageBody_MessageConfig parsed;
-  if (!parsed.ParseFromString(bytes)) return false;
-  mConfig->Swap(&parsed);
-  return true;
+  return parseReplacing(*mConfig, bytes);
 }
 
 std::string MessageConfig::serialize2String() const {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "WireParse.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -16,9 +18,7 @@ RosterBody::~RosterBody() = default;
 bool RosterBody::parseFromString(const std::string& bytes) {
   // Parse aside: a failed parse must not leave a half-read wire body beside users and a
   // status that describe the old one.
-  pb::RosterBody parsed;
-  if (!parsed.ParseFromString(bytes)) return false;
-  mBody->Swap(&parsed);
+  if (!parseReplacing(*mBody, bytes)) return false;
   readDerived();
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "WireParse.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -18,10 +20,7 @@ StatisticsBody::~StatisticsBody() = default;
 
 bool StatisticsBody::parseFromString(const std::string& bytes) {
   // A half-read order from the server must not be acted on: parse aside, then take all.
-  pb::StatisticsBody parsed;
-  if (!parsed.ParseFromString(bytes)) return false;
-  mBody->Swap(&parsed);
-  return true;
+  return parseReplacing(*mBody, bytes);
 }
 
 std::string StatisticsBody::serialize2String() const { return mBody->SerializeAsString(); }
