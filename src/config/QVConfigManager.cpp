@@ -177,6 +177,7 @@ void QVConfigManager::DumpConfig() {
 void QVConfigManager::clearLoginInfo() {
   mLoginInfo.loginUser().clear();
   mLoginInfo.loginPassword().clear();
+  std::lock_guard<std::mutex> lock(mTokenLock);
   mLoginInfo.loginToken().clear();
   mTokenSaveTime = 0;
 }

@@ -1,7 +1,17 @@
 // The one object through which every manager reaches the configuration: the client
 // configuration, the work-folder layout, the per-user database and the server-list manager;
 // a typed key/value map persisted as "config.json" in the work folder; the login information
-// and the device resource of the current login.
+// and the device resource of the current login; the REST base addresses, the access token
+// with its cache and the server's encryption information (QVConfigManagerRest.cpp); the
+// devices a user is logged in on (QVConfigManagerDevices.cpp).
+//
+// Road of one REST call of a manager:
+//   const std::string base = configManager->restBaseUrl(true, false);
+//   if (base.empty()) ... fail: no REST server may be used ...
+//   QVVector<std::string> headers;
+//   headers.push_back(configManager->authorizationHeader(false));  // "Authorization:Bearer <t>"
+//   QVHttpRequest request(base + "/chatgroups", headers, params, 30);
+//   ... on 401 the next attempt takes authorizationHeader(true), a freshly fetched token ...
 //
 // The client implementation creates it with the database and the path utility, calls init()
 // with the client configuration and hands it on by shared pointer. init() reads "config.json"
@@ -19,24 +29,34 @@
 // - the held pointers (configuration, path utility, server-list manager) may be replaced and
 //   read from any thread;
 // - the device resource has its own lock;
-// - the login information has none: the session manager writes it on the thread of the login
-//   while no request runs, and readers take it afterwards. The token save time is atomic.
+// - the user name and password of the login information have none: the session manager
+//   writes them on the thread of the login while no request runs, and readers take them
+//   afterwards. The cached token and its save time are read and written under a token lock
+//   of their own, so managers may ask for the token from several threads at once, a forced
+//   refresh included; token fetches made for the cache run one at a time;
+// - the REST operations block their caller for as long as the network takes (20 s per token
+//   attempt, 30 s for the other requests, plus a server-list download): never call them on
+//   the script's thread.
 // - resourcePath(), workPath() and appKey() hand out references into the configuration:
 //   valid while it is held, that is, until updateChatConfigs() replaces it.
 //
-// The login password and token live only in memory: they are never written to the log nor
-// to "config.json".
+// The login password and token live only in memory and, for the token, in the user's
+// database, protected: they are never written to the log nor to "config.json".
 #ifndef QUORVEX_QVCONFIGMANAGER_H
 #define QUORVEX_QVCONFIGMANAGER_H
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "QVAttributeValue.h"
+#include "QVDeviceInfo.h"
+#include "QVError.h"
 #include "QVLoginInfo.h"
 #include "QVManagerBase.h"
 #include "qvstl.h"
@@ -46,6 +66,8 @@ namespace quorvex {
 class QVChatConfigs;
 class QVDatabase;
 class QVDNSManager;
+class QVDNSHost;
+class QVHttpRequest;
 class QVPathUtil;
 
 class QVConfigManager : public QVManagerBase {
@@ -147,6 +169,82 @@ class QVConfigManager : public QVManagerBase {
   void setDeviceResource(const std::string& resource);
   std::string deviceResource() const;
 
+  // --- REST addresses ---
+  // An address is empty when no server may be used: serving is disabled, no host can be had,
+  // or the host has no address. Callers treat an empty address as a failure and send nothing.
+
+  // The current REST server (with nextHost: first moves to the next one) as
+  // "protocol://address[:port]", followed with withAppKey by "/org/app" (the application key
+  // with its first "#" turned into "/"; a key without "#" is used as it stands).
+  std::string restBaseUrl(bool withAppKey, bool nextHost);
+  // The same for a REST server whose protocol is "https"; does not look at the serving type.
+  std::string getHttpsRestBaseUrl(bool withAppKey, bool nextHost);
+  // The current monitoring server, without a path; empty also when the host has no protocol.
+  std::string monitorBaseUrl();
+  // True for the statuses of a successful REST answer, 200 to 299.
+  static bool isSuccessStatus(long status);
+
+  // --- The access token ---
+
+  // A cached token younger than this is used without asking the service (6.5 days).
+  static constexpr long long kTokenValidityMs = 561600000;
+  // Now in milliseconds since the Unix epoch; the token's age is measured with it.
+  using Clock = std::function<long long()>;
+  // Replaces the clock (an empty one restores the system clock).
+  void setClock(Clock clock);
+
+  // One token request for the user (at most two attempts, moving to the next REST server
+  // after a time-out or a refused host); 0 with the token in `token`, or 101 (no user or
+  // password), 202 (refused), 204 (no such user), 300, 301, 303, 305. Caches nothing.
+  int fetchTokenForUser(const std::string& user, const std::string& password, std::string& token);
+  // fetchTokenForUser, timed for the log; on success the token becomes the cached token with
+  // now as its save time and is stored for `user` in the database.
+  int fetchToken(const std::string& user, const std::string& password);
+  // The token to use: unless `force`, the cached token (first looked for in the database
+  // once after construction) while younger than kTokenValidityMs; otherwise one fetched for
+  // the login user. On a failed fetch `token` is empty and the cache stays as it was.
+  std::shared_ptr<QVError> token(std::string& token, bool force);
+  // The same, the error dropped: a copy of the token, empty when none could be had.
+  std::string token(bool force);
+  // "Bearer " followed by token(force); empty (not "Bearer ") when there is no token.
+  std::string restToken(bool force);
+  // The header line of every authorised REST request: "Authorization:" + restToken(force),
+  // no blank after the colon. Without a token the line has no value and is not sent.
+  std::string authorizationHeader(bool force);
+  // After a successful login: the cached token's save time becomes now, and the token is
+  // stored for the login user in the database.
+  void loginSuccessSaveToken();
+
+  // --- The server's encryption information ---
+
+  // One request of the security information: on 0 `publicKey` and `encryptType` (1 when the
+  // application uses transfer encryption, 0 when not) take what the answer holds, each left
+  // as it was when the answer lacks it; 303 for any failure, 305 when serving is disabled.
+  int fetchEncryptionInfoForUser(std::string& publicKey, int& encryptType);
+  // fetchEncryptionInfoForUser, and on success setEncryptionInfo of the result.
+  int fetchEncryptionInfo(std::string& publicKey, int& encryptType);
+  // The database profile's key and type; false without an open database or a stored key.
+  bool setEncryptionInfo(const std::string& publicKey, const int& encryptType);
+  bool encryptionInfo(std::string& publicKey, int& encryptType);
+
+  // --- Logged-in devices ---
+  // Each works with or without a login. With the login's own user name and password the
+  // cached token is used (and refreshed once after a 401); with other credentials a token of
+  // their own is fetched, which neither replaces the cached token nor reaches the database.
+  // `error` ends as 0, 305 (serving disabled), the code of a failed token fetch, 210 (the
+  // service refused: 400 to 499) or 303 (any other failure).
+
+  // The devices the service lists for `user`; empty on failure.
+  std::vector<std::shared_ptr<QVDeviceInfo>> getLoggedInDevicesFromServer(
+      const std::string& user, const std::string& password, QVError& error);
+  // Signs out the device with `resource`, or every device of `user` when it is empty.
+  void kickDeviceWithResource(const std::string& user, const std::string& password,
+                              const std::string& resource, QVError& error);
+  // kickDeviceWithResource; an empty resource is refused with 205 and nothing is sent.
+  void kickDevice(const std::string& user, const std::string& password,
+                  const std::string& resource, QVError& error);
+  void kickAllDevices(const std::string& user, const std::string& password, QVError& error);
+
  private:
   using ConfigMap = QVMap<std::string, std::shared_ptr<QVAttributeValue>>;
 
@@ -158,9 +256,41 @@ class QVConfigManager : public QVManagerBase {
   bool loadConfigText(const std::string& text);
   std::string configsToJson() const;
 
+  // The REST helpers (QVConfigManagerRest.cpp, QVConfigManagerDevices.cpp).
+  struct DeviceCall;
+  std::shared_ptr<QVDatabase> database() const;
+  long long now() const;
+  // "protocol://address[:port]" and, with withAppKey, the app-key path; empty for a host
+  // without an address.
+  std::string baseUrlOfHost(const QVDNSHost& host, bool withAppKey) const;
+  // The base address of token requests: the https-only option picks the secure REST server.
+  std::string tokenBaseUrl(bool nextHost);
+  int servingType() const;
+  // Takes the saved token of the login user from the database, once after construction.
+  void loadSavedTokenOnce();
+  // True, with `token` set, when the cached token is not empty and young enough.
+  bool validCachedToken(std::string& token);
+  std::string cachedToken() const;
+  // One device request with the token choice and the one retry after a 401; true with the
+  // 2xx answer in `body`, false with `error` set.
+  bool performDeviceCall(const std::string& user, const std::string& password,
+                         const DeviceCall& call, QVError& error, std::string& body);
+  // The error line of a REST answer outside 200 to 299; any of `secrets` that the body
+  // echoes is masked.
+  static void logRestFailure(const std::string& prefix, long status, const std::string& body,
+                             const std::string& errorDesc,
+                             const std::vector<std::string>& secrets);
+
   ConfigMap mConfigs;
   LoginInfo mLoginInfo;
   std::atomic<int64_t> mTokenSaveTime{-1};
+  // Guards the cached token and the writes of its save time.
+  mutable std::mutex mTokenLock;
+  // Fetches made for the cache run one at a time, so that callers that find the cache stale
+  // together make one request and share its token.
+  std::mutex mTokenFetchLock;
+  mutable std::mutex mClockLock;
+  Clock mClock;
 
   // Guards the three pointers below (not what they point to).
   mutable std::mutex mPointerLock;
