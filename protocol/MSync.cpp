@@ -4,6 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "SyncUL.h"
+#include "UnreadUL.h"
+
 namespace quorvex {
 namespace protocol {
 
@@ -30,11 +33,46 @@ void report(Status* status, Status value) {
 
 }  // namespace
 
+MSync::MSync(pb::MSync_Command command, const std::string& payload,
+             Provision::CompressType compress)
+    : mMsync(new pb::MSync) {
+  mMsync->set_version(pb::MSync_Version_MSYNC_V1);
+  mMsync->set_command(command);
+  mMsync->set_payload(payload);
+  mMsync->set_compress_algorimth(static_cast<std::uint32_t>(compress));
+}
+
+MSync::MSync(const SyncUL& body, unsigned int, Provision::CompressType compress)
+    : MSync(pb::MSync_Command_SYNC, body.serialize2String(), compress) {}
+
+MSync::MSync(const UnreadUL& body, unsigned int, Provision::CompressType compress)
+    : MSync(pb::MSync_Command_UNREAD, body.serialize2String(), compress) {}
+
+MSync::MSync(const UnreadUL& body, const JID& guid, const std::string& auth, unsigned int,
+             Provision::CompressType compress)
+    : MSync(pb::MSync_Command_UNREAD, body.serialize2String(), compress) {
+  setIdentity(guid, auth);
+}
+
+MSync::MSync(const Provision& body, unsigned int, Provision::CompressType compress)
+    : MSync(pb::MSync_Command_PROVISION, body.serialize2String(), compress) {}
+
+MSync::MSync(const Provision& body, const JID& guid, const std::string& auth, unsigned int,
+             Provision::CompressType compress)
+    : MSync(pb::MSync_Command_PROVISION, body.serialize2String(), compress) {
+  setIdentity(guid, auth);
+}
+
 MSync::MSync(const std::string& bytes) : mMsync(new pb::MSync) {
   if (!mMsync->ParseFromString(bytes)) mMsync.reset();
 }
 
 MSync::~MSync() = default;
+
+void MSync::setIdentity(const JID& guid, const std::string& auth) {
+  setGuid(guid);
+  if (!auth.empty()) setAuth(auth);
+}
 
 void MSync::setGuid(const JID& guid) {
   if (mMsync) mMsync->set_allocated_guid(guid.clone());

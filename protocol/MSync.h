@@ -24,10 +24,14 @@
 #include "CryptoHandler.h"
 #include "JID.h"
 #include "ProtocolEnums.h"
+#include "Provision.h"
 #include "msync.pb.h"
 
 namespace quorvex {
 namespace protocol {
+
+class SyncUL;
+class UnreadUL;
 
 class MSync : public BaseNode {
  public:
@@ -49,6 +53,19 @@ class MSync : public BaseNode {
   // The value command() gives for an envelope without a command.
   static constexpr unsigned int kNoCommand = 0xffffffffu;
 
+  // Outgoing envelopes: version MSYNC_V1, the body's command, the body serialised as the
+  // payload and `compress` as compress_algorimth (also when it is COMPRESS_NONE). The guid
+  // forms also carry a copy of the identity, and `auth` when it is not empty. The device id
+  // is accepted for every frame and not written: device_id stays absent. No envelope is
+  // built for NOTICE, which only the server sends.
+  MSync(const SyncUL& body, unsigned int deviceId, Provision::CompressType compress);  // SYNC
+  MSync(const UnreadUL& body, unsigned int deviceId, Provision::CompressType compress);  // UNREAD
+  MSync(const UnreadUL& body, const JID& guid, const std::string& auth, unsigned int deviceId,
+        Provision::CompressType compress);
+  MSync(const Provision& body, unsigned int deviceId,
+        Provision::CompressType compress);  // PROVISION
+  MSync(const Provision& body, const JID& guid, const std::string& auth, unsigned int deviceId,
+        Provision::CompressType compress);
   // Parses one frame's envelope bytes (without the length prefix). Bytes that are not an
   // envelope leave the node without one.
   explicit MSync(const std::string& bytes);
@@ -103,6 +120,9 @@ class MSync : public BaseNode {
   pb::MSync* pb() const;
 
  private:
+  MSync(pb::MSync_Command command, const std::string& payload, Provision::CompressType compress);
+  void setIdentity(const JID& guid, const std::string& auth);
+
   std::unique_ptr<pb::MSync> mMsync;
 };
 

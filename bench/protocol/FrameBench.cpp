@@ -1,7 +1,10 @@
 // What the frame layer costs: frames written by the envelope's frame writer and read back by
-// the receiving side, beside the bare zlib and cipher work on the same payloads in the same
-// run. The cipher is the one the session-key adapter uses per payload (AES-128-CBC, base64
-// text); the ratio of the two rows is what framing adds.
+// the frame parser up to the handler call, beside the bare zlib and cipher work on the same
+// payloads in the same run. The cipher is the one the session-key adapter uses per payload
+// (AES-128-CBC, base64 text); the ratio of the two rows is what framing adds.
+//
+// The payload is a sync answer holding one chat message whose text makes up the size, so
+// the parser's work includes decoding that answer and the log dump it builds for every frame.
 //
 // Arguments: payload bytes, compression on (1) or off (0), encryption on (1) or off (0).
 #include <benchmark/benchmark.h>
@@ -13,20 +16,32 @@
 #include <string>
 #include <vector>
 
+#include "CommandHandler.h"
 #include "CompressionZlib.h"
 #include "CryptoHandler.h"
 #include "FrameBuffer.h"
+#include "LogSink.h"
 #include "MSync.h"
+#include "Parser.h"
 #include "QVEncryptUtils.h"
+#include "SyncDL.h"
+#include "messagebody.pb.h"
 
 namespace {
 
 using quorvex::QVEncryptUtils;
+using quorvex::protocol::CommandHandler;
 using quorvex::protocol::CompressionZlib;
+using quorvex::protocol::ConnectionError;
 using quorvex::protocol::CryptoHandler;
-using quorvex::protocol::EncryptType;
 using quorvex::protocol::FrameBuffer;
+using quorvex::protocol::LogSink;
 using quorvex::protocol::MSync;
+using quorvex::protocol::Notice;
+using quorvex::protocol::Parser;
+using quorvex::protocol::Provision;
+using quorvex::protocol::SyncDL;
+using quorvex::protocol::UnreadDL;
 namespace pb = quorvex::pb;
 
 const unsigned char kKey[] = "0123456789abcdef";
@@ -53,7 +68,7 @@ class BenchCipher final : public CryptoHandler {
 
 // Chat-like text: words of a small vocabulary, so that it compresses about as a page of
 // synchronised messages does.
-std::string payloadOf(size_t size) {
+std::string textOf(size_t size) {
   static const char* const kWords[] = {"hello ", "see ",  "you ",    "at ",   "the ",
                                        "meeting ", "7pm ", "{\"id\":", "1234", "\"}, "};
   std::mt19937 random(42);
@@ -63,9 +78,43 @@ std::string payloadOf(size_t size) {
   return text;
 }
 
+// A sync answer carrying one chat message, `size` bytes in all.
+std::string syncAnswerOf(size_t size) {
+  pb::MessageBody message;
+  message.set_type(pb::MessageBody_Type_CHAT);
+  message.mutable_from()->set_name("alice");
+  message.mutable_to()->set_name("bob");
+  pb::MessageBody_Content* content = message.add_contents();
+  content->set_type(pb::MessageBody_Content_Type_TEXT);
+  pb::CommSyncDL answer;
+  pb::Meta* item = answer.add_metas();
+  item->set_id(123456789);
+  item->set_ns(pb::Meta_NameSpace_CHAT);
+  item->mutable_from()->set_name("alice");
+  const size_t overhead = answer.ByteSizeLong() + 16;
+  content->set_text(textOf(size > overhead ? size - overhead : 1));
+  item->set_payload(message.SerializeAsString());
+  return answer.SerializeAsString();
+}
+
+// Takes each answer as the chat client would, without acting on it.
+class CountingHandler final : public CommandHandler {
+ public:
+  void handleSync(const SyncDL& sync) override { items += static_cast<size_t>(sync.metaSize()); }
+  void handleUnread(const UnreadDL&) override {}
+  void handleNotice(const Notice&) override {}
+  void handleProvision(const Provision&) override {}
+  void handleParseFailure(ConnectionError) override { ++failures; }
+  void handleDebugString(const std::string& text) override { dumped += text.size(); }
+
+  size_t items = 0;
+  size_t failures = 0;
+  size_t dumped = 0;
+};
+
 struct Setup {
   explicit Setup(const benchmark::State& state)
-      : payload(payloadOf(static_cast<size_t>(state.range(0)))),
+      : payload(syncAnswerOf(static_cast<size_t>(state.range(0)))),
         compress(state.range(1) != 0),
         encrypt(state.range(2) != 0) {
     pb::MSync wire;
@@ -77,7 +126,7 @@ struct Setup {
   }
 
   void label(benchmark::State& state) const {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.SetLabel(std::string(compress ? "zlib" : "clear") + (encrypt ? "+aes" : ""));
   }
@@ -85,27 +134,51 @@ struct Setup {
   std::string payload;
   bool compress;
   bool encrypt;
-  std::string envelope;  // what the chat client's constructors fill, before writing
+  std::string envelope;  // a SYNC envelope as a constructor fills it, before writing
 };
 
-// One frame out through the writer and back in through the reassembly buffer and the
-// payload reader, as the receiving side does it.
-void BM_FrameWriteThenRead(benchmark::State& state) {
+// One frame out through the writer and in through the parser, up to the handler call.
+void BM_FrameWriteThenParse(benchmark::State& state) {
+  const Setup setup(state);
+  CompressionZlib zlib;
+  BenchCipher cipher;
+  LogSink log;
+  CountingHandler handler;
+  Parser parser(&handler, log);
+  for (auto _ : state) {
+    MSync out(setup.envelope);
+    out.setEncryptType(setup.encrypt ? quorvex::protocol::ENCRYPT_AES_128
+                                     : quorvex::protocol::ENCRYPT_NONE);
+    parser.feed(out.serialize2String(&zlib, &cipher), &zlib, setup.encrypt ? &cipher : nullptr);
+  }
+  if (handler.failures != 0 || handler.items != static_cast<size_t>(state.iterations())) {
+    state.SkipWithError("a frame did not come through");
+  }
+  setup.label(state);
+}
+
+// The same, with the parser's steps taken one by one and the log dump it builds for every
+// frame left out: reassembly, envelope, inflating, decrypting and the decoded answer.
+void BM_FrameWriteThenDecodeWithoutDump(benchmark::State& state) {
   const Setup setup(state);
   CompressionZlib zlib;
   BenchCipher cipher;
   FrameBuffer buffer;
-  std::string body;
+  size_t items = 0;
   for (auto _ : state) {
     MSync out(setup.envelope);
     out.setEncryptType(setup.encrypt ? quorvex::protocol::ENCRYPT_AES_128
                                      : quorvex::protocol::ENCRYPT_NONE);
     buffer.append(out.serialize2String(&zlib, &cipher));
     MSync in(buffer.take());
+    std::string body;
     in.readPayload(&zlib, setup.encrypt ? &cipher : nullptr, body);
-    benchmark::DoNotOptimize(body.data());
+    SyncDL answer(body);
+    items += static_cast<size_t>(answer.metaSize());
   }
-  if (body != setup.payload) state.SkipWithError("the payload did not come back");
+  if (items != static_cast<size_t>(state.iterations())) {
+    state.SkipWithError("a frame did not come through");
+  }
   setup.label(state);
 }
 
@@ -146,7 +219,8 @@ void frameArguments(benchmark::internal::Benchmark* bench) {
   }
 }
 
-BENCHMARK(BM_FrameWriteThenRead)->Apply(frameArguments);
+BENCHMARK(BM_FrameWriteThenParse)->Apply(frameArguments);
+BENCHMARK(BM_FrameWriteThenDecodeWithoutDump)->Apply(frameArguments);
 BENCHMARK(BM_RawZlibAndCipher)->Apply(frameArguments);
 
 }  // namespace

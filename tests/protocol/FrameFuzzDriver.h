@@ -1,12 +1,12 @@
-// Runs the receiving side of the frame layer over arbitrary bytes, for the libFuzzer program
-// (fuzz/protocol) and for the long randomised test that runs in every build
-// (tests/protocol). Besides the protocol layer it uses only the wire helpers of FrameBytes.h,
-// which the fuzz program compiles in.
+// Runs the frame parser over arbitrary bytes, for the libFuzzer program (fuzz/protocol) and
+// for the long randomised test that runs in every build (tests/protocol). Besides the
+// protocol layer it uses only the wire helpers of FrameBytes.h, which the fuzz program
+// compiles in.
 //
-// Each run cuts the stream, fed in pieces, into frames, reads every envelope's payload with
-// a zlib compressor and a cheap marker cipher (so that both a successful and a failing
-// decryption can be reached), dumps it, and checks that the buffer never holds more than one
-// frame's worth of bytes.
+// Each run feeds the stream in pieces to a fresh parser with a zlib compressor and a cheap
+// marker cipher (so that both a successful and a failing decryption can be reached), reads
+// every dispatched node the way the chat client does, and checks that the parser never
+// holds more than one frame's worth of bytes.
 #ifndef QUORVEX_TESTS_PROTOCOL_FRAMEFUZZDRIVER_H
 #define QUORVEX_TESTS_PROTOCOL_FRAMEFUZZDRIVER_H
 
@@ -15,12 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "CommandHandler.h"
 #include "CompressionZlib.h"
+#include "Conference.h"
 #include "CryptoHandler.h"
 #include "FrameBuffer.h"
 #include "FrameBytes.h"
-#include "MSync.h"
+#include "LogSink.h"
+#include "MUCMeta.h"
+#include "Message.h"
+#include "MetaQueue.h"
+#include "Notice.h"
+#include "Parser.h"
 #include "ProtocolLimits.h"
+#include "Provision.h"
+#include "RosterMeta.h"
+#include "Statistics.h"
+#include "SyncDL.h"
+#include "UnreadDL.h"
 
 namespace quorvex {
 namespace protocol {
@@ -50,50 +62,58 @@ class MarkerCipher final : public CryptoHandler {
   }
 };
 
-// What one run saw.
-struct Counts {
-  std::size_t decoded = 0;
+// Counts what arrives and reads every synchronised item the way the chat client does: each
+// one wrapped in the meta of every namespace, so that each body decoder meets every payload.
+class CountingHandler final : public CommandHandler {
+ public:
+  void handleSync(const SyncDL& sync) override {
+    ++dispatched;
+    for (int i = 0; i < sync.metaSize(); ++i) {
+      const pb::Meta& item = sync.meta(i);
+      dumpBytes += Message(item).toString().size() + MUCMeta(item).toString().size() +
+                   RosterMeta(item).toString().size() + Conference(item).toString().size() +
+                   Statistics(item).toString().size();
+    }
+  }
+  void handleUnread(const UnreadDL& unread) override {
+    ++dispatched;
+    for (int i = 0; i < unread.queueCount(); ++i) {
+      dumpBytes += MetaQueue(unread.queue(i)).queue().toString().size();
+    }
+  }
+  void handleNotice(const Notice& notice) override {
+    ++dispatched;
+    dumpBytes += notice.queue().toString().size();
+  }
+  void handleProvision(const Provision& provision) override {
+    ++dispatched;
+    dumpBytes += provision.resource().size();
+  }
+  void handleParseFailure(ConnectionError) override { ++failures; }
+  void handleDebugString(const std::string& text) override { dumpBytes += text.size(); }
+
+  std::size_t dispatched = 0;
   std::size_t failures = 0;
   std::size_t dumpBytes = 0;
 };
 
-// Reads the frames at the front of the buffer the way the receiving side does: a length
-// above the ceiling loses the stream; every complete frame is taken and its payload read.
-inline void readFrames(FrameBuffer& buffer, CompressionBase* compressor, CryptoHandler* crypto,
-                       Counts& counts) {
-  while (!buffer.abandoned()) {
-    if (buffer.tooLong()) {
-      buffer.abandon();
-      ++counts.failures;
-      return;
-    }
-    if (!buffer.complete()) return;
-    MSync msync(buffer.take());
-    std::string body;
-    if (msync.readPayload(compressor, crypto, body) != MSync::ReadStatus::Decoded) {
-      ++counts.failures;
-      continue;
-    }
-    ++counts.decoded;
-    counts.dumpBytes += msync.debugStringWithPayload(std::to_string(body.size())).size();
-  }
-}
-
-// Feeds the stream in pieces, cut after each of the given offsets (ascending), and reports
-// whether the buffer stayed within one frame's worth after every piece.
+// Feeds the stream to a fresh parser in pieces, cut after each of the given offsets
+// (ascending), and reports whether the parser held at most one frame's worth of bytes after
+// every piece.
 inline bool feedInPieces(const std::string& stream, const std::vector<std::size_t>& cuts,
-                         bool withCompressor, bool withCipher, Counts& counts) {
-  FrameBuffer buffer;
+                         bool withCompressor, bool withCipher, CountingHandler& handler) {
+  LogSink log;
+  Parser parser(&handler, log);
   CompressionZlib zlib;
   MarkerCipher cipher;
   std::size_t from = 0;
   bool bounded = true;
   auto feedUpTo = [&](std::size_t to) {
-    buffer.append(stream.substr(from, to - from));
-    readFrames(buffer, withCompressor ? &zlib : nullptr, withCipher ? &cipher : nullptr, counts);
+    parser.feed(stream.substr(from, to - from), withCompressor ? &zlib : nullptr,
+                withCipher ? &cipher : nullptr);
     from = to;
     // What stays is at most one incomplete frame within the ceiling.
-    if (buffer.size() >= kMaxFrameSize + FrameBuffer::kPrefixSize) bounded = false;
+    if (parser.buffered() >= kMaxFrameSize + FrameBuffer::kPrefixSize) bounded = false;
   };
   for (std::size_t cut : cuts) {
     if (cut > from && cut < stream.size()) feedUpTo(cut);
@@ -126,8 +146,8 @@ inline bool fuzzOnce(const std::uint8_t* data, std::size_t size) {
   std::vector<std::size_t> cuts;
   const std::size_t step = (mode >> 5) + 1;
   for (std::size_t at = step; at < stream.size(); at += step * step) cuts.push_back(at);
-  Counts counts;
-  return feedInPieces(stream, cuts, (mode & 16) == 0, (mode & 8) != 0, counts);
+  CountingHandler handler;
+  return feedInPieces(stream, cuts, (mode & 16) == 0, (mode & 8) != 0, handler);
 }
 
 }  // namespace fuzz

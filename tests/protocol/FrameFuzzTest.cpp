@@ -10,12 +10,17 @@
 
 #include "FrameBytes.h"
 #include "FrameFuzzDriver.h"
+#include "conferencebody.pb.h"
+#include "messagebody.pb.h"
+#include "mucbody.pb.h"
+#include "rosterbody.pb.h"
+#include "statisticsbody.pb.h"
 
 namespace quorvex {
 namespace protocol {
 namespace {
 
-using fuzz::Counts;
+using fuzz::CountingHandler;
 using fuzz::MarkerCipher;
 
 class StreamMaker {
@@ -31,19 +36,122 @@ class StreamMaker {
     return out;
   }
 
+  // The body of one synchronised item of the namespace, well formed.
+  std::string itemBody(int ns) {
+    switch (ns) {
+      case pb::Meta_NameSpace_CHAT: {
+        pb::MessageBody body;
+        body.set_type(pb::MessageBody_Type_CHAT);
+        body.mutable_from()->set_name("u" + std::to_string(pick(9)));
+        pb::MessageBody_Content* content = body.add_contents();
+        content->set_type(pb::MessageBody_Content_Type_TEXT);
+        content->set_text(bytes(static_cast<size_t>(pick(40))));
+        return body.SerializeAsString();
+      }
+      case pb::Meta_NameSpace_MUC: {
+        pb::MUCBody body;
+        body.mutable_muc_id()->set_name("g");
+        body.set_operation(static_cast<pb::MUCBody_Operation>(pick(5)));
+        body.add_to()->set_name("m");
+        return body.SerializeAsString();
+      }
+      case pb::Meta_NameSpace_ROSTER: {
+        pb::RosterBody body;
+        body.set_operation(static_cast<pb::RosterBody_Operation>(pick(10)));
+        body.mutable_from()->set_name("f");
+        return body.SerializeAsString();
+      }
+      case pb::Meta_NameSpace_STATISTIC: {
+        pb::StatisticsBody body;
+        body.set_location(bytes(static_cast<size_t>(pick(20))));
+        return body.SerializeAsString();
+      }
+      default: {
+        pb::ConferenceBody body;
+        body.set_session_id("s");
+        return body.SerializeAsString();
+      }
+    }
+  }
+
+  // A well-formed body of the command, the way the server sends it.
+  std::string body(int command) {
+    switch (command) {
+      case pb::MSync_Command_SYNC: {
+        pb::CommSyncDL sync;
+        sync.set_meta_id(static_cast<uint64_t>(pick(1000)));
+        if (chance(30)) sync.mutable_status()->set_error_code(pb::Status_ErrorCode_OK);
+        for (int i = pick(4); i > 0; --i) {
+          pb::Meta* item = sync.add_metas();
+          const int ns = pick(5);
+          item->set_ns(static_cast<pb::Meta_NameSpace>(ns));
+          // Now and then a payload of another namespace, or none that decodes at all.
+          item->set_payload(chance(80) ? itemBody(chance(80) ? ns : pick(5))
+                                       : bytes(static_cast<size_t>(pick(30))));
+        }
+        return sync.SerializeAsString();
+      }
+      case pb::MSync_Command_UNREAD: {
+        pb::CommUnreadDL unread;
+        for (int i = pick(3); i > 0; --i) unread.add_unread()->mutable_queue()->set_name("q");
+        return unread.SerializeAsString();
+      }
+      case pb::MSync_Command_NOTICE: {
+        pb::CommNotice notice;
+        notice.mutable_queue()->set_name("q" + std::to_string(pick(9)));
+        return notice.SerializeAsString();
+      }
+      default: {
+        pb::Provision provision;
+        provision.set_resource("r");
+        provision.add_compress_type(pb::Provision_CompressType_COMPRESS_ZLIB);
+        return provision.SerializeAsString();
+      }
+    }
+  }
+
+  // An envelope exactly as a server sends one: a command, its body, sealed when the
+  // connection is encrypted (an empty body travels empty), deflated or not.
+  std::string wellFormed(bool sealed) {
+    const int command = pick(4);
+    std::string payload = body(command);
+    // Provision answers are never encrypted.
+    if (sealed && !payload.empty() && command != pb::MSync_Command_PROVISION) {
+      payload = MarkerCipher::seal(payload);
+    }
+    pb::MSync wire;
+    wire.set_command(static_cast<pb::MSync_Command>(command));
+    if (chance(50)) {
+      wire.set_payload(test::zlibStream(payload));
+      wire.set_compress_algorimth(1);
+    } else {
+      wire.set_payload(payload);
+    }
+    return wire.SerializeAsString();
+  }
+
   // An envelope the way a server could send one, or a plausible corruption of it.
   std::string envelope() {
     pb::MSync wire;
-    if (chance(90)) wire.set_command(static_cast<pb::MSync_Command>(pick(4)));
+    const int command = pick(4);
+    if (chance(90)) wire.set_command(static_cast<pb::MSync_Command>(command));
     if (chance(30)) wire.set_version(pb::MSync_Version_MSYNC_V1);
-    std::string payload = chance(50) ? std::string(static_cast<size_t>(pick(2000)), 'p')
-                                     : bytes(static_cast<size_t>(pick(300)));
+    std::string payload;
+    switch (pick(3)) {
+      case 0: payload = body(command); break;
+      case 1: payload = std::string(static_cast<size_t>(pick(2000)), 'p'); break;
+      default: payload = bytes(static_cast<size_t>(pick(300)));
+    }
     if (chance(40)) payload = MarkerCipher::seal(payload);
-    const int compression = pick(5);
-    if (compression == 1) payload = test::zlibStream(payload);
-    if (compression > 0) {
-      const uint32_t flags[] = {0, 1, 2, 0x80000000u};
-      wire.set_compress_algorimth(flags[compression - 1]);
+    switch (pick(5)) {
+      case 0: break;
+      case 1:
+        payload = test::zlibStream(payload);
+        wire.set_compress_algorimth(1);
+        break;
+      case 2: wire.set_compress_algorimth(0); break;
+      case 3: wire.set_compress_algorimth(2); break;
+      default: wire.set_compress_algorimth(0x80000000u);
     }
     if (chance(90)) wire.set_payload(payload);
     if (chance(20)) wire.add_encrypt_type(pb::ENCRYPT_AES_128_CBC);
@@ -94,19 +202,39 @@ class StreamMaker {
   std::mt19937 mRandom;
 };
 
-TEST(FrameFuzzTest, WellFormedStreamsInRandomPiecesAccountForEveryFrame) {
+TEST(FrameFuzzTest, WellFormedStreamsInRandomPiecesAreDispatchedWhole) {
   StreamMaker maker(1);
+  for (int round = 0; round < 2000; ++round) {
+    const bool encrypted = maker.chance(50);
+    std::string stream;
+    const int frames = maker.pick(8) + 1;
+    for (int i = 0; i < frames; ++i) stream += test::framed(maker.wellFormed(encrypted));
+    CountingHandler handler;
+    ASSERT_TRUE(fuzz::feedInPieces(stream, maker.cuts(stream.size()), true, encrypted, handler))
+        << "round " << round;
+    ASSERT_EQ(handler.failures, 0u) << "round " << round;
+    ASSERT_EQ(handler.dispatched, static_cast<size_t>(frames)) << "round " << round;
+  }
+}
+
+TEST(FrameFuzzTest, PlausibleFramesAreEachDispatchedOrRefusedOnce) {
+  StreamMaker maker(4);
+  size_t dispatched = 0;
   for (int round = 0; round < 2000; ++round) {
     std::string stream;
     const int frames = maker.pick(8) + 1;
     for (int i = 0; i < frames; ++i) stream += test::framed(maker.envelope());
-    Counts counts;
+    CountingHandler handler;
     ASSERT_TRUE(fuzz::feedInPieces(stream, maker.cuts(stream.size()), true, maker.chance(50),
-                                   counts))
+                                   handler))
         << "round " << round;
-    // Every frame is whole, so each one is either read or refused: none is lost or doubled.
-    ASSERT_EQ(counts.decoded + counts.failures, static_cast<size_t>(frames)) << "round " << round;
+    // Every frame is whole, so each one is either dispatched or refused: none is lost or
+    // doubled.
+    ASSERT_EQ(handler.dispatched + handler.failures, static_cast<size_t>(frames))
+        << "round " << round;
+    dispatched += handler.dispatched;
   }
+  EXPECT_GT(dispatched, 0u);
 }
 
 TEST(FrameFuzzTest, DamagedStreamsNeverCrashOrHoldMoreThanAFrame) {
@@ -118,9 +246,9 @@ TEST(FrameFuzzTest, DamagedStreamsNeverCrashOrHoldMoreThanAFrame) {
       stream += maker.chance(40) ? maker.damage(frame) : frame;
     }
     if (maker.chance(30)) stream = maker.damage(stream);
-    Counts counts;
+    CountingHandler handler;
     ASSERT_TRUE(fuzz::feedInPieces(stream, maker.cuts(stream.size()), maker.chance(80),
-                                   maker.chance(50), counts))
+                                   maker.chance(50), handler))
         << "round " << round;
   }
 }

@@ -9,7 +9,10 @@
 #include "CompressionZlib.h"
 #include "FrameBytes.h"
 #include "Hex.h"
+#include "Provision.h"
+#include "SyncUL.h"
 #include "TestCipher.h"
+#include "UnreadUL.h"
 
 namespace quorvex {
 namespace protocol {
@@ -49,6 +52,69 @@ pb::MSync envelopeOf(const std::string& frame) {
   EXPECT_EQ(frame.substr(0, 4), test::lengthPrefix(static_cast<uint32_t>(envelope.size())));
   EXPECT_TRUE(wire.ParseFromString(envelope));
   return wire;
+}
+
+TEST(MSyncTest, TheKeepAliveFrameIsTwelveExactBytes) {
+  CompressionZlib zlib;
+  TestCipher cipher;
+  MSync keepAlive(UnreadUL(), 7, Provision::COMPRESS_ZLIB);
+  keepAlive.setEncryptType(ENCRYPT_NONE);
+  EXPECT_EQ(toHex(keepAlive.serialize2String(&zlib, &cipher)),
+            "00 00 00 08 08 00 40 01 4a 00 58 00");
+  EXPECT_EQ(cipher.encryptCalls, 0);
+}
+
+TEST(MSyncTest, EachConstructorWritesItsCommandAndBody) {
+  Provision provision;
+  provision.setResource("res");
+  const SyncUL pull(JID("queue"), 300);
+  const JID guid("u", "app", "d", "r");
+  struct Case {
+    const char* name;
+    std::unique_ptr<MSync> msync;
+    pb::MSync_Command command;
+    std::string payload;
+    bool identity;
+  };
+  Case cases[] = {
+      {"sync", std::unique_ptr<MSync>(new MSync(pull, 9, Provision::COMPRESS_NONE)),
+       pb::MSync_Command_SYNC, pull.serialize2String(), false},
+      {"unread", std::unique_ptr<MSync>(new MSync(UnreadUL(), 9, Provision::COMPRESS_ZLIB)),
+       pb::MSync_Command_UNREAD, "", false},
+      {"unread with identity",
+       std::unique_ptr<MSync>(new MSync(UnreadUL(), guid, "token", 9, Provision::COMPRESS_ZLIB)),
+       pb::MSync_Command_UNREAD, "", true},
+      {"provision",
+       std::unique_ptr<MSync>(new MSync(provision, 9, Provision::COMPRESS_NONE)),
+       pb::MSync_Command_PROVISION, provision.serialize2String(), false},
+      {"provision with identity",
+       std::unique_ptr<MSync>(new MSync(provision, guid, "token", 9, Provision::COMPRESS_NONE)),
+       pb::MSync_Command_PROVISION, provision.serialize2String(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pb::MSync& wire = *c.msync->pb();
+    EXPECT_TRUE(wire.has_version());
+    EXPECT_EQ(wire.version(), pb::MSync_Version_MSYNC_V1);
+    EXPECT_EQ(wire.command(), c.command);
+    EXPECT_TRUE(wire.has_payload());
+    EXPECT_EQ(wire.payload(), c.payload);
+    // Written also when it is 0; the writer removes it unless the payload was compressed.
+    EXPECT_TRUE(wire.has_compress_algorimth());
+    EXPECT_FALSE(wire.has_device_id());
+    EXPECT_EQ(wire.has_guid(), c.identity);
+    EXPECT_EQ(wire.has_auth(), c.identity);
+    if (c.identity) {
+      EXPECT_EQ(JID(wire.guid()).full(), "app_u@d/r");
+      EXPECT_EQ(wire.auth(), "token");
+    }
+  }
+}
+
+TEST(MSyncTest, AnEmptyAuthIsNotWritten) {
+  MSync msync(UnreadUL(), JID("u"), "", 0, Provision::COMPRESS_NONE);
+  EXPECT_TRUE(msync.pb()->has_guid());
+  EXPECT_FALSE(msync.pb()->has_auth());
 }
 
 TEST(MSyncTest, TheLengthPrefixIsTheEnvelopeSizeBigEndian) {
