@@ -145,6 +145,28 @@ TEST_F(ParserTest, TheDebugStringIsTheEnvelopeWithTheBodyDumpInside) {
   EXPECT_EQ(handler.events[0], "debug { command : NOTICE, payload : { queue : q1 } }");
 }
 
+TEST_F(ParserTest, TheDebugStringMasksEverySecret) {
+  pb::Provision provision;
+  provision.set_password("body-password");
+  provision.set_auth("$t$body-token");
+  provision.set_encrypt_key("body-public-key");
+  pb::MSync wire;
+  wire.set_command(pb::MSync_Command_PROVISION);
+  wire.set_auth("envelope-token");
+  wire.set_encrypt_key("envelope-session-key");
+  wire.set_payload(provision.SerializeAsString());
+  feed(framed(wire.SerializeAsString()));
+  ASSERT_EQ(handler.events.size(), 2u);
+  const std::string& dump = handler.events[0];
+  for (const char* secret : {"body-password", "body-token", "body-public-key", "envelope-token",
+                             "envelope-session-key"}) {
+    EXPECT_EQ(dump.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_NE(dump.find("auth : ***"), std::string::npos);
+  EXPECT_NE(dump.find("encrypt_key : ***"), std::string::npos);
+  EXPECT_NE(dump.find("password : ***"), std::string::npos);
+}
+
 TEST_F(ParserTest, AFrameSplitInsideItsLengthWaitsSilently) {
   const std::string frame = noticeFrame("q1");
   feed(frame.substr(0, 2));
