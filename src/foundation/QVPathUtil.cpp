@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "QVFileDescriptor.h"
 #include "QVLog.h"
 #include "QVUtil.h"
 
@@ -59,56 +60,6 @@ std::string withoutTrailingSlashes(const std::string& path) {
 bool createFolder(const std::string& path) {
   return ::mkdir(path.c_str(), kFolderMode) == 0 ||
          (errno == EEXIST && QVPathUtil::isDirectory(path));
-}
-
-// A file descriptor closed when it goes out of scope; release() hands the closing on.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return mFd; }
-  int release() {
-    const int fd = mFd;
-    mFd = -1;
-    return fd;
-  }
-
- private:
-  int mFd;
-};
-
-bool writeAll(int fd, const std::string& contents) {
-  size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t count = ::write(fd, contents.data() + written, contents.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
-}
-
-// Everything up to the end of the file; false on a read error.
-bool readAll(int fd, std::string& contents) {
-  std::vector<char> block(64 * 1024);
-  for (;;) {
-    const ssize_t count = ::read(fd, block.data(), block.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) return true;
-    contents.append(block.data(), static_cast<size_t>(count));
-  }
-}
-
-// Writes, flushes and closes the new file; the descriptor is closed on every path.
-bool fillNewFile(FileDescriptor& file, const std::string& contents) {
-  if (!writeAll(file.get(), contents) || ::fsync(file.get()) != 0) return false;
-  return ::close(file.release()) == 0;
 }
 
 }  // namespace
@@ -304,12 +255,12 @@ std::string QVPathUtil::filePathByUri(const std::string& text) {
 bool QVPathUtil::readFile(const std::string& path, std::string& contents) {
   // Non-blocking, so that opening a pipe does not wait for a writer; regular files ignore
   // the flag. A folder opens on this platform: only regular files are read.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return false;
+  QVFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return false;
   struct stat info;
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::string text;
-  if (!readAll(file.get(), text)) return false;
+  if (!file.readAll(text)) return false;
   contents = std::move(text);
   return true;
 }
@@ -317,12 +268,12 @@ bool QVPathUtil::readFile(const std::string& path, std::string& contents) {
 bool QVPathUtil::writeFileAtomically(const std::string& path, const std::string& contents) {
   if (path.empty()) return false;
   std::string temporary = path + ".XXXXXX";
-  FileDescriptor file(::mkostemp(&temporary[0], O_CLOEXEC));
-  if (file.get() < 0) {
+  QVFileDescriptor file(::mkostemp(&temporary[0], O_CLOEXEC));
+  if (!file.valid()) {
     logError("writeFileAtomically: cannot create " + temporary + ": " + systemError());
     return false;
   }
-  if (!fillNewFile(file, contents) ||
+  if (!file.writeSyncAndClose(contents) ||
       std::rename(temporary.c_str(), path.c_str()) != 0) {
     logError("writeFileAtomically: cannot write " + path + ": " + systemError());
     ::unlink(temporary.c_str());

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "QVEncryptUtils.h"
+#include "QVFileDescriptor.h"
 #include "QVLog.h"
 #include "QVUtil.h"
 
@@ -19,27 +20,6 @@ namespace {
 constexpr size_t kRandomBlockLength = 16;
 // The single-line base64 text of a SHA-256 digest.
 constexpr size_t kDigestTextLength = 44;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : mFd(fd) {}
-  ~FileDescriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return mFd; }
-  bool valid() const { return mFd >= 0; }
-  // Closes now and reports whether the close succeeded (a late write error shows here).
-  bool close() {
-    const int fd = mFd;
-    mFd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int mFd;
-};
 
 bool randomBytes(int length, std::string& out) {
   unsigned char* bytes = nullptr;
@@ -63,17 +43,6 @@ std::unique_ptr<QVEncryptUtils> cipherWithKey(const std::string& key) {
     return nullptr;
   }
   return cipher;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -121,20 +90,10 @@ bool QVTokenCipher::unprotect(const std::string& stored, std::string& token) con
 
 bool QVTokenCipher::loadKey(std::string& key) const {
   if (mKeyPath.empty()) return false;
-  FileDescriptor file(::open(mKeyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  QVFileDescriptor file(::open(mKeyPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!file.valid()) return false;
-  // One byte more than a key, to notice a file that is too long.
-  std::string bytes(kKeyLength + 1, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(file.get(), &bytes[got], bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got != static_cast<size_t>(kKeyLength)) return false;
-  bytes.resize(got);
+  std::string bytes;
+  if (!file.readAll(bytes) || bytes.size() != static_cast<size_t>(kKeyLength)) return false;
   key = bytes;
   return true;
 }
@@ -146,15 +105,14 @@ bool QVTokenCipher::createKey(std::string& key) const {
   // Written whole under a private name first, so nobody ever reads half a key.
   const std::string draft = mKeyPath + ".new." + std::to_string(::getpid()) + "." +
                             std::to_string(QVUtil::getRandom(1000000000));
-  FileDescriptor file(
+  QVFileDescriptor file(
       ::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!file.valid()) {
     QVLog::getInstance(0)->getErrorLogStream()
         << "QVTokenCipher::createKey cannot write the key file, errno " << errno;
     return false;
   }
-  const bool written = writeAll(file.get(), fresh) && ::fsync(file.get()) == 0;
-  if (!file.close() || !written) {
+  if (!file.writeSyncAndClose(fresh)) {
     ::unlink(draft.c_str());
     return false;
   }
