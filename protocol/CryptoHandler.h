@@ -9,7 +9,8 @@
 //   public key (PEM text), as base64 text; empty means failure.
 // - unInitSymmetricEncrypt(): the session key is forgotten.
 // - symmetricEncrypt / symmetricDecrypt: the payload under the session key; without a key
-//   decryption gives the input back unchanged; empty means failure.
+//   decryption gives the input back unchanged; empty means failure (symmetricDecryptTo
+//   reports the outcome apart, so an empty clear text stays possible).
 // The bool results mean success; the protocol layer does not read them.
 //
 // Threads: symmetricEncrypt runs on any sending thread while symmetricDecrypt may run on the
@@ -30,6 +31,14 @@ class CryptoHandler {
   virtual std::string symmetricEncrypt(std::string const& data) = 0;
   virtual std::string symmetricDecrypt(std::string const& data) = 0;
   virtual std::string encryptByRSAPublicKey(std::string const& publicKey) = 0;
+
+  // symmetricDecrypt with the outcome apart from the text, because a server may encrypt an
+  // empty body: its one block decrypts to nothing, which the string form cannot tell from a
+  // failure. The frame reader uses this form. The default keeps the string form's meaning.
+  virtual bool symmetricDecryptTo(std::string const& data, std::string& plain) {
+    plain = symmetricDecrypt(data);
+    return !plain.empty();
+  }
 
  protected:
   // Not virtual: the protocol layer never deletes a handler, and nobody may delete one

@@ -185,8 +185,8 @@ MSync::ReadStatus MSync::readPayload(CompressionBase* compressor, CryptoHandler*
   // The login answer is never encrypted. An empty payload is empty in clear text too, and
   // the cipher reports failure for it, which would kill the connection over a bare pong.
   if (crypto && command() != pb::MSync_Command_PROVISION && !plain.empty()) {
-    std::string decrypted = crypto->symmetricDecrypt(plain);
-    if (decrypted.empty()) return ReadStatus::DecryptionFailed;
+    std::string decrypted;
+    if (!crypto->symmetricDecryptTo(plain, decrypted)) return ReadStatus::DecryptionFailed;
     plain = std::move(decrypted);
   }
   body = std::move(plain);

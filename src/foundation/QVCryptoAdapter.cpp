@@ -75,16 +75,24 @@ std::string QVCryptoAdapter::symmetricEncrypt(const std::string& plain) {
 }
 
 std::string QVCryptoAdapter::symmetricDecrypt(const std::string& text) {
-  if (mEncryptType < protocol::ENCRYPT_AES_128) return text;
   std::string plain;
+  return symmetricDecryptTo(text, plain) ? plain : std::string();
+}
+
+bool QVCryptoAdapter::symmetricDecryptTo(const std::string& text, std::string& plain) {
+  if (mEncryptType < protocol::ENCRYPT_AES_128) {
+    plain = text;
+    return true;
+  }
   const bool decrypted = mCipher->decryptText(text, plain);
   // Only lengths and results: never the key or what the payload holds.
   if (!decrypted) {
     QVLog::getInstance(0)->getErrorLogStream() << "symmetricDecrypt fail: " << decrypted;
-    return "";
+    plain.clear();
+    return false;
   }
   QVLog::getInstance(0)->getDebugLogStream() << "symmetricDecrypt OK: " << plain.size();
-  return plain;
+  return true;
 }
 
 std::string QVCryptoAdapter::encryptByRSAPublicKey(const std::string& publicKey) {

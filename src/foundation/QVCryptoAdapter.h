@@ -45,6 +45,8 @@ class QVCryptoAdapter final : public protocol::CryptoHandler {
   std::string symmetricEncrypt(const std::string& plain) override;
   // The plaintext of such a text, zero bytes included.
   std::string symmetricDecrypt(const std::string& text) override;
+  // True with an empty `plain` for an encrypted empty body.
+  bool symmetricDecryptTo(const std::string& text, std::string& plain) override;
   // Base64 text, as above, of the session key encrypted with the PEM public key.
   std::string encryptByRSAPublicKey(const std::string& publicKey) override;
 

@@ -91,6 +91,9 @@ TEST_F(QVCryptoAdapterTest, RoundTripsEveryPayloadUnderEitherKeySize) {
       ASSERT_FALSE(text.empty()) << "type " << type << ", " << payload.size() << " bytes";
       EXPECT_EQ(text.back(), '\n');
       EXPECT_EQ(mAdapter.symmetricDecrypt(text), payload);
+      std::string plain = "left over";
+      EXPECT_TRUE(mAdapter.symmetricDecryptTo(text, plain));
+      EXPECT_EQ(plain, payload);
     }
   }
 }
@@ -176,13 +179,16 @@ TEST_F(QVCryptoAdapterTest, PayloadThatDoesNotDecryptGivesEmpty) {
   };
   for (const auto& item : damaged) {
     EXPECT_EQ(mAdapter.symmetricDecrypt(item.second), "") << item.first;
+    std::string plain = "left over";
+    EXPECT_FALSE(mAdapter.symmetricDecryptTo(item.second, plain)) << item.first;
+    EXPECT_EQ(plain, "") << item.first;
   }
   const std::vector<std::string> lines = mLog->lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) {
                             return line.find("symmetricDecrypt fail: 0") != std::string::npos;
                           }),
-            static_cast<long>(damaged.size()));
+            static_cast<long>(2 * damaged.size()));
 }
 
 TEST_F(QVCryptoAdapterTest, LogHoldsLengthsButNeverKeysOrPayloads) {

@@ -274,6 +274,15 @@ TEST_F(ParserTest, AnEmptyPayloadUnderAnEncryptedFlagIsDispatchedAsEmpty) {
   EXPECT_TRUE(lines.lines().empty());
 }
 
+TEST_F(ParserTest, AnEncryptedEmptyBodyIsDispatchedAsEmpty) {
+  // One block of padding that decrypts to nothing: an empty message, not a failure.
+  feed(framed(envelopeOf(pb::MSync_Command_UNREAD, "", {true, false})) +
+           framed(envelopeOf(pb::MSync_Command_NOTICE, "", {true, true})),
+       &cipher);
+  EXPECT_EQ(handler.calls(), (Calls{"unread 0", "notice "}));
+  EXPECT_EQ(cipher.decryptCalls, 2);
+}
+
 TEST_F(ParserTest, AFrameThatDoesNotDecryptIsReportedAndNotDispatched) {
   feed(framed(envelopeOf(pb::MSync_Command_SYNC, "not a cipher text")) + noticeFrame("q3", {true, false}),
        &cipher);

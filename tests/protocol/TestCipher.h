@@ -42,13 +42,22 @@ class TestCipher final : public CryptoHandler {
   }
 
   std::string symmetricDecrypt(const std::string& text) override {
+    std::string plain;
+    return symmetricDecryptTo(text, plain) ? plain : std::string();
+  }
+
+  bool symmetricDecryptTo(const std::string& text, std::string& plain) override {
     ++decryptCalls;
-    if (failing) return std::string();
-    if (!hasKey) return text;
+    if (failing) return false;
+    if (!hasKey) {
+      plain = text;
+      return true;
+    }
     try {
-      return decrypt(text);
+      plain = decrypt(text);
+      return true;
     } catch (const std::runtime_error&) {
-      return std::string();
+      return false;
     }
   }
 
