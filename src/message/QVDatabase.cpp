@@ -124,7 +124,7 @@ std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {
 void QVDatabase::clearMessageCache() { mMessageCache.clear(); }
 
 void QVDatabase::resetDB() {
-  withConnection(false, [this](Connection& connection) {
+  withConnection(false, [](Connection& connection) {
     QVTransaction transaction(connection);
     if (!transaction.isActive()) return false;
     // rosterversion, roster and token name tables of long-gone versions.
