@@ -1,5 +1,4 @@
 #include <curl/curl.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,18 +29,6 @@ struct ProgressCall {
   double total;
   double now;
 };
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 // Bytes of every value, NUL included, so nothing on the way may treat the file as text.
 std::string binaryContent(size_t size) {
@@ -188,7 +175,7 @@ TEST_F(QVHttpTransferTest, DownloadStoresTheBodyAndSendsAcceptLast) {
   const int secret = sent.indexOfHeaderLine("share-secret:s");
   EXPECT_GT(secret, sent.indexOfHeaderLine("Authorization:Bearer t"));
   EXPECT_GT(sent.indexOfHeaderLine("Accept:application/octet-stream"), secret);
-  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, entriesOf(mFiles));
+  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, test::TempDir::entries(mFiles));
   EXPECT_TRUE(logHas("[download file time] download file : " + mServer.url("/blob") +
                      " size : 5000"));
 }
@@ -263,7 +250,7 @@ TEST_F(QVHttpTransferTest, UnsuccessfulDownloadLeavesTheDestinationUntouched) {
     QVHttpRequest request(mServer.url("/f"), Headers(), path, c.timeout);
     EXPECT_EQ(c.result, request.download(recorder())) << c.name;
     EXPECT_EQ("precious", TempDir::readFile(path)) << c.name;
-    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, entriesOf(mFiles)) << c.name;
+    EXPECT_EQ(std::vector<std::string>{"keep.txt"}, test::TempDir::entries(mFiles)) << c.name;
     const std::vector<std::string> lines = failureLines();
     std::vector<std::string> expected;
     if (c.failure != CURLE_OK) {
@@ -280,7 +267,7 @@ TEST_F(QVHttpTransferTest, UnsuccessfulDownloadCreatesNoFile) {
   mServer.answer("GET", "/f", FakeHttpAnswer::withStatus(404, "no such file"));
   QVHttpRequest request(mServer.url("/f"), Headers(), file("new.txt"), kTimeout);
   EXPECT_EQ(404, request.download(recorder()));
-  EXPECT_TRUE(entriesOf(mFiles).empty());
+  EXPECT_TRUE(test::TempDir::entries(mFiles).empty());
 }
 
 TEST_F(QVHttpTransferTest, SuccessfulDownloadReplacesTheDestination) {
