@@ -9,8 +9,8 @@
 //   database->saveToken(user, token, QVTimeUtil::intTimestamp());
 //   database->close();
 //
-// Results are plain: bool for writes (true when the statement completed, also when it
-// matched no row), values or lists for reads. While no file is open every operation does
+// Results are plain: bool for writes (true when the write reached the file), values or
+// lists for reads. While no file is open every operation does
 // nothing and gives false, 0, "" or an empty list. Nothing here produces a QVError.
 //
 // Files: a new file gets the schema of QVDatabaseSchema::kVersion; an older file is brought
@@ -92,10 +92,12 @@ class QVDatabase {
   // The user's token and save time. False, outputs untouched, when closed, for an empty
   // user, when there is no row, and when the stored token cannot be read back.
   bool getToken(const std::string& user, std::string& token, long long& savedTime);
-  // Updates the open user's row; true also when there is no row yet (nothing is stored).
+  // Stores the version in the open user's row, making the row when there is none yet (its
+  // other columns then stay empty until saveToken fills them). False when closed or when
+  // nothing could be stored.
   bool saveRosterVersion(const std::string& version);
   std::string getRosterVersion();
-  // Updates the open user's row; true also when there is no row yet (nothing is stored).
+  // Stores key and type as saveRosterVersion stores the version.
   bool saveEncryptionInfo(const std::string& publicKey, int encryptType);
   // From the first row: encryptType is always set from it; true when it holds a key.
   bool getEncryptionInfo(std::string& publicKey, int& encryptType);

@@ -46,11 +46,13 @@ std::string QVProfileTable::rosterVersion() {
 }
 
 bool QVProfileTable::saveRosterVersion(const std::string& user, const std::string& version) {
-  const std::string sql =
-      Schema::sqlText("UPDATE %s SET %s=? WHERE %s=?",
-                      {Schema::kTableProfile, Schema::kColumnRosterVersion,
-                       Schema::kColumnUserName});
-  return mConnection.StepSql(sql, {version, user}) == SQLITE_DONE;
+  // Inserted when the user has no row yet, so that true always means stored; an existing
+  // row keeps its other columns.
+  const std::string sql = Schema::sqlText(
+      "INSERT INTO '%s' (%s, %s) VALUES(?, ?) ON CONFLICT(%s) DO UPDATE SET %s=excluded.%s",
+      {Schema::kTableProfile, Schema::kColumnUserName, Schema::kColumnRosterVersion,
+       Schema::kColumnUserName, Schema::kColumnRosterVersion, Schema::kColumnRosterVersion});
+  return mConnection.StepSql(sql, {user, version}) == SQLITE_DONE;
 }
 
 bool QVProfileTable::encryptionInfo(std::string& publicKey, int& encryptType) {
@@ -70,11 +72,14 @@ bool QVProfileTable::encryptionInfo(std::string& publicKey, int& encryptType) {
 
 bool QVProfileTable::saveEncryptionInfo(const std::string& user, const std::string& publicKey,
                                         int encryptType) {
+  // As saveRosterVersion: the row is made when missing, other columns stay.
   const std::string sql = Schema::sqlText(
-      "UPDATE %s SET %s=?, %s=? WHERE %s=?",
-      {Schema::kTableProfile, Schema::kColumnPublicKey, Schema::kColumnEncryptType,
-       Schema::kColumnUserName});
-  return mConnection.StepSql(sql, {publicKey, encryptType, user}) == SQLITE_DONE;
+      "INSERT INTO '%s' (%s, %s, %s) VALUES(?, ?, ?) ON CONFLICT(%s) DO UPDATE SET "
+      "%s=excluded.%s, %s=excluded.%s",
+      {Schema::kTableProfile, Schema::kColumnUserName, Schema::kColumnPublicKey,
+       Schema::kColumnEncryptType, Schema::kColumnUserName, Schema::kColumnPublicKey,
+       Schema::kColumnPublicKey, Schema::kColumnEncryptType, Schema::kColumnEncryptType});
+  return mConnection.StepSql(sql, {user, publicKey, encryptType}) == SQLITE_DONE;
 }
 
 }  // namespace quorvex

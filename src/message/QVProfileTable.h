@@ -26,10 +26,12 @@ class QVProfileTable {
 
   // Of the first row; "" without one.
   std::string rosterVersion();
+  // The user's row is made when it does not exist yet; its other columns stay as they are.
   bool saveRosterVersion(const std::string& user, const std::string& version);
 
   // Of the first row: encryptType is set whenever there is one; true when it holds a key.
   bool encryptionInfo(std::string& publicKey, int& encryptType);
+  // As saveRosterVersion.
   bool saveEncryptionInfo(const std::string& user, const std::string& publicKey,
                           int encryptType);
 

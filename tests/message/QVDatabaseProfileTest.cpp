@@ -200,19 +200,63 @@ TEST_F(QVDatabaseProfileTest, SaveTokenDoesNotUndoAKeySavedAtTheSameTime) {
   EXPECT_EQ("key" + std::to_string(kKeys), key);
 }
 
-TEST_F(QVDatabaseProfileTest, VersionAndKeyWritesNeedTheRowOfTheOpenUser) {
+TEST_F(QVDatabaseProfileTest, VersionAndKeyWritesMakeTheRowOfTheOpenUser) {
   test::LogCapture log;
   EXPECT_TRUE(database->saveRosterVersion("v"));
-  EXPECT_EQ("", database->getRosterVersion());
   EXPECT_TRUE(database->saveEncryptionInfo("k", 1));
-  std::string key = "untouched";
-  int type = 9;
-  EXPECT_FALSE(database->getEncryptionInfo(key, type));
-  EXPECT_EQ("untouched", key);
-  EXPECT_EQ(9, type);
   EXPECT_TRUE(log.contains("saveRosterVersion(): user: alice"));
   EXPECT_TRUE(log.contains("saveEncryptionInfo(): user: alice"));
   EXPECT_TRUE(log.contains("saveEncryptionInfo() result: 1"));
+  {
+    RawSqlite file(dbFile("alice"));
+    EXPECT_EQ(1, file.queryInt("SELECT count(*) FROM profile"));
+    EXPECT_EQ((std::vector<std::string>{"alice", "<NULL>", "<NULL>", "v", "k", "1"}),
+              file.queryRow("SELECT username, token, token_savedtime, rosterversion, "
+                            "publickey, encrypt_type FROM profile"));
+  }
+  EXPECT_EQ("v", database->getRosterVersion());
+  std::string key;
+  int type = 0;
+  EXPECT_TRUE(database->getEncryptionInfo(key, type));
+  EXPECT_EQ("k", key);
+  EXPECT_EQ(1, type);
+
+  // The token saved later keeps both.
+  ASSERT_TRUE(database->saveToken("alice", kToken, 1));
+  EXPECT_EQ("v", database->getRosterVersion());
+  EXPECT_TRUE(database->getEncryptionInfo(key, type));
+  EXPECT_EQ("k", key);
+}
+
+TEST_F(QVDatabaseProfileTest, VersionAndKeyWritesKeepTheOtherColumnsOfTheRow) {
+  RawSqlite(dbFile("alice"))
+      .exec("INSERT INTO profile VALUES ('alice', 'stored-token', 5, 'old', 'old-key', 2)");
+  EXPECT_TRUE(database->saveRosterVersion("new"));
+  EXPECT_EQ((std::vector<std::string>{"stored-token", "5", "new", "old-key", "2"}),
+            RawSqlite(dbFile("alice"))
+                .queryRow("SELECT token, token_savedtime, rosterversion, publickey, "
+                          "encrypt_type FROM profile WHERE username = 'alice'"));
+  EXPECT_TRUE(database->saveEncryptionInfo("new-key", 1));
+  EXPECT_EQ((std::vector<std::string>{"stored-token", "5", "new", "new-key", "1"}),
+            RawSqlite(dbFile("alice"))
+                .queryRow("SELECT token, token_savedtime, rosterversion, publickey, "
+                          "encrypt_type FROM profile WHERE username = 'alice'"));
+  EXPECT_EQ(1, RawSqlite(dbFile("alice")).queryInt("SELECT count(*) FROM profile"));
+}
+
+TEST_F(QVDatabaseProfileTest, VersionAndKeyWritesThatStoreNothingReportFalse) {
+  // A profile table that lost its columns, and none at all: nothing can be stored.
+  const char* damages[] = {
+      "DROP TABLE profile; CREATE TABLE profile (username TEXT PRIMARY KEY);",
+      "DROP TABLE profile;",
+  };
+  for (const char* damage : damages) {
+    RawSqlite(dbFile("alice")).exec(damage);
+    test::LogCapture log;
+    EXPECT_FALSE(database->saveRosterVersion("v")) << damage;
+    EXPECT_FALSE(database->saveEncryptionInfo("k", 1)) << damage;
+    EXPECT_TRUE(log.contains("saveEncryptionInfo() result: 0")) << damage;
+  }
 }
 
 TEST_F(QVDatabaseProfileTest, RowWithoutKeyGivesTheTypeAndReportsFalse) {

@@ -62,6 +62,11 @@ std::string RawSqlite::queryText(const std::string& sql) {
   return result.empty() || result[0].empty() ? std::string() : result[0][0];
 }
 
+std::vector<std::string> RawSqlite::queryRow(const std::string& sql) {
+  const auto result = rows(mDb, sql);
+  return result.empty() ? std::vector<std::string>() : result[0];
+}
+
 std::vector<std::string> RawSqlite::queryColumn(const std::string& sql) {
   std::vector<std::string> values;
   for (const auto& row : rows(mDb, sql)) values.push_back(row.empty() ? "" : row[0]);

@@ -30,6 +30,8 @@ class RawSqlite {
   // The first column of the first row (0 or "" without a row; "<NULL>" for a NULL text).
   long long queryInt(const std::string& sql);
   std::string queryText(const std::string& sql);
+  // Every column of the first row, as text ("<NULL>" for NULL); empty without a row.
+  std::vector<std::string> queryRow(const std::string& sql);
   // The first column of every row, as text ("<NULL>" for NULL).
   std::vector<std::string> queryColumn(const std::string& sql);
   // (name, declared type) of every column of a table, in table order.
