@@ -113,12 +113,12 @@ void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
 
 void QVDatabase::setConfigManager(std::shared_ptr<QVConfigManager> configManager) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
-  mConfigManager = std::move(configManager);
+  mConfigManager = configManager;
 }
 
 std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
-  return mConfigManager;
+  return mConfigManager.lock();
 }
 
 void QVDatabase::clearMessageCache() { mMessageCache.clear(); }

@@ -23,8 +23,9 @@
 // the work folder's password folder, outside every database file.
 //
 // Ownership: the client creates the store and shares it (std::shared_ptr) with every
-// manager; the store owns its Connection and shares the path utility and the configuration
-// manager it is given.
+// manager, the configuration manager among them; the store owns its Connection and shares
+// the path utility. It only knows the configuration manager it is given (a weak pointer):
+// holding it would make the two keep each other alive.
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
 // for the whole of each operation, so operations nest and never interleave on the file.
@@ -73,6 +74,7 @@ class QVDatabase {
 
   // The next open() uses this path utility; an open file stays as it is.
   void updatePath(std::shared_ptr<QVPathUtil> pathUtil);
+  // Kept without ownership: getConfigManager() is empty once the manager is gone.
   void setConfigManager(std::shared_ptr<QVConfigManager> configManager);
   std::shared_ptr<QVConfigManager> getConfigManager();
 
@@ -162,7 +164,7 @@ class QVDatabase {
   std::string mUserName;
   std::recursive_mutex mMutex;
   std::unique_ptr<Connection> mConnection;
-  std::shared_ptr<QVConfigManager> mConfigManager;
+  std::weak_ptr<QVConfigManager> mConfigManager;
   // Message id to the one live message object of that id.
   QVMap<std::string, std::weak_ptr<QVMessage>> mMessageCache;
   QVCallbackObserverHandle mCallbackHandle;

@@ -5,6 +5,7 @@
 
 #include "DatabaseFixture.h"
 #include "LogCapture.h"
+#include "QVConfigManager.h"
 #include "QVDatabaseSchema.h"
 #include "RawSqlite.h"
 
@@ -202,6 +203,29 @@ TEST_F(QVDatabaseLifecycleTest, TheNextOpenUsesAnUpdatedPath) {
   ASSERT_TRUE(database->open("bob", "device", false));
   EXPECT_TRUE(std::filesystem::exists(other.path() + "/quorvexDB/bob.db"));
   EXPECT_FALSE(std::filesystem::exists(dbFile("bob")));
+}
+
+TEST_F(QVDatabaseLifecycleTest, StoreAndConfigurationManagerDoNotKeepEachOtherAlive) {
+  auto store = std::make_shared<QVDatabase>(pathUtil);
+  auto configManager = std::make_shared<QVConfigManager>(store, pathUtil);
+  store->setConfigManager(configManager);
+  EXPECT_EQ(configManager, store->getConfigManager());
+  const std::weak_ptr<QVDatabase> storeLeft = store;
+  const std::weak_ptr<QVConfigManager> managerLeft = configManager;
+
+  // The manager owns the store: letting the manager go frees both, whatever the order.
+  store.reset();
+  EXPECT_FALSE(storeLeft.expired());
+  configManager.reset();
+  EXPECT_TRUE(managerLeft.expired());
+  EXPECT_TRUE(storeLeft.expired());
+}
+
+TEST_F(QVDatabaseLifecycleTest, ConfigurationManagerThatIsGoneReadsAsNone) {
+  auto configManager = std::make_shared<QVConfigManager>(nullptr, pathUtil);
+  database->setConfigManager(configManager);
+  configManager.reset();
+  EXPECT_EQ(nullptr, database->getConfigManager());
 }
 
 }  // namespace
