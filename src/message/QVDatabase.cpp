@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "QVDatabaseProbe.h"
 #include "QVDatabaseSchema.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
@@ -71,6 +72,14 @@ bool QVDatabase::checkOpenedFile() {
     // Treating an unreadable version as a new file would stamp an old file current
     // without migrating it.
     failOpen("the file's version cannot be read");
+    return false;
+  }
+  const QVDatabaseProbe::Finding probe = QVDatabaseProbe::check(*mConnection);
+  if (probe.damaged) {
+    // Opening it would answer every read with nothing and let writes build on garbage;
+    // the file stays exactly as it is, for whoever recovers it.
+    failOpen("the file is damaged (" + probe.where + ": " + std::to_string(probe.code) + ", " +
+             probe.message + "); it is left untouched");
     return false;
   }
   if (version > Schema::kVersion) {

@@ -15,8 +15,8 @@
 //
 // Files: a new file gets the schema of QVDatabaseSchema::kVersion; an older file is brought
 // to it step by step when it is opened, each step in one transaction that also records the
-// version it reached. A file of a newer version, or one whose version cannot be read, is
-// refused and left untouched. Writes made of several statements happen in one transaction:
+// version it reached. A file of a newer version, one whose version cannot be read, and one
+// that SQLite finds damaged are refused and left untouched. Writes made of several statements happen in one transaction:
 // either all of them reach the file or none does.
 //
 // The token is kept in the profile row in protected form (QVTokenCipher); its key lives in
@@ -64,7 +64,8 @@ class QVDatabase {
   // and brings it to the current version. Opening the user whose file is open keeps it
   // and checks its version again. False, with the store closed, for a user name that
   // cannot be a file name ("", ".", "..", names with "/" or "\"), a file that cannot be
-  // opened, created or read, and a file of a newer version than this store knows.
+  // opened, created or read, a damaged file (QVDatabaseProbe), and a file of a newer
+  // version than this store knows; a refused file is left as it was.
   // `deviceIdentifier` is not used. No mode is defined for `reserved` true: such a call is
   // refused at once and changes nothing.
   bool open(const std::string& user, const std::string& deviceIdentifier, bool reserved);

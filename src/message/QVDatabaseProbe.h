@@ -1,0 +1,41 @@
+// A quick look at a database file before the store uses it, to tell a damaged file from a
+// sound one: the schema is read whole, and every table and index of the store's schema that
+// the file has is read at both ends (its first and its last entry). A file whose header is
+// intact but whose pages are overwritten would otherwise open and then answer every read
+// with nothing, which looks like a user without contacts or messages.
+//
+// What counts as damage: SQLite reporting a malformed file (SQLITE_CORRUPT) or something
+// that is no database (SQLITE_NOTADB) at any step. Other failures (a busy or missing table)
+// are not the probe's to judge. The probe only reads; the file is left as it was.
+//
+// Cost: a few pages per table and index, whatever the number of rows, so it stays small on
+// a file of a million messages. Damage in the middle of a large table is left to the reads
+// that reach it.
+//
+// No state; runs on a Connection it is given, under the caller's database lock.
+#ifndef QUORVEX_QVDATABASEPROBE_H
+#define QUORVEX_QVDATABASEPROBE_H
+
+#include <string>
+
+namespace quorvex {
+
+class Connection;
+
+class QVDatabaseProbe {
+ public:
+  struct Finding {
+    bool damaged = false;
+    // What was being read ("the schema", "table message", "index message_index").
+    std::string where;
+    // SQLite's extended result code and message of the failure.
+    int code = 0;
+    std::string message;
+  };
+
+  static Finding check(Connection& connection);
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVDATABASEPROBE_H
