@@ -62,23 +62,55 @@ bool intMember(const Value& object, const char* name, int& number) {
   return true;
 }
 
-QVDNSHost readHost(const Value& object, bool readProtocol) {
-  QVDNSHost host;
-  stringMember(object, "domain", host.domain);
-  stringMember(object, "ip", host.ip);
-  intMember(object, "port", host.port);
-  if (readProtocol) stringMember(object, "protocol", host.protocol);
-  return host;
+// A port the document gives must be a whole number from 1 to 65535: read like any other
+// number, "99999999999" would become 2147483647 and "abc" 0.
+bool readPort(const Value& object, int& port) {
+  std::string text;
+  if (!stringMember(object, "port", text)) return true;
+  if (text.empty()) return false;
+  long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+    if (number > 65535) return false;
+  }
+  if (number < 1) return false;
+  port = static_cast<int>(number);
+  return true;
 }
 
-// The host objects of section["hosts"]; nothing when either is missing or of another type.
+// An address is a host name or an address text: letters, digits and ".-_:[]". Anything
+// else could not be connected to, or would change the URL it is put into.
+bool isUsableAddress(const std::string& address) {
+  if (address.empty()) return false;
+  for (const char c : address) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+                         c == ':' || c == '[' || c == ']';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// False when the host cannot be used: its port is given but no port, or it has no address.
+bool readHost(const Value& object, bool readProtocol, QVDNSHost& host) {
+  stringMember(object, "domain", host.domain);
+  stringMember(object, "ip", host.ip);
+  if (!readPort(object, host.port)) return false;
+  if (readProtocol) stringMember(object, "protocol", host.protocol);
+  return isUsableAddress(host.getAddress());
+}
+
+// The usable host objects of section["hosts"]; nothing when either is missing or of another
+// type.
 std::vector<QVDNSHost> readHosts(const Value& document, const char* section, bool readProtocol) {
   std::vector<QVDNSHost> hosts;
   const Value* object = objectMember(document, section);
   const Value* array = object == nullptr ? nullptr : member(*object, kHosts);
   if (array == nullptr || !array->IsArray()) return hosts;
   for (const Value& entry : array->GetArray()) {
-    if (entry.IsObject()) hosts.push_back(readHost(entry, readProtocol));
+    QVDNSHost host;
+    if (entry.IsObject() && readHost(entry, readProtocol, host)) hosts.push_back(host);
   }
   return hosts;
 }

@@ -8,6 +8,10 @@
 // "protocol"), "deploy_name", "file_version", "gcm_enabled" (strings), "serving_config",
 // "heartbeat_time", "ext_config" (objects). Other members are ignored.
 //
+// A host is left out of its list when it gives a "port" that is not a number from 1 to
+// 65535, or when its address ("ip", else "domain") is missing or holds characters that no
+// host name or address text has (anything but letters, digits and ".-_:[]").
+//
 // All members are static and keep no state; safe from any thread.
 #ifndef QUORVEX_QVDNSLISTFORMAT_H
 #define QUORVEX_QVDNSLISTFORMAT_H

@@ -351,9 +351,6 @@ std::shared_ptr<QVError> QVDNSManager::getDnsListFromLocal() {
     result = error(QVError::FILE_NOT_FOUND);
   } else {
     result = parseDnsServer("", true);
-    if (result->mErrorCode == QVError::NO_ERROR && hosts(MSYNC_IM).empty()) {
-      result = error(QVError::SERVER_CONFIGS_UNAVAILABLE);
-    }
     if (result->mErrorCode == QVError::NO_ERROR) randomOffer();
   }
   if (result->mErrorCode != QVError::NO_ERROR) {
@@ -704,7 +701,14 @@ std::shared_ptr<QVError> QVDNSManager::parseDnsServer(const std::string& text, b
     documentText = text;
   }
   QVDNSListFormat::Document document;
-  const int code = QVDNSListFormat::parseDocument(documentText, DocumentReader::options(*this), document);
+  int code = QVDNSListFormat::parseDocument(documentText, DocumentReader::options(*this), document);
+  if (code == QVError::NO_ERROR && document.hosts[MSYNC_IM].empty()) {
+    // Nothing to connect to: such a list is no better than one that does not parse, and
+    // must not be kept and trusted for its whole validity.
+    mainLog()->getWarningLogStream()
+        << "QVDNSManager::parseDnsServer: the list has no usable message server";
+    code = QVError::SERVER_CONFIGS_UNAVAILABLE;
+  }
   if (code != QVError::NO_ERROR) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mDnsConfig.reset();

@@ -208,12 +208,12 @@ class QVDNSManager {
   // downloads. Does nothing in sandbox mode and in a private deployment. Failures show in
   // the host request that follows.
   void checkDNS();
-  // Loads the saved file: 400 when there is none, 303 when it does not parse. A file that
-  // cannot be used (also one without a message server) resets the validity and "dns_time",
-  // so that the next check downloads.
+  // Loads the saved file: 400 when there is none, 303 when it does not parse, 304 when it
+  // has no usable message server. A file that cannot be used resets the validity and
+  // "dns_time", so that the next check downloads.
   std::shared_ptr<QVError> getDnsListFromLocal();
   // A whole download: HTTP attempts, the TCP fallback, then saving and stamping. 300 or 304
-  // for HTTP failures, 303 for a refused document, 304, 300, 301 or 401 for TCP failures.
+  // for HTTP failures, 303 or 304 for a refused document, 304, 300, 301 or 401 for TCP failures.
   std::shared_ptr<QVError> getDnsListFromServer();
   // Resets the indexes of every list but the monitoring servers' and shuffles those lists.
   void randomOffer();
@@ -254,7 +254,8 @@ class QVDNSManager {
   // Checks a TCP reply (303 not JSON, 401 wrong shape) and replaces it by the document.
   std::shared_ptr<QVError> parseBodyFromTCPDnsServer(std::string& reply);
   // Parses a document (the list file when `fromFile`) into the lists and settings; 303 when
-  // it is refused, which also empties the lists. Neither shuffles nor touches the validity.
+  // it is refused, 304 when it leaves no usable message server; both empty the lists.
+  // Neither shuffles nor touches the validity.
   std::shared_ptr<QVError> parseDnsServer(const std::string& text, bool fromFile);
   // parseDnsServer of the list file.
   std::shared_ptr<QVError> LoadDNSConfig();

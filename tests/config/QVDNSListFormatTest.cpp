@@ -167,6 +167,49 @@ TEST(QVDNSListFormatTest, MembersOfAnotherTypeCountAsAbsent) {
   EXPECT_FALSE(document.hasDiscoverKey);
 }
 
+TEST(QVDNSListFormatTest, HostsWithoutAUsablePortOrAddressAreLeftOut) {
+  const struct {
+    const char* host;
+    bool kept;
+  } cases[] = {
+      {R"({"ip": "10.0.0.1", "port": "6717"})", true},
+      {R"({"ip": "10.0.0.1", "port": "1"})", true},
+      {R"({"ip": "10.0.0.1", "port": "65535"})", true},
+      {R"({"ip": "10.0.0.1", "port": "00443"})", true},
+      {R"({"ip": "10.0.0.1"})", true},  // no port given: the scheme's own
+      {R"({"domain": "im-1.example_x", "port": "80"})", true},
+      {R"({"ip": "[::1]", "port": "80"})", true},
+      {R"({"ip": "10.0.0.1", "port": "99999999999"})", false},
+      {R"({"ip": "10.0.0.1", "port": "abc"})", false},
+      {R"({"ip": "10.0.0.1", "port": "0"})", false},
+      {R"({"ip": "10.0.0.1", "port": "65536"})", false},
+      {R"({"ip": "10.0.0.1", "port": "-1"})", false},
+      {R"({"ip": "10.0.0.1", "port": ""})", false},
+      {R"({"ip": "10.0.0.1", "port": " 80"})", false},
+      {R"({"ip": "10.0.0.1", "port": "80x"})", false},
+      {R"({"port": "80"})", false},
+      {R"({"ip": "", "domain": "", "port": "80"})", false},
+      {R"({"domain": "evil.example/path?", "port": "80"})", false},
+      {R"({"domain": "user@evil.example", "port": "80"})", false},
+      {R"({"domain": "a b", "port": "80"})", false},
+      {R"({"ip": "10.0.0.1\n", "domain": "fine.example", "port": "80"})", false},
+  };
+  for (const auto& c : cases) {
+    const std::string hosts = section(c.host);
+    const std::string text = "{\"msync-im\":" + hosts + ",\"resolver\":" + hosts +
+                             ",\"tcp_resolver\":" + hosts + ",\"rest\":" + hosts +
+                             ",\"mserver-im\":" + hosts + "}";
+    Options options = plainOptions();
+    options.builtInTcpResolvers.clear();
+    const Document document = parsed(text, options);
+    for (int type = 0; type < QVDNSManager::kHostTypeCount; ++type) {
+      // The TCP resolvers hold the document's own entry and the resolver's copy.
+      const size_t expected = c.kept ? (type == QVDNSManager::TCP_RESOLVER ? 2u : 1u) : 0u;
+      EXPECT_EQ(document.hosts[type].size(), expected) << c.host << " type " << type;
+    }
+  }
+}
+
 TEST(QVDNSListFormatTest, GcmFlagIsTrueOnlyForLowerCaseTrue) {
   EXPECT_TRUE(parsed(R"({"msync-im": {}, "gcm_enabled": "true"})").gcmEnabled);
   const Document upper = parsed(R"({"msync-im": {}, "gcm_enabled": "TRUE"})");

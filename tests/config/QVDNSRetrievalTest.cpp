@@ -211,7 +211,9 @@ TEST_F(QVDNSRetrievalTest, AfterClearingTheNextHostRequestDownloads) {
 }
 
 TEST_F(QVDNSRetrievalTest, AnUnusableSavedFileIsReplacedAtTheNextRequest) {
-  const char* files[] = {"not json", "{\"msync-im\":{\"hosts\":[]}}", nullptr};
+  const char* files[] = {"not json", "{\"msync-im\":{\"hosts\":[]}}",
+                         "{\"msync-im\":{\"hosts\":[{\"ip\":\"10.0.0.1\",\"port\":\"abc\"}]}}",
+                         nullptr};
   for (const char* file : files) {
     download(document());
     const size_t before = http.requestCount();
@@ -227,6 +229,29 @@ TEST_F(QVDNSRetrievalTest, AnUnusableSavedFileIsReplacedAtTheNextRequest) {
         << (file ? file : "no file");
     EXPECT_EQ(http.requestCount(), before + 1) << (file ? file : "no file");
     EXPECT_EQ(TempDir::readFile(workPath() + "/server.json"), document());
+  }
+}
+
+TEST_F(QVDNSRetrievalTest, AListWhoseOnlyMessageServerHasNoUsablePortIsNotUsable) {
+  for (const char* port : {"99999999999", "abc"}) {
+    SCOPED_TRACE(port);
+    const std::string text =
+        "{" + section("msync-im", std::string("{\"ip\":\"10.0.0.1\",\"port\":\"") + port + "\"}") +
+        "," + section("rest", hostJson("10.0.0.2", 443, "https")) + "}";
+    http.clearRequests();
+    http.answer("GET", kDefaultPath, FakeHttpAnswer::ok(text));
+    http.answer("GET", kFallbackPath, FakeHttpAnswer::ok(text));
+    EXPECT_NE(dns->getDnsListFromServer()->mErrorCode, QVError::NO_ERROR);
+    // Asked again, as after an answer that does not parse; nothing is kept.
+    EXPECT_EQ(http.requestCount(), 2u);
+    EXPECT_EQ(dns->validBefore(), -1);
+    EXPECT_FALSE(QVPathUtil::isFileExist(workPath() + "/server.json"));
+    EXPECT_TRUE(dns->hosts(QVDNSManager::REST).empty());
+    Host host;
+    EXPECT_EQ(dns->getCurrentHost(QVDNSManager::MSYNC_IM, host, false)->mErrorCode,
+              QVError::SERVER_CONFIGS_UNAVAILABLE);
+    EXPECT_TRUE(log.contains("QVDNSManager::parseDnsServer: the list has no usable message "
+                             "server"));
   }
 }
 
