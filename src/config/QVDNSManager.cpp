@@ -444,7 +444,7 @@ QVDNSListFormat::Options QVDNSManager::DocumentReader::options(const QVDNSManage
   const auto configs = manager.chatConfigs();
   QVDNSListFormat::Options options;
   options.customDns = configs && !configs->getDnsURL().empty();
-  options.httpsOnly = configs && configs->getUsingHttpsOnly();
+  options.httpsOnly = manager.isHttpsOnly();
   options.useHttps = !configs || configs->getUsingHttps();
   const Settings endpoints = manager.settings();
   options.builtInTcpResolvers = endpoints.builtInTcpResolvers;
@@ -511,7 +511,11 @@ std::shared_ptr<QVError> QVDNSManager::runDownload() {
     result = parseDnsServer(body, false);
     if (result->mErrorCode == QVError::NO_ERROR) break;
   }
-  if (!isCustomDns() && result->mErrorCode != QVError::NO_ERROR) {
+  if (result->mErrorCode != QVError::NO_ERROR && !isCustomDns() && isHttpsOnly()) {
+    // A TCP resolver's list is as unauthenticated as a plain-http one, and would then be
+    // trusted for its whole validity: refusing that is what the option is for.
+    mainLog()->getLogStream() << "getDnsListFromServer(): https only, no TCP resolver is asked";
+  } else if (result->mErrorCode != QVError::NO_ERROR && !isCustomDns()) {
     result = getDnsListFromTCPServer(body);
     if (result->mErrorCode == QVError::NO_ERROR) {
       mDnsHijacked = true;
@@ -549,7 +553,7 @@ void QVDNSManager::saveDownloadedList(const std::string& body) {
 
 std::string QVDNSManager::buildUrl(bool next) {
   const auto configs = chatConfigs();
-  const bool httpsOnly = configs && configs->getUsingHttpsOnly();
+  const bool httpsOnly = isHttpsOnly();
   std::string url = resolverUrl(next, httpsOnly);
   if (url.empty()) {
     const std::string customUrl = configs ? configs->getDnsURL() : std::string();
@@ -558,7 +562,9 @@ std::string QVDNSManager::buildUrl(bool next) {
       return customUrl;
     }
     const Settings endpoints = settings();
-    if (!next) {
+    if (!next || (httpsOnly && !isHttpsUrl(endpoints.fallbackUrl))) {
+      // With https only, a later attempt asks the secure address again rather than the
+      // plain-http fallback.
       url = httpsOnly ? endpoints.secureDefaultUrl : endpoints.defaultUrl;
       mainLog()->getLogStream() << "buildUrl(): use default address";
     } else {
@@ -779,6 +785,15 @@ std::string QVDNSManager::gaoDeLocationKey() const {
 
 std::shared_ptr<QVChatConfigs> QVDNSManager::chatConfigs() const {
   return mConfigManager != nullptr ? mConfigManager->getChatConfigs() : nullptr;
+}
+
+bool QVDNSManager::isHttpsOnly() const {
+  const auto configs = chatConfigs();
+  return configs && configs->getUsingHttpsOnly();
+}
+
+bool QVDNSManager::isHttpsUrl(const std::string& url) {
+  return QVStringUtil::lowercaseString(url.substr(0, 8)) == "https://";
 }
 
 bool QVDNSManager::isPrivateDeployment() const {

@@ -6,7 +6,8 @@
 //   auto error = configManager->getDnsManager()->getCurrentHost(QVDNSManager::REST, host, true);
 //   if (error->mErrorCode == QVError::NO_ERROR) url = host.toUrl();
 //
-// The list is downloaded (HTTP(S) from a resolver, a TCP resolver as fallback), saved as
+// The list is downloaded (HTTP(S) from a resolver, a TCP resolver as fallback; with the
+// https-only option only over HTTPS, and no TCP resolver is asked), saved as
 // "server.json" in the work folder and valid for 72 hours, a time kept as "dns_time" in the
 // configuration. While that time has not passed a new manager reloads the saved file instead
 // of downloading. Every list but the monitoring servers' is put in a random order once it is
@@ -149,9 +150,11 @@ class QVDNSManager {
   struct Settings {
     // First attempt without a usable resolver and without a custom URL.
     std::string defaultUrl;
-    // The same with HTTPS, used instead when the https-only option is on.
+    // The same with HTTPS, used instead when the https-only option is on; then also for the
+    // later attempts, unless the fallback address is an https one itself.
     std::string secureDefaultUrl;
-    // Later attempts without a usable next resolver, whatever the https-only option.
+    // Later attempts without a usable next resolver. Never asked with the https-only option
+    // while it is a plain-http address.
     std::string fallbackUrl;
     // Appended to the TCP resolvers of every accepted document without a custom URL; the
     // first one is also the TCP resolver asked when the list gives none.
@@ -283,6 +286,9 @@ class QVDNSManager {
 
   std::shared_ptr<QVChatConfigs> chatConfigs() const;
   bool isPrivateDeployment() const;
+  // The client configuration's https-only option.
+  bool isHttpsOnly() const;
+  static bool isHttpsUrl(const std::string& url);
   long long now() const;
   bool isListValid(long long current) const;
   static bool isValidType(int type);

@@ -127,9 +127,18 @@ TEST_F(QVDNSRetrievalTest, ResolverRotationFollowsTheIndex) {
 }
 
 TEST_F(QVDNSRetrievalTest, DefaultAddressesWithoutAUsableResolver) {
-  configs->setUsingHttpsOnly(true);
-  EXPECT_EQ(dns->buildUrl(false).rfind("https://127.0.0.1:1/secure/quorvex/server.json?", 0), 0u);
+  EXPECT_EQ(dns->buildUrl(false).rfind(http.url(kDefaultPath) + "?", 0), 0u);
   EXPECT_EQ(dns->buildUrl(true).rfind(http.url(kFallbackPath) + "?", 0), 0u);
+  // https only: the plain-http fallback is never asked; the secure address is asked again.
+  configs->setUsingHttpsOnly(true);
+  const std::string secure = "https://127.0.0.1:1/secure/quorvex/server.json?";
+  EXPECT_EQ(dns->buildUrl(false).rfind(secure, 0), 0u);
+  EXPECT_EQ(dns->buildUrl(true).rfind(secure, 0), 0u);
+  // A fallback that is an https address itself is still used.
+  QVDNSManager::Settings settings = dns->settings();
+  settings.fallbackUrl = "HTTPS://127.0.0.1:2/fallback/quorvex/server.json";
+  dns->setSettings(settings);
+  EXPECT_EQ(dns->buildUrl(true).rfind(settings.fallbackUrl + "?", 0), 0u);
 }
 
 TEST_F(QVDNSRetrievalTest, QueryValuesCannotAddParameters) {
