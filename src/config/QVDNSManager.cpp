@@ -562,7 +562,7 @@ std::string QVDNSManager::buildUrl(bool next) {
       return customUrl;
     }
     const Settings endpoints = settings();
-    if (!next || (httpsOnly && !isHttpsUrl(endpoints.fallbackUrl))) {
+    if (!next || (httpsOnly && !QVHttpRequest::isHttpsUrl(endpoints.fallbackUrl))) {
       // With https only, a later attempt asks the secure address again rather than the
       // plain-http fallback.
       url = httpsOnly ? endpoints.secureDefaultUrl : endpoints.defaultUrl;
@@ -790,10 +790,6 @@ std::shared_ptr<QVChatConfigs> QVDNSManager::chatConfigs() const {
 bool QVDNSManager::isHttpsOnly() const {
   const auto configs = chatConfigs();
   return configs && configs->getUsingHttpsOnly();
-}
-
-bool QVDNSManager::isHttpsUrl(const std::string& url) {
-  return QVStringUtil::lowercaseString(url.substr(0, 8)) == "https://";
 }
 
 bool QVDNSManager::isPrivateDeployment() const {

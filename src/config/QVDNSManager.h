@@ -288,7 +288,6 @@ class QVDNSManager {
   bool isPrivateDeployment() const;
   // The client configuration's https-only option.
   bool isHttpsOnly() const;
-  static bool isHttpsUrl(const std::string& url);
   long long now() const;
   bool isListValid(long long current) const;
   static bool isValidType(int type);

@@ -20,6 +20,7 @@
 #include "QVDownloadFile.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
+#include "QVStringUtil.h"
 #include "QVTimeTag.h"
 
 namespace quorvex {
@@ -206,6 +207,10 @@ long QVHttpRequest::resultForCurlCode(int code) {
   }
 }
 
+bool QVHttpRequest::isHttpsUrl(const std::string& url) {
+  return QVStringUtil::lowercaseString(url.substr(0, 8)) == "https://";
+}
+
 void QVHttpRequest::setTestOverrides(const TestOverrides& overrides) {
   std::lock_guard<std::mutex> lock(gTestOverridesMutex);
   gTestOverrides = overrides;
@@ -219,6 +224,11 @@ QVHttpRequest::TestOverrides QVHttpRequest::testOverrides() {
 void QVHttpRequest::setTransferOptions(QVCurlEasy& easy) const {
   const TestOverrides overrides = testOverrides();
   easy.setOption(CURLOPT_URL, mUrl);
+  // What began authenticated stays so: a redirect from https to http would hand the
+  // answer, or the destination file, to whoever can rewrite plain traffic.
+  if (isHttpsUrl(mUrl)) {
+    easy.setOption(CURLOPT_REDIR_PROTOCOLS_STR, std::string("https"));
+  }
   if (overrides.connectTimeoutMs > 0) {
     easy.setOption(CURLOPT_CONNECTTIMEOUT_MS, overrides.connectTimeoutMs);
   } else {

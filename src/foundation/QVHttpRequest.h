@@ -17,7 +17,8 @@
 //
 // What is sent is the caller's: URL, header lines ("Name:value", sent as given, in order),
 // method, time-out. HTTPS always verifies the server's certificate and host name; only http
-// and https are spoken, also when following a redirect. No header line and no body is ever
+// and https are spoken, also when following a redirect, and a request that starts on https
+// follows redirects to https only. No header line and no body is ever
 // written to the log.
 //
 // Ownership and threads: the request owns copies of the caller's header vector and parameter
@@ -85,6 +86,8 @@ class QVHttpRequest {
 
   // The result for a libcurl result code (the table above).
   static long resultForCurlCode(int code);
+  // Whether the URL's scheme is https, in any letter case.
+  static bool isHttpsUrl(const std::string& url);
 
   // Seams for tests only; production code never sets them. They apply to every request of
   // the process that starts after the call.

@@ -318,5 +318,35 @@ TEST_F(QVHttpTransferTest, DownloadAndUploadOverTrustedHttps) {
   EXPECT_EQ(content, server.lastRequest().parts.at(0).content);
 }
 
+TEST_F(QVHttpTransferTest, HttpsDownloadFollowsRedirectsToHttpsOnly) {
+  FakeHttpServer::Options options;
+  options.https = true;
+  FakeHttpServer server(options);
+  ScopedHttpTestOverrides trust(ScopedHttpTestOverrides::trusting(server));
+  server.answer("GET", "/moved", FakeHttpAnswer::redirect(server.url("/here")));
+  server.answer("GET", "/here", FakeHttpAnswer::ok("secure content"));
+  server.answer("GET", "/downgrade", FakeHttpAnswer::redirect(mServer.url("/plain")));
+  mServer.answer("GET", "/plain", FakeHttpAnswer::ok("unauthenticated content"));
+
+  QVHttpRequest followed(server.url("/moved"), Headers(), file("a"), kTimeout);
+  EXPECT_EQ(200, followed.download(recorder()));
+  EXPECT_EQ("secure content", TempDir::readFile(file("a")));
+
+  const std::string path = file("b");
+  TempDir::writeFile(path, "before");
+  QVHttpRequest refused(server.url("/downgrade"), Headers(), path, kTimeout);
+  EXPECT_EQ(-5, refused.download(recorder()));
+  EXPECT_EQ(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL), refused.getErrorDesc());
+  EXPECT_EQ("before", TempDir::readFile(path));
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), TempDir::entries(mFiles));
+  EXPECT_EQ(0u, mServer.requestCount());
+
+  // A plain-http start may still be sent on to https.
+  mServer.answer("GET", "/upgrade", FakeHttpAnswer::redirect(server.url("/here")));
+  QVHttpRequest upgraded(mServer.url("/upgrade"), Headers(), file("c"), kTimeout);
+  EXPECT_EQ(200, upgraded.download(recorder()));
+  EXPECT_EQ("secure content", TempDir::readFile(file("c")));
+}
+
 }  // namespace
 }  // namespace quorvex
