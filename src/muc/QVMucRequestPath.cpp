@@ -1,0 +1,71 @@
+#include "QVMucRequestPath.h"
+
+#include "QVDNSManager.h"
+
+namespace quorvex {
+
+namespace {
+
+const std::string kVersionName = "version";
+const std::string kVersionValue = "v3";
+
+}  // namespace
+
+QVMucRequestPath& QVMucRequestPath::segment(const std::string& text) {
+  mSegments += "/" + QVDNSManager::url_encode(text);
+  return *this;
+}
+
+QVMucRequestPath& QVMucRequestPath::listSegment(const std::vector<std::string>& texts) {
+  mSegments += "/";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) mSegments += ",";
+    mSegments += QVDNSManager::url_encode(texts[i]);
+  }
+  return *this;
+}
+
+QVMucRequestPath& QVMucRequestPath::leadingParameter(const std::string& name,
+                                                     const std::string& value) {
+  mLeading.emplace_back(name, value);
+  return *this;
+}
+
+QVMucRequestPath& QVMucRequestPath::parameter(const std::string& name,
+                                              const std::string& value) {
+  mTrailing.emplace_back(name, value);
+  return *this;
+}
+
+QVMucRequestPath& QVMucRequestPath::withoutResource() {
+  mHasResource = false;
+  return *this;
+}
+
+void QVMucRequestPath::appendParameters(std::string& text, const Parameters& parameters,
+                                        bool& first) {
+  for (const auto& parameter : parameters) {
+    text += first ? "?" : "&";
+    text += QVDNSManager::url_encode(parameter.first) + "=" +
+            QVDNSManager::url_encode(parameter.second);
+    first = false;
+  }
+}
+
+std::string QVMucRequestPath::head() const {
+  std::string text = mSegments;
+  bool first = true;
+  appendParameters(text, mLeading, first);
+  appendParameters(text, {{kVersionName, kVersionValue}}, first);
+  return text;
+}
+
+std::string QVMucRequestPath::tail() const {
+  std::string text;
+  // The version query always comes first, so these never open the query.
+  bool first = false;
+  appendParameters(text, mTrailing, first);
+  return text;
+}
+
+}  // namespace quorvex

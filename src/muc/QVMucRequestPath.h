@@ -1,0 +1,61 @@
+// The path of one group or chat-room REST request (what follows the REST base address), put
+// together from parts so that no caller writes a separator: the builder alone writes "/"
+// between segments, "," between the names of a list segment, "?" and "&" between query
+// parameters and "=" inside them. Every segment, name and value is percent-encoded as a URI
+// component (QVDNSManager::url_encode), so an id or user name such as "g/1 x" or "a&b=c"
+// stays one segment or one value; the fixed words of the interface ("chatgroups", "users",
+// "limit") are unreserved text and come out as they stand.
+//
+// Every request of the service's group and chat-room interface carries "version=v3". The
+// query is written in this order: the leading parameters, "version=v3", then (added by the
+// REST worker, QVMucManager::getUrlAppendMultiResource) the device resource, then the
+// trailing parameters:
+//
+//   QVMucRequestPath path;
+//   path.segment("chatgroups").segment(id).segment("users").parameter("limit", "20");
+//   path.head()  == "/chatgroups/<id>/users?version=v3"
+//   path.tail()  == "&limit=20"
+//
+// A plain value: copy it, build it on one thread.
+#ifndef QUORVEX_QVMUCREQUESTPATH_H
+#define QUORVEX_QVMUCREQUESTPATH_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvex {
+
+class QVMucRequestPath {
+ public:
+  // "/" and the encoded text. An empty text gives an empty segment ("/users/" then "?").
+  QVMucRequestPath& segment(const std::string& text);
+  // "/" and the encoded texts joined with ","; nothing after the "/" for an empty list.
+  QVMucRequestPath& listSegment(const std::vector<std::string>& texts);
+  // A parameter before "version=v3".
+  QVMucRequestPath& leadingParameter(const std::string& name, const std::string& value);
+  // A parameter after the resource.
+  QVMucRequestPath& parameter(const std::string& name, const std::string& value);
+  // Leaves the device resource out of this request (it is in by default).
+  QVMucRequestPath& withoutResource();
+
+  bool hasResource() const { return mHasResource; }
+  // The segments, "?", the leading parameters and "version=v3".
+  std::string head() const;
+  // "&name=value" for each trailing parameter, in order.
+  std::string tail() const;
+
+ private:
+  using Parameters = std::vector<std::pair<std::string, std::string>>;
+  static void appendParameters(std::string& text, const Parameters& parameters,
+                               bool& first);
+
+  std::string mSegments;
+  Parameters mLeading;
+  Parameters mTrailing;
+  bool mHasResource = true;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVMUCREQUESTPATH_H

@@ -1,0 +1,44 @@
+// Paths of group and chat-room requests: encoded parts, the builder's own separators and the
+// order of the query.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QVMucRequestPath.h"
+
+namespace quorvex {
+namespace test {
+namespace {
+
+TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
+  struct Case {
+    const char* name;
+    QVMucRequestPath path;
+    const char* head;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"an id with separators", QVMucRequestPath().segment("chatgroups").segment("g/1 x?&="),
+       "/chatgroups/g%2F1%20x%3F%26%3D?version=v3", ""},
+      {"a name list", QVMucRequestPath().segment("chatrooms").segment("r1").segment("users")
+                          .listSegment({"a,b", "c d"}),
+       "/chatrooms/r1/users/a%2Cb,c%20d?version=v3", ""},
+      {"an empty list", QVMucRequestPath().segment("users").listSegment({}),
+       "/users/?version=v3", ""},
+      {"leading and trailing parameters",
+       QVMucRequestPath().segment("users").segment("a b").segment("joined_chatgroups")
+           .leadingParameter("detail", "true").parameter("pagenum", "1")
+           .parameter("cursor", "c/1&x"),
+       "/users/a%20b/joined_chatgroups?detail=true&version=v3", "&pagenum=1&cursor=c%2F1%26x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.path.head(), c.head) << c.name;
+    EXPECT_EQ(c.path.tail(), c.tail) << c.name;
+    EXPECT_TRUE(c.path.hasResource()) << c.name;
+  }
+  EXPECT_FALSE(QVMucRequestPath().segment("ban").withoutResource().hasResource());
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quorvex
