@@ -24,7 +24,7 @@ bool QVAttributeValue::write(void* writerPointer) const {
   auto* writer = static_cast<JsonWriter*>(writerPointer);
   switch (mType) {
     case BOOL:
-      writer->Bool(value<bool>());
+      writer->Bool(integer<bool>());
       return true;
     case CHAR:
     case UCHAR:
@@ -33,16 +33,16 @@ bool QVAttributeValue::write(void* writerPointer) const {
     case SHORT:
     case USHORT:
     case INT:
-      writer->Int(value<int>());
+      writer->Int(integer<int>());
       return true;
     case UINT:
-      writer->Uint(value<unsigned int>());
+      writer->Uint(integer<unsigned int>());
       return true;
     case INT64:
-      writer->Int64(value<long long>());
+      writer->Int64(integer<long long>());
       return true;
     case UINT64:
-      writer->Uint64(value<unsigned long long>());
+      writer->Uint64(integer<unsigned long long>());
       return true;
     case FLOAT:
     case DOUBLE:
@@ -77,19 +77,18 @@ bool QVAttributeValue::bind(void* statementPointer, int index) const {
     case SHORT:
     case USHORT:
     case INT:
-      rc = sqlite3_bind_int(statement, index, value<int>());
+      rc = sqlite3_bind_int(statement, index, integer<int>());
       break;
     case UINT:
-      rc = sqlite3_bind_int64(statement, index, value<unsigned int>());
+      rc = sqlite3_bind_int64(statement, index, integer<unsigned int>());
       break;
     case INT64:
-      rc = sqlite3_bind_int64(statement, index, value<long long>());
+      rc = sqlite3_bind_int64(statement, index, integer<long long>());
       break;
     case UINT64:
       // Values above the signed range keep their bit pattern, so reading the column back
       // as unsigned returns exactly what was stored.
-      rc = sqlite3_bind_int64(statement, index,
-                              static_cast<sqlite3_int64>(value<unsigned long long>()));
+      rc = sqlite3_bind_int64(statement, index, integer<sqlite3_int64>());
       break;
     case FLOAT:
     case DOUBLE:
@@ -101,7 +100,7 @@ bool QVAttributeValue::bind(void* statementPointer, int index) const {
                              SQLITE_TRANSIENT);
       break;
     case BOOL:
-      rc = sqlite3_bind_int(statement, index, value<bool>() ? 1 : 0);
+      rc = sqlite3_bind_int(statement, index, integer<bool>() ? 1 : 0);
       break;
     case NULLOBJ:
       rc = sqlite3_bind_null(statement, index);

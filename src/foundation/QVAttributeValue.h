@@ -3,10 +3,16 @@
 // REST parameters and SQL parameters. Any value can be read back as any type; the text is
 // converted with QVStringUtil.
 //
+// A value made from an integer (bool and characters included) also keeps that integer, so
+// binding it to a statement or writing it as JSON needs no conversion back from its text;
+// what is stored and written is exactly what reading the text back would give. A
+// floating-point value is stored as its six-digit text reads, so it goes through the text.
+//
 // A plain value class: copyable, no lock.
 #ifndef QUORVEX_QVATTRIBUTEVALUE_H
 #define QUORVEX_QVATTRIBUTEVALUE_H
 
+#include <charconv>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -73,7 +79,12 @@ class QVAttributeValue {
   void setValue(const T& value) {
     static_assert(std::is_arithmetic<T>::value, "no attribute value kind for this type");
     mType = TypeTag<T>::value;
-    mText = QVStringUtil::convert2String(value);
+    if constexpr (std::is_integral<T>::value) {
+      mInteger = static_cast<long long>(value);
+      mText = integerText(value);
+    } else {
+      mText = QVStringUtil::convert2String(value);
+    }
   }
   void setValue(const char* value) {
     mType = STRING;
@@ -97,9 +108,31 @@ class QVAttributeValue {
   bool bind(void* statement, int index) const;
 
  private:
+  // The text QVStringUtil::convert2String gives an integer, made without a string stream.
+  template <class T>
+  static std::string integerText(const T& value) {
+    if constexpr (std::is_same<T, bool>::value) {
+      return value ? "1" : "0";
+    } else if constexpr (std::is_same<T, char>::value || std::is_same<T, unsigned char>::value) {
+      return std::string(1, static_cast<char>(value));
+    } else {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+      return std::string(digits, end);
+    }
+  }
+  // The integer the value was made from, for the integer kinds (unsigned 64-bit values keep
+  // their bits).
+  template <class T>
+  T integer() const {
+    return static_cast<T>(mInteger);
+  }
+
   std::string mText;
   QVAttributeValueType mType = NULLOBJ;
   std::vector<std::string> mList;
+  // Set with the text by every integer kind; meaningless for the other kinds.
+  long long mInteger = 0;
 };
 
 template <> struct QVAttributeValue::TypeTag<bool> { static constexpr QVAttributeValueType value = BOOL; };

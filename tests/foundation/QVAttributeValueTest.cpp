@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,62 @@ TEST_F(SqliteRoundTrip, EveryBindableKind) {
     const unsigned char* text = sqlite3_column_text(row.get(), 0);
     EXPECT_EQ(text ? reinterpret_cast<const char*>(text) : "", std::string(c.text));
   }
+}
+
+// An integer kind has the text a string stream writes, and binds and writes exactly what a
+// string stream reads back from that text.
+class IntegerKinds : public SqliteRoundTrip {
+ protected:
+  template <class T>
+  void expectSameAsItsText(T number) {
+    SCOPED_TRACE(QVStringUtil::convert2String(number));
+    const QVAttributeValue value(number);
+    const std::string text = value.value<std::string>();
+    EXPECT_EQ(text, QVStringUtil::convert2String(number));
+    const T readBack = QVStringUtil::convertFromString<T>(text);
+    auto row = store(value);
+    EXPECT_EQ(sqlite3_column_int64(row.get(), 0), static_cast<long long>(readBack));
+    if constexpr (std::is_same<T, bool>::value) {
+      EXPECT_EQ(toJson(value), readBack ? "true" : "false");
+    } else {
+      EXPECT_EQ(toJson(value), text);
+    }
+  }
+  template <class T>
+  void expectLimitsSameAsTheirText() {
+    expectSameAsItsText(std::numeric_limits<T>::min());
+    expectSameAsItsText(std::numeric_limits<T>::max());
+    expectSameAsItsText(static_cast<T>(0));
+    expectSameAsItsText(static_cast<T>(1));
+  }
+};
+
+TEST_F(IntegerKinds, StoreAndWriteWhatTheirTextReadsAs) {
+  expectLimitsSameAsTheirText<bool>();
+  expectLimitsSameAsTheirText<short>();
+  expectLimitsSameAsTheirText<unsigned short>();
+  expectLimitsSameAsTheirText<int>();
+  expectLimitsSameAsTheirText<unsigned int>();
+  expectLimitsSameAsTheirText<long>();
+  expectLimitsSameAsTheirText<unsigned long>();
+  expectLimitsSameAsTheirText<long long>();
+  expectLimitsSameAsTheirText<unsigned long long>();
+  expectSameAsItsText(-1);
+  expectSameAsItsText(-1234567890123LL);
+  expectSameAsItsText(9223372036854775808ULL);
+}
+
+TEST_F(IntegerKinds, SetValueReplacesTheNumberWithTheText) {
+  QVAttributeValue value(7);
+  value.setValue(-42LL);
+  EXPECT_EQ(value.value<std::string>(), "-42");
+  EXPECT_EQ(sqlite3_column_int64(store(value).get(), 0), -42);
+  value.setValue(3.75);
+  EXPECT_EQ(sqlite3_column_double(store(value).get(), 0), 3.75);
+  value.setValue(std::string("text"));
+  EXPECT_EQ(storedType(store(value).get()), "text");
+  value.setValue(static_cast<unsigned short>(65535));
+  EXPECT_EQ(sqlite3_column_int64(store(value).get(), 0), 65535);
 }
 
 TEST_F(SqliteRoundTrip, TextWithNulKeepsEveryByte) {
