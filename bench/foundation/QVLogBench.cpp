@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ class ScratchFolder {
 // A typical line: a class and method name, an identifier and a number.
 void logOneLine(QVLog* log, int64_t i) {
   log->getLogStream() << "QVChatManager::sendMessage msgId: 1234567890123456789 to: "
-                         "appkey#demo_user_0042@easemob.com/mobile seq: "
+                         "appkey#demo_user_0042@example.com/mobile seq: "
                       << i << " status: " << true;
 }
 
@@ -113,6 +115,44 @@ void BM_MainLogManyCallers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MainLogManyCallers)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+// The raw library beside the two above: the same line stamped with the local time by
+// snprintf and written with fwrite into a buffered FILE on the caller's own thread, the
+// way a bare C program would log. No thread hand-off, no rotation, flushed per batch.
+void BM_RawFwriteSameLines(benchmark::State& state) {
+  ScratchFolder folder;
+  std::FILE* file = std::fopen((folder.path() + "/raw.log").c_str(), "ab");
+  if (!file) {
+    state.SkipWithError("cannot open the raw file");
+    return;
+  }
+  const int64_t batch = 1000;
+  int64_t i = 0;
+  char line[512];
+  for (auto _ : state) {
+    for (int64_t n = 0; n < batch; ++n, ++i) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+      const int millis = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count());
+      const std::time_t whole = static_cast<std::time_t>(seconds.count());
+      std::tm local{};
+      localtime_r(&whole, &local);
+      const int length = std::snprintf(
+          line, sizeof line,
+          "[%d/%02d/%02d %02d:%02d:%02d:%03d]: QVChatManager::sendMessage msgId: "
+          "1234567890123456789 to: appkey#demo_user_0042@example.com/mobile seq: %lld "
+          "status: %d\n",
+          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+          local.tm_sec, millis, static_cast<long long>(i), 1);
+      std::fwrite(line, 1, static_cast<size_t>(length), file);
+    }
+    std::fflush(file);
+  }
+  state.SetItemsProcessed(i);
+  std::fclose(file);
+}
+BENCHMARK(BM_RawFwriteSameLines)->Unit(benchmark::kMicrosecond);
 
 // A debug line while debug lines are off.
 void BM_DisabledDebugLine(benchmark::State& state) {

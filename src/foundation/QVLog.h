@@ -18,22 +18,24 @@
 // above 2 acts as 2). Error lines, getLogStream() lines and message-log lines are always
 // written. The level is tested once, when the stream is taken.
 //
-// Ownership: the instances are created on first use and live until destroy(), which writes
-// out the lines already queued and then stops both threads; a later getInstance() starts a
-// fresh instance. Receivers are not owned.
+// Ownership: getInstance() hands out a handle that lives as long as the process, so a
+// pointer taken once stays valid whatever destroy() does meanwhile, on any thread. Behind
+// the handle, the instance itself (files, threads, settings, receivers) is begun on first
+// use and ended by destroy(), which writes out the lines already queued and then stops both
+// threads; the next use begins a fresh instance. Receivers are not owned.
 //
-// Thread safety: every member may be called from any thread. The caller only formats its
-// line (and echoes it to the console); file writes, flushing, rotation and delivery to
-// receivers run on the instance's two threads. No operation reports an error or throws:
-// lines that cannot be written (the folder is missing) are lost, and writing resumes by
-// itself once the file can be opened.
+// Thread safety: every member may be called from any thread, also while another thread
+// destroys the log. The caller only formats its line (and echoes it to the console); file
+// writes, flushing, rotation and delivery to receivers run on the instance's two threads,
+// which take whatever lines have queued up at a time. No operation reports an error or
+// throws: lines that cannot be written (the folder is missing) are lost, and writing
+// resumes by itself once the file can be opened.
 #ifndef QUORVEX_QVLOG_H
 #define QUORVEX_QVLOG_H
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,7 +47,7 @@
 
 namespace quorvex {
 
-class QVTaskQueue;
+class QVLogCore;
 
 class QVLog {
  public:
@@ -64,10 +66,11 @@ class QVLog {
   // Where the time of line prefixes and rotated names comes from; a seam for tests.
   using Clock = std::chrono::system_clock::time_point (*)();
 
-  // 1 gives the message log, every other value the main log; created on first use, exactly
-  // once even when several threads ask at the same time.
+  // 1 gives the message log, every other value the main log. The handle is created on first
+  // use, exactly once even when several threads ask at the same time, and never freed.
   static QVLog* getInstance(int type);
-  // Writes out what both instances have queued, stops their threads and forgets them.
+  // Writes out what both instances have queued, stops their threads and forgets them. The
+  // handles stay valid; their next use begins fresh instances with the initial settings.
   static void destroy();
   // The order of getLogFiles(): a comes first when it is not a current log file and b is
   // one, or when both are rotated files and a's status-change time (whole seconds) is
@@ -115,10 +118,9 @@ class QVLog {
   // their time.
   void setClock(Clock clock);
 
-  // The steps of a line: queue it for the writer (after the console echo), and write it
-  // there. Normally reached only through Logstream.
+  // Queues a finished line for the writer, after the console echo. Normally reached only
+  // through Logstream.
   void addTaskToSave(std::string line);
-  void saveLog(const std::string& line);
   // The names (without folder) of this instance's own files, in less_fileCreateTime order:
   // its current file and its rotated files, regular files only.
   std::vector<std::string> getLogFiles();
@@ -127,50 +129,30 @@ class QVLog {
   friend class Logstream;
 
   explicit QVLog(int type);
-  ~QVLog();
 
-  static std::shared_ptr<QVLog> sharedInstance(int type);
-  // Stamps and queues one line; the instance is held for the whole call, so a concurrent
-  // destroy() cannot free it under the caller.
-  static void finishLine(int type, const std::string& text);
+  // The handle of a type: created once, never freed.
+  static QVLog& handle(int type);
+  // Stamps and queues one line, the handle's lock held: destroy() waits for the hand-off
+  // rather than ending the instance under it.
+  static void finishLine(int type, std::string text);
 
-  std::chrono::system_clock::time_point now() const;
-  std::string linePrefix(std::chrono::system_clock::time_point time) const;
-  std::string rotatedName(std::chrono::system_clock::time_point time) const;
-  std::string currentFilePath(const std::string& folder) const;
-  bool isRotatedName(const std::string& name) const;
-
-  // Writer-thread steps.
-  void openLogFile(const std::string& path);
-  void switchLogFile();
-  std::string freeRotatedPath(const std::string& folder) const;
-  void removeOldRotatedFiles(const std::string& folder);
-  void deliver(const std::string& line);
-  std::vector<std::string> logFilesIn(const std::string& folder) const;
-  // Waits until the writer has reached everything queued before the call and, when asked,
-  // until the receivers have been given it too.
-  bool drain(bool throughReceivers, std::chrono::milliseconds timeout);
-
-  static std::mutex mInstanceLock;
-  static std::shared_ptr<QVLog> mLogInstance;
-  static std::shared_ptr<QVLog> mMsgInstance;
+  // The current instance, begun when there is none; only with mCoreLock held.
+  QVLogCore& coreLocked();
+  // For the calls that may wait (on the writer, a receiver or the disk): the instance is
+  // held, not the lock, and lives on until the call returns even when destroyed meanwhile.
+  std::shared_ptr<QVLogCore> core();
+  // Runs `step` on the current instance under the handle's lock; for short steps only.
+  template <class Step>
+  auto withCore(Step step);
 
   const int mType;
-  const std::string mBaseWord;
-  // Guards mLogFolder and keeps echoed lines from interleaving.
-  std::recursive_mutex mLock;
-  std::string mLogFolder = ".";
-  std::atomic<bool> mOutputToConsole{false};
-  std::atomic<int> mLevel{LOG_DEBUG};
-  std::atomic<Clock> mClock{nullptr};
+  std::mutex mCoreLock;
+  std::shared_ptr<QVLogCore> mCore;
+  // Held here rather than by an instance, so that a receiver removed while destroy() ends
+  // an instance is never called by that instance afterwards.
   QVSet<QVLogCallbackInterface*> mReceivers;
-
-  // Touched only on the writer thread (and by the destructor once the writer is idle).
-  std::ofstream mFile;
-  int64_t mFileBytes = 0;
-
-  std::shared_ptr<QVTaskQueue> mWriterQueue;
-  std::shared_ptr<QVTaskQueue> mCallbackQueue;
+  // Here too, so that taking a disabled stream costs no lock; destroy() restores level 0.
+  std::atomic<int> mLevel{LOG_DEBUG};
 };
 
 }  // namespace quorvex

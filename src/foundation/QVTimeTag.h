@@ -1,8 +1,9 @@
-// A stopwatch over the system (wall) clock: start() before an operation, stop() after it,
-// then read the span. A plain value, copied by value; no lock, one thread at a time.
+// A stopwatch over the steady clock: start() before an operation, stop() after it, then
+// read the span. A plain value, copied by value; no lock, one thread at a time. Setting the
+// wall clock between start() and stop() does not change the span.
 //
 // The span is stop minus start, so it is negative when the tag was not stopped after its
-// last start, or when the clock was set back in between.
+// last start.
 #ifndef QUORVEX_QVTIMETAG_H
 #define QUORVEX_QVTIMETAG_H
 
@@ -14,15 +15,15 @@ namespace quorvex {
 
 class QVTimeTag {
  public:
-  using TimePoint = std::chrono::system_clock::time_point;
+  using TimePoint = std::chrono::steady_clock::time_point;
 
   // Both points at the clock's zero.
   QVTimeTag() = default;
   // A span measured elsewhere (or made up by a test).
   QVTimeTag(TimePoint start, TimePoint stop) : mStart(start), mStop(stop) {}
 
-  void start() { mStart = std::chrono::system_clock::now(); }
-  void stop() { mStop = std::chrono::system_clock::now(); }
+  void start() { mStart = std::chrono::steady_clock::now(); }
+  void stop() { mStop = std::chrono::steady_clock::now(); }
 
   // Stop minus start in whole milliseconds, truncated toward zero.
   int64_t timeSpent() const;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "LogCapture.h"
@@ -18,8 +19,8 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using test::kPrefixLength;
 
-QVTimeTag spanOf(std::chrono::system_clock::duration span) {
-  const auto start = std::chrono::system_clock::now();
+QVTimeTag spanOf(std::chrono::steady_clock::duration span) {
+  const auto start = std::chrono::steady_clock::now();
   return QVTimeTag(start, start + span);
 }
 
@@ -30,7 +31,9 @@ TEST(QVTimeTagTest, TimeSpentTruncatesTowardZero) {
   EXPECT_EQ(spanOf(milliseconds(61005)).timeSpent(), 61005);
 }
 
-TEST(QVTimeTagTest, StartAndStopMeasureTheWallClock) {
+TEST(QVTimeTagTest, StartAndStopMeasureTheSteadyClock) {
+  // Spans of the wall clock jump when the time is set; a stopwatch must not.
+  static_assert(std::is_same_v<QVTimeTag::TimePoint, std::chrono::steady_clock::time_point>);
   QVTimeTag tag;
   tag.start();
   tag.stop();
@@ -44,7 +47,7 @@ TEST(QVTimeTagTest, StartAndStopMeasureTheWallClock) {
 
 TEST(QVTimeTagTest, TimeTextIsMinutesSecondsAndMillisecondsPaddedWithBlanks) {
   struct Case {
-    std::chrono::system_clock::duration span;
+    std::chrono::steady_clock::duration span;
     const char* text;
   };
   const Case cases[] = {

@@ -99,6 +99,22 @@ TEST_F(QVLogRotationTest, TwoRotationsInOneSecondKeepBothFiles) {
   EXPECT_EQ(fileLines(dir.file(expected[1]))[0].substr(kPrefixLength), "second file");
 }
 
+TEST_F(QVLogRotationTest, TenRotationsWithinTwoSecondsKeepTheThreeNewest) {
+  for (int i = 0; i < 10; ++i) {
+    test::gOffsetMs = i * 200;
+    mainLog()->getLogStream() << "file " << i;
+    writeBytes(QVLog::kRotationBytes);
+    ASSERT_TRUE(mainLog()->flush());
+  }
+  const std::vector<std::string> kept = rotatedFiles();
+  ASSERT_EQ(kept.size(), 3u);
+  std::vector<std::string> firstLines;
+  for (const std::string& name : kept) {
+    firstLines.push_back(fileLines(dir.file(name))[0].substr(kPrefixLength));
+  }
+  EXPECT_EQ(firstLines, (std::vector<std::string>{"file 7", "file 8", "file 9"}));
+}
+
 TEST_F(QVLogRotationTest, CleanupKeepsTheThreeNewestAndTouchesNothingElse) {
   const std::vector<std::string> foreign = {
       "quorvexDB/user.db",          "quorvexTemp",

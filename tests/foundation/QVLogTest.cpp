@@ -4,12 +4,16 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,6 +73,61 @@ TEST_F(QVLogTest, ValuesUseTheDefaultStreamForms) {
   const std::vector<std::string> lines = fileLines(mainFile());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(kPrefixLength), "lit str cm 10 -2 7 8 3.14159 3 7");
+}
+
+// A type that only an output-stream operator can write.
+struct Point {
+  int x;
+  int y;
+};
+std::ostream& operator<<(std::ostream& out, const Point& point) {
+  return out << "(" << point.x << "," << point.y << ")";
+}
+
+// What a standard output stream makes of a value with its default settings.
+template <class T>
+std::string streamed(const T& value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+TEST_F(QVLogTest, EveryKindOfValueIsWrittenAsTheStandardStreamWritesIt) {
+  LogCapture capture;
+  std::vector<std::string> expected;
+  auto both = [&expected](const auto& value) {
+    mainLog()->getLogStream() << value;
+    expected.push_back(streamed(value));
+  };
+  both('x');
+  both(static_cast<signed char>('y'));
+  both(static_cast<unsigned char>('z'));
+  both(static_cast<short>(-32768));
+  both(static_cast<unsigned short>(65535));
+  both(-2147483647 - 1);
+  both(4294967295u);
+  both(LLONG_MIN);
+  both(ULLONG_MAX);
+  both(1.5f);
+  both(0.1);
+  both(1e-7);
+  both(123456789.0);
+  both(-0.0);
+  both(std::numeric_limits<double>::infinity());
+  both(2.5L);
+  both(std::string_view("view"));
+  both(std::string("with\0nul", 8));
+  both(Point{3, -4});
+  both(nullptr);
+  EXPECT_EQ(capture.texts(), expected);
+}
+
+TEST_F(QVLogTest, ANullCStringWritesNothingAndTheLineGoesOn) {
+  const char* missing = nullptr;
+  mainLog()->getLogStream() << "before " << missing << "after";
+  ASSERT_TRUE(mainLog()->flush());
+  ASSERT_EQ(fileLines(mainFile()).size(), 1u);
+  EXPECT_EQ(fileLines(mainFile())[0].substr(kPrefixLength), "before after");
 }
 
 TEST_F(QVLogTest, LevelsDecideWhichStreamsWrite) {
@@ -193,6 +252,22 @@ TEST_F(QVLogTest, SetLogPathSwitchesBetweenLines) {
   EXPECT_EQ(fileLines(other.file("quorvex.log"))[0].substr(kPrefixLength), "new");
 }
 
+TEST_F(QVLogTest, AFolderSwitchAmidABurstKeepsItsPlaceAmongTheLines) {
+  TempDir other;
+  for (int i = 0; i < 5000; ++i) mainLog()->getLogStream() << "old " << i;
+  mainLog()->setLogPath(other.path());
+  for (int i = 0; i < 5000; ++i) mainLog()->getLogStream() << "new " << i;
+  ASSERT_TRUE(mainLog()->flush());
+  const std::vector<std::string> oldLines = fileLines(mainFile());
+  const std::vector<std::string> newLines = fileLines(other.file("quorvex.log"));
+  ASSERT_EQ(oldLines.size(), 5000u);
+  ASSERT_EQ(newLines.size(), 5000u);
+  for (size_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(oldLines[i].substr(kPrefixLength), "old " + std::to_string(i));
+    ASSERT_EQ(newLines[i].substr(kPrefixLength), "new " + std::to_string(i));
+  }
+}
+
 TEST_F(QVLogTest, LinesAreLostWhileTheFolderIsMissingThenResume) {
   const std::string later = dir.file("later");
   mainLog()->setLogPath(later);
@@ -226,8 +301,15 @@ TEST_F(QVLogTest, LinesOfManyThreadsAreAllWrittenWhole) {
   ASSERT_TRUE(mainLog()->flush());
   const std::vector<std::string> lines = fileLines(mainFile());
   EXPECT_EQ(lines.size(), 4000u);
-  const std::regex shape(R"(\[2021/03/07 09:05:02:045\]: thread \d line \d+)");
-  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, shape)) << line;
+  const std::regex shape(R"(\[2021/03/07 09:05:02:045\]: thread (\d) line (\d+))");
+  std::vector<int> nextOfThread(8, 0);  // each thread's lines stay in their order
+  for (const std::string& line : lines) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, shape)) << line;
+    int& next = nextOfThread[std::stoi(match[1])];
+    ASSERT_EQ(std::stoi(match[2]), next) << line;
+    ++next;
+  }
 }
 
 // --- Receivers ---
