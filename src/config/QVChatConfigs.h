@@ -8,10 +8,10 @@
 // Ownership: the configuration owns its QVChatPrivateConfigs; privateConfigs() hands out a
 // plain pointer that is valid for the configuration's life. The net callback is shared.
 //
-// Thread safety: the switches and numbers are atomic and may be read and written from any
-// thread. The texts are not guarded: getters hand out references to the fields, so texts are
-// set before the client is created. The one later writer is the configuration manager,
-// which stores the client resource after each login under its own device-resource lock.
+// Thread safety: every member may be called from any thread. The switches and numbers are
+// atomic. The texts that can change each have a lock and are read as copies, so script may
+// change one while a manager's thread reads it; the resource and work folders are fixed at
+// construction and read in place.
 #ifndef QUORVEX_QVCHATCONFIGS_H
 #define QUORVEX_QVCHATCONFIGS_H
 
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "QVChatPrivateConfigs.h"
+#include "QVLockedString.h"
 #include "QVLog.h"
 #include "QVNetCallback.h"
 
@@ -63,37 +64,39 @@ class QVChatConfigs {
   // Where the system keeps its data.
   const std::string& getWorkPath() const { return mWorkPath; }
   // Empty: "<work>/quorvexLog".
-  void setLogPath(const std::string& path) { mLogPath = path; }
-  const std::string& getLogPath() const { return mLogPath; }
+  void setLogPath(const std::string& path) { mLogPath.set(path); }
+  std::string getLogPath() const { return mLogPath.get(); }
   // Empty: "<work>/appdata".
-  void setDownloadPath(const std::string& path) { mDownloadPath = path; }
-  const std::string& getDownloadPath() const { return mDownloadPath; }
+  void setDownloadPath(const std::string& path) { mDownloadPath.set(path); }
+  std::string getDownloadPath() const { return mDownloadPath.get(); }
 
   // --- Application and device ---
 
   // "<organisation>#<application>"; a login refuses a key without "#".
-  void setAppKey(const std::string& appKey) { mAppKey = appKey; }
-  const std::string& getAppKey() const { return mAppKey; }
+  void setAppKey(const std::string& appKey) { mAppKey.set(appKey); }
+  std::string getAppKey() const { return mAppKey.get(); }
   unsigned int getDeviceID() const { return mDeviceId; }
   void setOs(OSType os) { mOs = os; }
   OSType getOs() const { return mOs; }
   // Empty: QVConfigManager::OSVersion() gives "unkown".
-  void setOsVersion(const std::string& version) { mOsVersion = version; }
-  const std::string& getOsVersion() const { return mOsVersion; }
+  void setOsVersion(const std::string& version) { mOsVersion.set(version); }
+  std::string getOsVersion() const { return mOsVersion.get(); }
   // Empty: QVConfigManager::sdkVersion() gives "3.2.0".
-  void setSdkVersion(const std::string& version) { mSdkVersion = version; }
-  const std::string& getSdkVersion() const { return mSdkVersion; }
+  void setSdkVersion(const std::string& version) { mSdkVersion.set(version); }
+  std::string getSdkVersion() const { return mSdkVersion.get(); }
   // Resource part of the logged-in identity; after a login, the one the server assigned,
   // lower-cased. Empty: QVConfigManager::clientResource() gives "mobile".
-  void setClientResource(const std::string& resource) { mClientResource = resource; }
-  std::string& clientResource() { return mClientResource; }
-  // Sent in the login message when not empty; written through the reference.
-  std::string& deviceUuid() { return mDeviceUuid; }
+  void setClientResource(const std::string& resource) { mClientResource.set(resource); }
+  std::string clientResource() const { return mClientResource.get(); }
   // Sent in the login message when not empty.
-  void setDeviceName(const std::string& name) { mDeviceName = name; }
-  std::string& getDeviceName() { return mDeviceName; }
-  // Sent in the login message when not empty; written through the reference.
-  std::string& getAppId() { return mAppId; }
+  void setDeviceUuid(const std::string& uuid) { mDeviceUuid.set(uuid); }
+  std::string deviceUuid() const { return mDeviceUuid.get(); }
+  // Sent in the login message when not empty.
+  void setDeviceName(const std::string& name) { mDeviceName.set(name); }
+  std::string getDeviceName() const { return mDeviceName.get(); }
+  // Sent in the login message when not empty.
+  void setAppId(const std::string& appId) { mAppId.set(appId); }
+  std::string getAppId() const { return mAppId.get(); }
 
   QVChatPrivateConfigs* privateConfigs() const { return mPrivateConfigs.get(); }
 
@@ -158,25 +161,25 @@ class QVChatConfigs {
   void setLogLevel(QVLogLevel level);
   QVLogLevel getLogLevel() const { return mLogLevel; }
   // Custom address of the server-list document; replaces the built-in ones when not empty.
-  void setDnsURL(const std::string& url) { mDnsURL = url; }
-  std::string& getDnsURL() { return mDnsURL; }
-  // Custom address of the real-time-communication configuration; written through the
-  // reference.
-  std::string& getRtcConfigUrl() { return mRtcConfigUrl; }
+  void setDnsURL(const std::string& url) { mDnsURL.set(url); }
+  std::string getDnsURL() const { return mDnsURL.get(); }
+  // Custom address of the real-time-communication configuration.
+  void setRtcConfigUrl(const std::string& url) { mRtcConfigUrl.set(url); }
+  std::string getRtcConfigUrl() const { return mRtcConfigUrl.get(); }
 
  private:
   std::string mResourcePath;
   std::string mWorkPath;
-  std::string mLogPath;                 // empty
-  std::string mDownloadPath;            // empty
-  std::string mAppKey;
+  QVLockedString mLogPath;              // empty
+  QVLockedString mDownloadPath;         // empty
+  QVLockedString mAppKey;
   const unsigned int mDeviceId;
   std::atomic<OSType> mOs{OS_LINUX};
-  std::string mOsVersion;               // empty
-  std::string mSdkVersion;              // empty
-  std::string mClientResource;          // empty
-  std::string mDeviceUuid;              // empty
-  std::string mDeviceName;              // empty
+  QVLockedString mOsVersion;            // empty
+  QVLockedString mSdkVersion;           // empty
+  QVLockedString mClientResource;       // empty
+  QVLockedString mDeviceUuid;           // empty
+  QVLockedString mDeviceName;           // empty
   std::unique_ptr<QVChatPrivateConfigs> mPrivateConfigs;
   std::atomic<bool> mEnableConsoleLog{false};
   std::atomic<bool> mIsSandboxMode{false};
@@ -196,9 +199,9 @@ class QVChatConfigs {
   std::atomic<bool> mAutoDownloadThumbnail{true};
   std::shared_ptr<QVNetCallback> mNetCallback;  // none
   std::atomic<QVLogLevel> mLogLevel{QVLog::LOG_DEBUG};
-  std::string mDnsURL;                  // empty
-  std::string mRtcConfigUrl;            // empty
-  std::string mAppId;                   // empty
+  QVLockedString mDnsURL;               // empty
+  QVLockedString mRtcConfigUrl;         // empty
+  QVLockedString mAppId;                // empty
 };
 
 }  // namespace quorvex

@@ -1,15 +1,18 @@
 // The server settings of a private deployment, owned by the client configuration
 // (QVChatConfigs::privateConfigs()).
 //
-// A plain holder: every accessor hands out the field itself, and the script binding and the
-// application write through those references (there are no setters). Nothing is validated.
+// A plain holder: nothing is validated. Getters hand out copies, so a reader on a manager's
+// thread never sees a text half-way through a change that script makes at the same time.
 //
-// Thread safety: none of its own. The fields are meant to be written before the client is
-// created; afterwards the managers only read them.
+// Thread safety: every member may be called from any thread. The switch and the port are
+// atomic; each text has a lock of its own, held only while it is copied in or out.
 #ifndef QUORVEX_QVCHATPRIVATECONFIGS_H
 #define QUORVEX_QVCHATPRIVATECONFIGS_H
 
+#include <atomic>
 #include <string>
+
+#include "QVLockedString.h"
 
 namespace quorvex {
 
@@ -22,32 +25,40 @@ class QVChatPrivateConfigs {
 
   // True: the server list comes from the service's resolvers. False: a private deployment;
   // the hosts below are used and no server list is downloaded.
-  bool& enableDns() { return mEnableDns; }
+  bool enableDns() const { return mEnableDns; }
+  void setEnableDns(bool enabled) { mEnableDns = enabled; }
   // Port of the private message server; -1 when none is set.
-  int& chatPort() { return mChatPort; }
+  int chatPort() const { return mChatPort; }
+  void setChatPort(int port) { mChatPort = port; }
   // Address of the private message server.
-  std::string& chatServer() { return mChatServer; }
+  std::string chatServer() const { return mChatServer.get(); }
+  void setChatServer(const std::string& host) { mChatServer.set(host); }
   // Address of the private REST server, optionally with a leading "http://" or "https://"
   // and a trailing ":port".
-  std::string& restServer() { return mRestServer; }
+  std::string restServer() const { return mRestServer.get(); }
+  void setRestServer(const std::string& address) { mRestServer.set(address); }
   // Address of the private server-list resolver.
-  std::string& resolverServer() { return mResolverServer; }
+  std::string resolverServer() const { return mResolverServer.get(); }
+  void setResolverServer(const std::string& host) { mResolverServer.set(host); }
   // Domains of user and group identities; empty means the built-in defaults
   // (QVConfigManager::chatDomain() and groupDomain()).
-  std::string& chatDomain() { return mChatDomain; }
-  std::string& groupDomain() { return mGroupDomain; }
+  std::string chatDomain() const { return mChatDomain.get(); }
+  void setChatDomain(const std::string& domain) { mChatDomain.set(domain); }
+  std::string groupDomain() const { return mGroupDomain.get(); }
+  void setGroupDomain(const std::string& domain) { mGroupDomain.set(domain); }
   // Domain for real-time communication (QVConfigManager::rtcUrlDomain()).
-  std::string& rtcUrlDomain() { return mRtcUrlDomain; }
+  std::string rtcUrlDomain() const { return mRtcUrlDomain.get(); }
+  void setRtcUrlDomain(const std::string& domain) { mRtcUrlDomain.set(domain); }
 
  private:
-  bool mEnableDns = true;
-  int mChatPort = -1;
-  std::string mChatServer;
-  std::string mRestServer;
-  std::string mResolverServer;
-  std::string mChatDomain;
-  std::string mGroupDomain;
-  std::string mRtcUrlDomain;
+  std::atomic<bool> mEnableDns{true};
+  std::atomic<int> mChatPort{-1};
+  QVLockedString mChatServer;
+  QVLockedString mRestServer;
+  QVLockedString mResolverServer;
+  QVLockedString mChatDomain;
+  QVLockedString mGroupDomain;
+  QVLockedString mRtcUrlDomain;
 };
 
 }  // namespace quorvex

@@ -192,7 +192,7 @@ const std::string& QVConfigManager::workPath() const {
   return configs ? configs->getWorkPath() : emptyText();
 }
 
-const std::string& QVConfigManager::appKey() const {
+std::string QVConfigManager::appKey() const {
   const auto configs = getChatConfigs();
   return configs ? configs->getAppKey() : emptyText();
 }

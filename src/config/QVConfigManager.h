@@ -37,8 +37,8 @@
 // - the REST operations block their caller for as long as the network takes (20 s per token
 //   attempt, 30 s for the other requests, plus a server-list download): never call them on
 //   the script's thread.
-// - resourcePath(), workPath() and appKey() hand out references into the configuration:
-//   valid while it is held, that is, until updateChatConfigs() replaces it.
+// - resourcePath() and workPath() hand out references into the configuration (they are
+//   fixed there): valid while it is held, that is, until updateChatConfigs() replaces it.
 //
 // The login password and token live only in memory and, for the token, in the user's
 // database, protected: they are never written to the log nor to "config.json".
@@ -151,7 +151,7 @@ class QVConfigManager : public QVManagerBase {
   // The configuration's folders and key; empty before init().
   const std::string& resourcePath() const;
   const std::string& workPath() const;
-  const std::string& appKey() const;
+  std::string appKey() const;
   bool sandbox() const;
 
   // Configured values, or the default when the configuration leaves them empty.

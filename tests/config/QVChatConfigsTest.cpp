@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "LogCapture.h"
 #include "QVLog.h"
@@ -24,23 +26,23 @@ TEST(QVChatConfigsTest, ConstructorKeepsItsArgumentsAndSetsTheDefaults) {
   EXPECT_EQ(configs.getNumOfMessageLoaded(), 20);
   EXPECT_EQ(configs.getLogLevel(), 0);
   EXPECT_EQ(configs.getNetCallback(), nullptr);
-  for (const std::string* text : std::initializer_list<const std::string*>{
-           &configs.getLogPath(), &configs.getDownloadPath(), &configs.getOsVersion(),
-        &configs.getSdkVersion(), &configs.clientResource(), &configs.deviceUuid(),
-        &configs.getDeviceName(), &configs.getDnsURL(), &configs.getRtcConfigUrl(),
-        &configs.getAppId()}) {
-    EXPECT_EQ(*text, "");
+  for (const std::string& text :
+       {configs.getLogPath(), configs.getDownloadPath(), configs.getOsVersion(),
+        configs.getSdkVersion(), configs.clientResource(), configs.deviceUuid(),
+        configs.getDeviceName(), configs.getDnsURL(), configs.getRtcConfigUrl(),
+        configs.getAppId()}) {
+    EXPECT_EQ(text, "");
   }
 
   QVChatPrivateConfigs* privateConfigs = configs.privateConfigs();
   ASSERT_NE(privateConfigs, nullptr);
   EXPECT_TRUE(privateConfigs->enableDns());
   EXPECT_EQ(privateConfigs->chatPort(), -1);
-  for (const std::string* text :
-       {&privateConfigs->chatServer(), &privateConfigs->restServer(),
-        &privateConfigs->resolverServer(), &privateConfigs->chatDomain(),
-        &privateConfigs->groupDomain(), &privateConfigs->rtcUrlDomain()}) {
-    EXPECT_EQ(*text, "");
+  for (const std::string& text :
+       {privateConfigs->chatServer(), privateConfigs->restServer(),
+        privateConfigs->resolverServer(), privateConfigs->chatDomain(),
+        privateConfigs->groupDomain(), privateConfigs->rtcUrlDomain()}) {
+    EXPECT_EQ(text, "");
   }
 }
 
@@ -107,15 +109,15 @@ TEST(QVChatConfigsTest, NumberOfMessagesLoadedIgnoresValuesBelowOne) {
   EXPECT_EQ(configs.getNumOfMessageLoaded(), 1);
 }
 
-TEST(QVChatConfigsTest, TextSettersAndReferencesReachTheFields) {
+TEST(QVChatConfigsTest, TextSettersReachTheFields) {
   QVChatConfigs configs = makeConfigs();
   configs.setAppKey("org2#app2");
   configs.setOs(QVChatConfigs::OS_OTHER);
   configs.setOsVersion("12");
   configs.setDeviceName("desk");
-  configs.deviceUuid() = "uuid-1";
-  configs.getAppId() = "app-id";
-  configs.getRtcConfigUrl() = "https://rtc.example.test/config";
+  configs.setDeviceUuid("uuid-1");
+  configs.setAppId("app-id");
+  configs.setRtcConfigUrl("https://rtc.example.test/config");
   EXPECT_EQ(configs.getAppKey(), "org2#app2");
   EXPECT_EQ(configs.getOs(), 16);
   EXPECT_EQ(configs.getOsVersion(), "12");
@@ -125,12 +127,42 @@ TEST(QVChatConfigsTest, TextSettersAndReferencesReachTheFields) {
   EXPECT_EQ(configs.getRtcConfigUrl(), "https://rtc.example.test/config");
 
   QVChatPrivateConfigs* privateConfigs = configs.privateConfigs();
-  privateConfigs->restServer() = "https://rest.example.test:8443";
-  privateConfigs->enableDns() = false;
-  privateConfigs->chatPort() = 6717;
+  privateConfigs->setRestServer("https://rest.example.test:8443");
+  privateConfigs->setEnableDns(false);
+  privateConfigs->setChatPort(6717);
   EXPECT_EQ(configs.privateConfigs()->restServer(), "https://rest.example.test:8443");
   EXPECT_FALSE(configs.privateConfigs()->enableDns());
   EXPECT_EQ(configs.privateConfigs()->chatPort(), 6717);
+}
+
+// Script changes texts on its thread while the managers read them on theirs; the values are
+// long enough to live on the heap, so a read racing a write would see freed memory.
+TEST(QVChatConfigsTest, TextsChangeWhileAnotherThreadReadsThem) {
+  QVChatConfigs configs = makeConfigs();
+  QVChatPrivateConfigs* privateConfigs = configs.privateConfigs();
+  const std::string first(200, 'a');
+  const std::string second(300, 'b');
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string& text = i % 2 ? first : second;
+      configs.setAppKey(text);
+      configs.setDnsURL(text);
+      privateConfigs->setRestServer(text);
+    }
+    done = true;
+  });
+  int oddReads = 0;
+  while (!done) {
+    for (const std::string& read :
+         {configs.getAppKey(), configs.getDnsURL(), privateConfigs->restServer()}) {
+      if (read != first && read != second && read != "org#app" && !read.empty()) ++oddReads;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(oddReads, 0);
+  EXPECT_EQ(configs.getAppKey(), first);
+  EXPECT_EQ(privateConfigs->restServer(), first);
 }
 
 TEST(QVChatConfigsTest, LogLevelIsStoredAndAppliedToTheMainLogOnly) {

@@ -39,7 +39,7 @@ TEST_F(QVConfigManagerInitTest, NoFileAnywhereLogsAndStoresNothing) {
 }
 
 TEST_F(QVConfigManagerInitTest, DnsModeLineShowsAPrivateDeployment) {
-  configs->privateConfigs()->enableDns() = false;
+  configs->privateConfigs()->setEnableDns(false);
   LogCapture capture;
   manager->init(configs);
   EXPECT_TRUE(capture.contains("dns config mode is 0"));

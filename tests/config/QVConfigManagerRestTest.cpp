@@ -55,7 +55,7 @@ TEST_F(QVConfigManagerRestTest, ServingDisabledGivesNoAddressesAndSendsNothing) 
 
 TEST_F(QVConfigManagerRestTest, AServerWithoutAnAddressIsAFailureNotARequest) {
   // A private deployment that names no REST server.
-  configs->privateConfigs()->enableDns() = false;
+  configs->privateConfigs()->setEnableDns(false);
   EXPECT_EQ(manager->restBaseUrl(true, false), "");
   EXPECT_EQ(manager->restBaseUrl(true, true), "");
   std::string token;
@@ -70,8 +70,8 @@ TEST_F(QVConfigManagerRestTest, AServerWithoutAnAddressIsAFailureNotARequest) {
 }
 
 TEST_F(QVConfigManagerRestTest, APrivateDeploymentUsesItsOwnRestServer) {
-  configs->privateConfigs()->enableDns() = false;
-  configs->privateConfigs()->restServer() = rest.baseUrl();
+  configs->privateConfigs()->setEnableDns(false);
+  configs->privateConfigs()->setRestServer(rest.baseUrl());
   EXPECT_EQ(manager->restBaseUrl(true, false), rest.baseUrl() + "/org/app");
   EXPECT_EQ(manager->getHttpsRestBaseUrl(true, false), rest.baseUrl() + "/org/app");
 }

@@ -234,9 +234,9 @@ TEST_F(QVConfigManagerTest, ConfiguredValuesOrTheirDefaults) {
   configs->setSdkVersion("4.0.1");
   configs->setOsVersion("Debian 12");
   configs->setClientResource("desk");
-  configs->privateConfigs()->chatDomain() = "chat.example.test";
-  configs->privateConfigs()->groupDomain() = "groups.example.test";
-  configs->privateConfigs()->rtcUrlDomain() = "rtc.example.test";
+  configs->privateConfigs()->setChatDomain("chat.example.test");
+  configs->privateConfigs()->setGroupDomain("groups.example.test");
+  configs->privateConfigs()->setRtcUrlDomain("rtc.example.test");
   EXPECT_EQ(manager->sdkVersion(), "4.0.1");
   EXPECT_EQ(manager->OSVersion(), "Debian 12");
   EXPECT_EQ(manager->clientResource(), "desk");

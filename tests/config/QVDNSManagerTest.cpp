@@ -176,11 +176,11 @@ TEST_F(QVDNSManagerTest, DisabledServingRefusesEveryHostRequest) {
 
 TEST_F(QVDNSManagerTest, PrivateDeploymentAnswersFromItsOwnAddresses) {
   QVChatPrivateConfigs& own = *configs->privateConfigs();
-  own.enableDns() = false;
-  own.chatServer() = "im.private";
-  own.chatPort() = 6000;
-  own.resolverServer() = "dns.private";
-  own.restServer() = "https://rest.example:443";
+  own.setEnableDns(false);
+  own.setChatServer("im.private");
+  own.setChatPort(6000);
+  own.setResolverServer("dns.private");
+  own.setRestServer("https://rest.example:443");
   Host host;
   EXPECT_EQ(dns->getCurrentHost(QVDNSManager::MSYNC_IM, host, true)->mErrorCode,
             QVError::NO_ERROR);
@@ -201,7 +201,7 @@ TEST_F(QVDNSManagerTest, PrivateDeploymentAnswersFromItsOwnAddresses) {
 }
 
 TEST_F(QVDNSManagerTest, PrivateRestServerTexts) {
-  configs->privateConfigs()->enableDns() = false;
+  configs->privateConfigs()->setEnableDns(false);
   const struct {
     const char* text;
     int code;
@@ -218,7 +218,7 @@ TEST_F(QVDNSManagerTest, PrivateRestServerTexts) {
       {"", QVError::SERVER_CONFIGS_UNAVAILABLE, {}, "http://"},
   };
   for (const auto& c : cases) {
-    configs->privateConfigs()->restServer() = c.text;
+    configs->privateConfigs()->setRestServer(c.text);
     Host host;
     EXPECT_EQ(dns->getPrivateHost(QVDNSManager::REST, host)->mErrorCode, c.code) << c.text;
     EXPECT_EQ(host, c.host) << c.text;

@@ -74,7 +74,7 @@ TEST_F(QVRTCConfigManagerTest, ARefusedFirstAddressFallsBackToTheSecond) {
 }
 
 TEST_F(QVRTCConfigManagerTest, ACustomAddressServesBothAttempts) {
-  configs->getRtcConfigUrl() = refusedUrl();
+  configs->setRtcConfigUrl(refusedUrl());
   const auto result = rtc.getRTCConfigFromServer();
   EXPECT_EQ(result->mErrorCode, QVError::SERVER_NOT_REACHABLE);
   EXPECT_FALSE(result->mDescription.empty());

@@ -85,7 +85,7 @@ TEST_F(QVMucRequestFrameTest, AStateWithoutAnIdIsRefusedBeforeSending) {
 }
 
 TEST_F(QVMucRequestFrameTest, WithoutARestServerNothingIsSent) {
-  configs->privateConfigs()->enableDns() = false;
+  configs->privateConfigs()->setEnableDns(false);
   const QVError error = fetch(false);
   EXPECT_EQ(error.mErrorCode, QVError::SERVER_NOT_REACHABLE);
   EXPECT_TRUE(log.contains("fetchMucSpecification:: no REST server to send to"));

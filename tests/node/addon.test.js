@@ -23,7 +23,41 @@ test('a plain require from a fresh node process prints the greeting', () => {
   assert.strictEqual(out, 'hello quorvex napi addon world!\n');
 });
 
-test('the exports begin with the module functions in their order', () => {
-  const addon = require(addonPath);
-  assert.deepStrictEqual(Object.keys(addon).slice(0, 1), ['hello']);
+// Every name the module exports, in the order it defines them.
+const exportOrder = [
+  'hello', 'createQVClient', 'createSendMessage', 'createReceiveMessage',
+  'QVMessageBody', 'QVTextMessageBody', 'QVLocationMessageBody', 'QVFileMessageBody',
+  'QVImageSize', 'QVImageMessageBody', 'QVVoiceMessageBody', 'QVVideoSize',
+  'QVVideoMessageBody', 'QVCmdMessageBody', 'QVCustomMessageBody', 'QVMessage',
+  'QVCallbackObserverHandle', 'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError',
+  'QVConnectionListener', 'QVLoginInfo', 'QVMultiDevicesListener', 'QVDeviceInfo',
+  'QVConversation', 'QVContactListener', 'QVContactManager', 'QVChatManagerListener',
+  'QVChatManager', 'QVStringCursorResult', 'QVCursorResult', 'QVPageResult', 'QVMucSetting',
+  'QVMucSharedFile', 'QVGroup', 'QVGroupManagerListener', 'QVGroupManager', 'QVChatroom',
+  'QVChatroomManagerListener', 'QVChatroomManager', 'QVClient', 'QVLog',
+];
+// The names built so far; every one of them must be there.
+const built = ['hello', 'QVCallbackObserverHandle', 'QVCallback', 'QVChatPrivateConfigs',
+  'QVChatConfigs', 'QVError', 'QVLog'];
+
+test('the exports hold known names only, in the order the module defines them', () => {
+  const keys = Object.keys(require(addonPath));
+  const positions = keys.map((key) => exportOrder.indexOf(key));
+  assert.ok(positions.every((at) => at >= 0), `unknown exports in ${keys}`);
+  assert.deepStrictEqual(positions, [...positions].sort((a, b) => a - b), `order of ${keys}`);
+  for (const name of built) assert.ok(keys.includes(name), name);
+});
+
+test('the test build adds its hooks after every export of the product', () => {
+  const testAddon = require(process.env.QUORVEX_TEST_ADDON);
+  assert.deepStrictEqual(Object.keys(testAddon),
+    [...Object.keys(require(addonPath)), '__testHooks']);
+});
+
+test('every class is usable as soon as the module is loaded', () => {
+  const out = execFileSync(process.execPath,
+    ['-e', `const { QVError } = require(${JSON.stringify(addonPath)});
+            const e = new QVError(2); console.log(e.errorCode, e.description);`],
+    { encoding: 'utf8' });
+  assert.strictEqual(out, "2 Network isn't avaliable\n");
 });
