@@ -1,0 +1,169 @@
+// What the stored JSON form must survive: numbers JSON cannot hold, documents nested beyond
+// the parser's bound, and a message written while other threads change it.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "BodyDescription.h"
+#include "QVImageMessageBody.h"
+#include "QVJsonMemberReader.h"
+#include "QVLocationMessageBody.h"
+#include "QVMessage.h"
+#include "QVMessageBodyPrivate.h"
+#include "QVMessageEncoder.h"
+#include "QVTextMessageBody.h"
+#include "QVVideoMessageBody.h"
+#include "Waiting.h"
+
+namespace quorvex {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool isJson(const std::string& text) {
+  rapidjson::Document document;
+  return !document.Parse(text.c_str()).HasParseError();
+}
+
+struct NonFiniteCase {
+  const char* name;
+  std::function<std::shared_ptr<QVMessageBody>()> make;
+  std::string readBack;
+};
+
+const NonFiniteCase kNonFiniteCases[] = {
+    {"NaN latitude", [] { return std::make_shared<QVLocationMessageBody>(kNaN, 2.5, "a"); },
+     "type=3 lat=-999 lng=2.5 addr=a"},
+    {"infinite longitude",
+     [] { return std::make_shared<QVLocationMessageBody>(1.5, -kInfinity, "a"); },
+     "type=3 lat=1.5 lng=-999 addr=a"},
+    {"infinite image width",
+     [] {
+       auto image = std::make_shared<QVImageMessageBody>();
+       image->setSize({kInfinity, 3});
+       image->setThumbnailRemotePath("t");
+       image->setThumbnailSize({4, kNaN});
+       return image;
+     },
+     "type=1 name= local= remote= secret= length=0 status=3 size=0x3 thumbName= thumbLocal= "
+     "thumbRemote=t thumbSecret= thumbSize=4x0 thumbLength=0 thumbStatus=3"},
+    {"NaN video height",
+     [] {
+       auto video = std::make_shared<QVVideoMessageBody>();
+       video->setSize({5, kNaN});
+       return video;
+     },
+     "type=2 name= local= remote= secret= length=0 status=3 size=5x0 duration=0 thumbLocal= "
+     "thumbRemote= thumbSecret= thumbStatus=3"},
+};
+
+TEST(QVMessageJsonSafetyTest, NonFiniteNumbersAreWrittenAsValidJson) {
+  for (const auto& c : kNonFiniteCases) {
+    auto message = QVMessage::createSendMessage("a", "b", c.make(), QVMessage::CHAT);
+    message->setAttribute("nan", kNaN);
+    const std::string json = QVMessageEncoder::encodeToJson(*message, false);
+    EXPECT_TRUE(isJson(json)) << c.name << ": " << json;
+    auto decoded = QVMessageEncoder::decodeFromJson(json);
+    ASSERT_NE(nullptr, decoded) << c.name << ": " << json;
+    ASSERT_EQ(1u, decoded->bodies().size());
+    EXPECT_EQ(c.readBack, test::describe(*decoded->bodies()[0])) << c.name;
+  }
+}
+
+std::string nested(int depth, const std::string& inner) {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// The root object is one level, the "ext" array another.
+std::string withExtValueNestedTo(int depth) {
+  return R"({"bodies":[],"ext":[{"k":)" + nested(depth - 3, "1") + "}]}";
+}
+
+TEST(QVMessageJsonSafetyTest, DeepNestingIsRefusedLikeUnparsableText) {
+  const std::string deep = nested(100000, "");
+  const std::string documents[] = {
+      R"({"bodies":[],"ext":)" + deep + "}",
+      R"({"bodies":[],"ext":[{"k":)" + deep + "}]}",
+      R"({"bodies":[],"ext":{"k":)" + deep + "}}",
+      R"({"bodies":[{"type":"txt","msg":"x","deep":)" + deep + "}]}",
+      R"({"bodies":[],"ext":[{"k":)" + std::string(100000, '{') + "}]}",
+      deep,
+  };
+  for (const auto& json : documents) {
+    EXPECT_EQ(nullptr, QVMessageEncoder::decodeFromJson(json)) << json.substr(0, 40);
+  }
+}
+
+TEST(QVMessageJsonSafetyTest, NestingUpToTheBoundIsRead) {
+  const int bound = QVJsonMemberReader::kMaxDepth;
+  auto atBound = QVMessageEncoder::decodeFromJson(withExtValueNestedTo(bound));
+  ASSERT_NE(nullptr, atBound);
+  std::string value;
+  EXPECT_TRUE(atBound->getAttribute("k", value));
+  EXPECT_EQ(nested(bound - 3, "1"), value);
+  EXPECT_EQ(nullptr, QVMessageEncoder::decodeFromJson(withExtValueNestedTo(bound + 1)));
+}
+
+TEST(QVMessageJsonSafetyTest, ACodecGivenDeeplyNestedTextChangesNothing) {
+  QVTextMessageBody text("kept");
+  text.codec()->decode(R"({"msg":"x","deep":)" + nested(100000, "") + "}");
+  EXPECT_EQ("kept", text.text());
+}
+
+// A document of the message below: the attribute and the body's local path each hold one of
+// the two values the other thread sets.
+bool holdsOneOfTheStates(const std::string& json, const std::string& longText,
+                         const std::string& longPath) {
+  auto decoded = QVMessageEncoder::decodeFromJson(json);
+  if (!decoded || decoded->bodies().size() != 1) return false;
+  std::string value;
+  if (!decoded->getAttribute("k", value) || (value != "first" && value != longText)) return false;
+  const std::string path = decoded->bodies()[0]->cast<QVImageMessageBody>()->localPath();
+  return path == "/first/path" || path == longPath;
+}
+
+// One thread writes the message again and again while another replaces an attribute and
+// the local path of one of its bodies: every document written is valid and shows one of the
+// values, never a mix.
+TEST(QVMessageJsonSafetyTest, EncodingWhileAnotherThreadChangesTheMessage) {
+  auto image = std::make_shared<QVImageMessageBody>();
+  image->setLocalPath("/first/path");
+  auto message = QVMessage::createSendMessage("a", "b", image, QVMessage::CHAT);
+  message->setAttribute("k", std::string("first"));
+  const std::string longPath = "/second/" + std::string(200, 'p');
+  const std::string longText = std::string(300, 'v');
+
+  constexpr int kChanges = 2000;
+  std::atomic<bool> changing{true};
+  test::Gate start;
+  std::thread changer([&] {
+    start.wait();
+    for (int i = 0; i < kChanges; ++i) {
+      message->setAttribute("k", i % 2 ? longText : std::string("first"));
+      image->setLocalPath(i % 2 ? longPath : "/first/path");
+    }
+    changing = false;
+  });
+
+  start.open();
+  // Checked after the join, so that a failure never leaves the other thread running.
+  std::string firstBadDocument;
+  int written = 0;
+  while ((changing || written < 100) && firstBadDocument.empty()) {
+    const std::string json = QVMessageEncoder::encodeToJson(*message, true);
+    ++written;
+    if (!holdsOneOfTheStates(json, longText, longPath)) firstBadDocument = json;
+  }
+  changer.join();
+  EXPECT_EQ("", firstBadDocument);
+}
+
+}  // namespace
+}  // namespace quorvex
