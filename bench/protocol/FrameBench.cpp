@@ -4,7 +4,11 @@
 // (AES-128-CBC, base64 text); the ratio of the two rows is what framing adds.
 //
 // The payload is a sync answer holding one chat message whose text makes up the size, so
-// the parser's work includes decoding that answer and the log dump it builds for every frame.
+// the parser's work includes decoding that answer, and, when the protocol log takes debug
+// lines, the log dump it builds for every frame.
+//
+// Two raw rows: zlib's one-shot calls, which set up a new stream for every payload, and
+// streams kept across payloads and reset, the cheapest way zlib itself offers.
 //
 // Arguments: payload bytes, compression on (1) or off (0), encryption on (1) or off (0).
 #include <benchmark/benchmark.h>
@@ -20,6 +24,7 @@
 #include "CompressionZlib.h"
 #include "CryptoHandler.h"
 #include "FrameBuffer.h"
+#include "LogHandler.h"
 #include "LogSink.h"
 #include "MSync.h"
 #include "Parser.h"
@@ -35,6 +40,7 @@ using quorvex::protocol::CompressionZlib;
 using quorvex::protocol::ConnectionError;
 using quorvex::protocol::CryptoHandler;
 using quorvex::protocol::FrameBuffer;
+using quorvex::protocol::LogHandler;
 using quorvex::protocol::LogSink;
 using quorvex::protocol::MSync;
 using quorvex::protocol::Notice;
@@ -112,6 +118,14 @@ class CountingHandler final : public CommandHandler {
   size_t dumped = 0;
 };
 
+// A protocol log that takes every line and drops it, as a debug-level session log would
+// take them, without the cost of writing them anywhere.
+class DroppingLogHandler final : public LogHandler {
+ public:
+  void handleLog(quorvex::protocol::LogLevel, quorvex::protocol::LogArea,
+                 std::string const&) override {}
+};
+
 struct Setup {
   explicit Setup(const benchmark::State& state)
       : payload(syncAnswerOf(static_cast<size_t>(state.range(0)))),
@@ -137,12 +151,18 @@ struct Setup {
   std::string envelope;  // a SYNC envelope as a constructor fills it, before writing
 };
 
-// One frame out through the writer and in through the parser, up to the handler call.
-void BM_FrameWriteThenParse(benchmark::State& state) {
+// One frame out through the writer and in through the parser, up to the handler call;
+// with `logged`, the protocol log takes debug lines, so every frame's dump is built.
+void frameWriteThenParse(benchmark::State& state, bool logged) {
   const Setup setup(state);
   CompressionZlib zlib;
   BenchCipher cipher;
   LogSink log;
+  DroppingLogHandler dropping;
+  if (logged) {
+    log.registerLogHandler(quorvex::protocol::LogLevelDebug, quorvex::protocol::LogAreaClient,
+                           &dropping);
+  }
   CountingHandler handler;
   Parser parser(&handler, log);
   for (auto _ : state) {
@@ -156,6 +176,10 @@ void BM_FrameWriteThenParse(benchmark::State& state) {
   }
   setup.label(state);
 }
+
+void BM_FrameWriteThenParse(benchmark::State& state) { frameWriteThenParse(state, false); }
+
+void BM_FrameWriteThenParseLogged(benchmark::State& state) { frameWriteThenParse(state, true); }
 
 // The same, with the parser's steps taken one by one and the log dump it builds for every
 // frame left out: reassembly, envelope, inflating, decrypting and the decoded answer.
@@ -182,11 +206,51 @@ void BM_FrameWriteThenDecodeWithoutDump(benchmark::State& state) {
   setup.label(state);
 }
 
+// Deflate and inflate streams set up once and reset for every payload.
+class KeptZlibStreams {
+ public:
+  KeptZlibStreams() {
+    deflateInit(&mDeflate, Z_DEFAULT_COMPRESSION);
+    inflateInit(&mInflate);
+  }
+  ~KeptZlibStreams() {
+    deflateEnd(&mDeflate);
+    inflateEnd(&mInflate);
+  }
+  KeptZlibStreams(const KeptZlibStreams&) = delete;
+  KeptZlibStreams& operator=(const KeptZlibStreams&) = delete;
+
+  // Bytes produced into `out`, or 0 when they did not fit.
+  size_t deflateInto(const std::string& in, std::vector<Bytef>& out) {
+    deflateReset(&mDeflate);
+    point(mDeflate, reinterpret_cast<const Bytef*>(in.data()), in.size(), out);
+    return deflate(&mDeflate, Z_FINISH) == Z_STREAM_END ? out.size() - mDeflate.avail_out : 0;
+  }
+  size_t inflateInto(const std::vector<Bytef>& in, size_t size, std::vector<Bytef>& out) {
+    inflateReset(&mInflate);
+    point(mInflate, in.data(), size, out);
+    return inflate(&mInflate, Z_FINISH) == Z_STREAM_END ? out.size() - mInflate.avail_out : 0;
+  }
+
+ private:
+  static void point(z_stream& stream, const Bytef* in, size_t size, std::vector<Bytef>& out) {
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+  }
+
+  z_stream mDeflate{};
+  z_stream mInflate{};
+};
+
 // The same payload through the cipher and zlib directly, taking the same decisions (a
-// payload that does not shrink stays as it is).
-void BM_RawZlibAndCipher(benchmark::State& state) {
+// payload that does not shrink stays as it is). `kept`: zlib's streams are kept and reset;
+// otherwise zlib's one-shot calls set up new ones every time.
+void rawZlibAndCipher(benchmark::State& state, bool kept) {
   const Setup setup(state);
   BenchCipher cipher;
+  KeptZlibStreams streams;
   std::vector<Bytef> deflated;
   std::vector<Bytef> inflated;
   std::string body;
@@ -195,14 +259,23 @@ void BM_RawZlibAndCipher(benchmark::State& state) {
     std::string received = sent;
     if (setup.compress) {
       deflated.resize(sent.size());
+      inflated.resize(sent.size());
       uLongf deflatedSize = static_cast<uLongf>(deflated.size());
-      if (::compress(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(sent.data()),
-                     static_cast<uLong>(sent.size())) == Z_OK) {
-        inflated.resize(sent.size());
-        uLongf inflatedSize = static_cast<uLongf>(inflated.size());
-        ::uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
-        received.assign(reinterpret_cast<const char*>(inflated.data()), inflatedSize);
+      uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+      bool shrunk = false;
+      if (kept) {
+        deflatedSize = static_cast<uLongf>(streams.deflateInto(sent, deflated));
+        shrunk = deflatedSize > 0;
+        if (shrunk) {
+          inflatedSize = static_cast<uLongf>(streams.inflateInto(deflated, deflatedSize, inflated));
+        }
+      } else {
+        shrunk = ::compress(deflated.data(), &deflatedSize,
+                            reinterpret_cast<const Bytef*>(sent.data()),
+                            static_cast<uLong>(sent.size())) == Z_OK;
+        if (shrunk) ::uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
       }
+      if (shrunk) received.assign(reinterpret_cast<const char*>(inflated.data()), inflatedSize);
     }
     body = setup.encrypt ? cipher.symmetricDecrypt(received) : received;
     benchmark::DoNotOptimize(body.data());
@@ -210,6 +283,10 @@ void BM_RawZlibAndCipher(benchmark::State& state) {
   if (body != setup.payload) state.SkipWithError("the payload did not come back");
   setup.label(state);
 }
+
+void BM_RawZlibAndCipher(benchmark::State& state) { rawZlibAndCipher(state, false); }
+
+void BM_RawKeptZlibAndCipher(benchmark::State& state) { rawZlibAndCipher(state, true); }
 
 void frameArguments(benchmark::internal::Benchmark* bench) {
   for (int64_t size : {100, 1024, 16384}) {
@@ -220,7 +297,9 @@ void frameArguments(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_FrameWriteThenParse)->Apply(frameArguments);
+BENCHMARK(BM_FrameWriteThenParseLogged)->Apply(frameArguments);
 BENCHMARK(BM_FrameWriteThenDecodeWithoutDump)->Apply(frameArguments);
 BENCHMARK(BM_RawZlibAndCipher)->Apply(frameArguments);
+BENCHMARK(BM_RawKeptZlibAndCipher)->Apply(frameArguments);
 
 }  // namespace
