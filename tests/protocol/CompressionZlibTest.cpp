@@ -119,6 +119,45 @@ TEST(CompressionZlibTest, DecompressionStopsAtTheCeiling) {
   EXPECT_EQ(output.size(), kMaxPayloadSize);
 }
 
+// The compressor reuses its streams; whatever came before, including a payload that did
+// not fit or a damaged stream, each call must give what a new zlib stream gives.
+TEST(CompressionZlibTest, EveryCallWritesAndReadsWhatAFreshStreamDoes) {
+  const std::string text = randomBytes(5000, 5, 6);
+  const std::string other = randomBytes(300, 6, 3);
+  const std::string noise = randomBytes(4096, 7);
+  const std::string zeros(200000, '\0');
+  const std::string inputs[] = {text, noise, other, std::string(1000, 'a'), std::string(),
+                                text, zeros, other};
+  CompressionZlib zlib;
+  for (const std::string& input : inputs) {
+    const std::string reference = input.empty() ? std::string() : zlibStream(input);
+    const bool shrinks = !input.empty() && reference.size() <= input.size();
+    std::string output = kUntouched;
+    EXPECT_EQ(zlib.compress(input, output), shrinks) << input.size() << " bytes";
+    EXPECT_EQ(output, shrinks ? reference : kUntouched) << input.size() << " bytes";
+  }
+
+  const std::string stream = zlibStream(text);
+  const struct {
+    std::string input;
+    bool ok;
+    std::string content;
+  } reads[] = {
+      {stream, true, text},
+      {stream.substr(0, stream.size() / 2), false, ""},
+      {zlibStream(other), true, other},
+      {"not a zlib stream", false, ""},
+      {zlibStream(zeros), true, zeros},
+      {stream.substr(0, stream.size() - 1) + static_cast<char>(stream.back() ^ 1), false, ""},
+      {stream, true, text},
+  };
+  for (const auto& read : reads) {
+    std::string output = kUntouched;
+    EXPECT_EQ(zlib.decompress(read.input, output), read.ok) << read.input.size() << " bytes";
+    EXPECT_EQ(output, read.ok ? read.content : kUntouched) << read.input.size() << " bytes";
+  }
+}
+
 TEST(CompressionZlibTest, OneInstanceServesSeveralThreadsAtOnce) {
   CompressionZlib zlib;
   EXPECT_TRUE(zlib.init());
