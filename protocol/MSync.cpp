@@ -1,9 +1,9 @@
 #include "MSync.h"
 
 #include <cstdint>
-#include <limits>
 #include <utility>
 
+#include "ProtocolLimits.h"
 #include "SyncUL.h"
 #include "UnreadUL.h"
 
@@ -153,10 +153,10 @@ std::string MSync::serialize2String(CompressionBase* compressor, CryptoHandler* 
   }
   if (!compressed) mMsync->clear_compress_algorimth();
 
+  // The server refuses what the parser here refuses: a frame it would drop the connection
+  // over is not sent at all.
   std::string envelope;
-  // protobuf refuses a message of 2 GiB or more, so what it writes fits the 32-bit prefix.
-  if (!mMsync->SerializeToString(&envelope) ||
-      envelope.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (mMsync->ByteSizeLong() > kMaxFrameSize || !mMsync->SerializeToString(&envelope)) {
     report(status, WriteStatus::TooLarge);
     return std::string();
   }

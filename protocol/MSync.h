@@ -40,7 +40,7 @@ class MSync : public BaseNode {
     Written,           // the result is the frame
     NoEnvelope,        // the node holds no envelope
     EncryptionFailed,  // encrypted flag, but no crypto handler or it gave nothing: send nothing
-    TooLarge,          // the envelope cannot be serialised at all
+    TooLarge,          // the envelope is above kMaxFrameSize (ProtocolLimits.h): not sent
   };
 
   // What reading a received envelope's payload gave.
@@ -99,7 +99,8 @@ class MSync : public BaseNode {
   // when it fails, no frame is written: never the clear payload under an encrypted flag.
   // Then compresses when a compressor is given and compressAlgorithm() is above 0; a payload
   // that does not shrink goes as it is, and compress_algorimth is removed whenever the
-  // payload was not compressed. Either pointer may be null.
+  // payload was not compressed. An envelope above kMaxFrameSize, which the server refuses
+  // as this client's parser does, gives "" too. Either pointer may be null.
   // Changes the envelope (payload replaced, flag removed): call it once per envelope.
   std::string serialize2String(CompressionBase* compressor, CryptoHandler* crypto,
                                WriteStatus* status = nullptr) const;
@@ -113,7 +114,9 @@ class MSync : public BaseNode {
                          std::string& body) const;
 
   // The envelope as log text with `payloadText` (the body node's own dump) inside; "" when
-  // there is no envelope. auth and encrypt_key print as "***", never their values.
+  // there is no envelope. auth and encrypt_key print as "***", never their values. With
+  // the body's dump it costs more than writing the frame: build it only when the protocol
+  // log will write it (LogSink::willLog).
   std::string debugStringWithPayload(const std::string& payloadText);
 
   // The envelope itself, borrowed for the life of the node; null when there is none.

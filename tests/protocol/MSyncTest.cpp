@@ -5,10 +5,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CompressionZlib.h"
 #include "FrameBytes.h"
 #include "Hex.h"
+#include "ProtocolLimits.h"
 #include "Provision.h"
 #include "SyncUL.h"
 #include "TestCipher.h"
@@ -126,6 +128,41 @@ TEST(MSyncTest, TheLengthPrefixIsTheEnvelopeSizeBigEndian) {
   const std::string big(70000, 'b');
   const std::string bigFrame = outgoing(big, 0, ENCRYPT_NONE)->serialize2String(nullptr, nullptr);
   EXPECT_EQ(envelopeOf(bigFrame).payload(), big);
+}
+
+TEST(MSyncTest, AFrameAboveTheCeilingIsNotWritten) {
+  // The envelope around a payload of a few MiB, as the server counts it.
+  pb::MSync sized;
+  sized.set_version(pb::MSync_Version_MSYNC_V1);
+  sized.set_command(pb::MSync_Command_SYNC);
+  sized.add_encrypt_type(pb::ENCRYPT_NONE);
+  sized.set_payload(std::string(kMaxFrameSize - 64, 'p'));
+  const size_t overhead = sized.ByteSizeLong() - sized.payload().size();
+
+  CompressionZlib zlib;
+  const struct {
+    const char* name;
+    std::string body;
+    bool written;
+  } cases[] = {
+      // Random bytes do not shrink, so this one goes out as it is, exactly at the ceiling.
+      {"an envelope of exactly the ceiling", randomBytes(kMaxFrameSize - overhead, 3), true},
+      {"one byte more", randomBytes(kMaxFrameSize - overhead + 1, 3), false},
+      // The ceiling is on what goes on the wire, not on the payload before compression.
+      {"a larger payload that compresses below it", std::string(2 * kMaxFrameSize, 'z'), true},
+  };
+  std::vector<size_t> sizes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MSync::WriteStatus status = MSync::WriteStatus::NoEnvelope;
+    const std::string frame =
+        outgoing(c.body, kZlib, ENCRYPT_NONE)->serialize2String(&zlib, nullptr, &status);
+    EXPECT_EQ(status, c.written ? MSync::WriteStatus::Written : MSync::WriteStatus::TooLarge);
+    EXPECT_EQ(frame.empty(), !c.written);
+    sizes.push_back(frame.size());
+  }
+  EXPECT_EQ(sizes[0], kMaxFrameSize + 4);
+  EXPECT_LT(sizes[2], kMaxFrameSize);
 }
 
 struct CompressionCase {
