@@ -11,7 +11,6 @@
 #ifndef QUORVEX_PROTOCOL_BASENODE_H
 #define QUORVEX_PROTOCOL_BASENODE_H
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,11 +82,17 @@ class BaseNode {
   }
 
   // Cuts the last two characters when the text is at least 3 long and its next-to-last
-  // character is ','.
+  // character is ','. Costs the same however much text the builder holds.
   void removeLastComma();
 
  private:
-  std::stringstream mBuilder;
+  // The number in decimal (with to_chars' format arguments, if any), then ", ".
+  template <class Number, class... Format>
+  void appendNumber(Number value, Format... format);
+
+  // Appended to in place: closing a brace trims the end, and nothing is copied until
+  // toString hands the text out.
+  std::string mBuilder;
 };
 
 }  // namespace protocol

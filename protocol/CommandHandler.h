@@ -1,10 +1,10 @@
 // Receiver of the frames the frame parser decodes, implemented by the protocol chat client.
 //
 // The parser calls it synchronously on the thread that feeds it (the connection thread), one
-// frame at a time in arrival order: handleDebugString with the frame's log text, then the
-// operation of the frame's command. The node is lent for the call only: copy what you keep.
-// A handler may feed or clean up the parser from inside a call; frames still buffered are
-// then taken in order after it returns.
+// frame at a time in arrival order: handleDebugString with the frame's log text (when the
+// log will keep it), then the operation of the frame's command. The node is lent for the
+// call only: copy what you keep. A handler may feed or clean up the parser from inside a
+// call; frames still buffered are then taken in order after it returns.
 #ifndef QUORVEX_PROTOCOL_COMMANDHANDLER_H
 #define QUORVEX_PROTOCOL_COMMANDHANDLER_H
 
@@ -20,6 +20,10 @@ class UnreadDL;
 class Notice;
 class Provision;
 
+// The level and area of the line a frame's log text becomes.
+constexpr LogLevel kDebugStringLevel = LogLevelDebug;
+constexpr LogArea kDebugStringArea = LogAreaClient;
+
 class CommandHandler {
  public:
   virtual ~CommandHandler() {}
@@ -32,7 +36,9 @@ class CommandHandler {
   // stream that can no longer be cut into frames), ConnTransferEncryptionFailure for one
   // that does not decrypt. The frame is not dispatched.
   virtual void handleParseFailure(ConnectionError error) = 0;
-  // The log text of every dispatched frame, just before the frame itself.
+  // The log text of a dispatched frame, just before the frame itself; only when the
+  // parser's log sink takes lines of kDebugStringLevel in kDebugStringArea, where the chat
+  // client writes the text.
   virtual void handleDebugString(const std::string& text) = 0;
 };
 

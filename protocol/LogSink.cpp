@@ -27,13 +27,28 @@ std::shared_ptr<const LogSink::HandlerMap> LogSink::handlers() const {
   return mHandlers;
 }
 
+namespace {
+
+bool takes(LogHandler* handler, const LogSink::LogInfo& info, LogLevel level, LogArea area) {
+  return handler != nullptr && info.level <= level && (info.area & area) != 0;
+}
+
+}  // namespace
+
+bool LogSink::willLog(LogLevel level, LogArea area) const {
+  const std::shared_ptr<const HandlerMap> current = handlers();
+  for (const auto& entry : *current) {
+    if (takes(entry.first, entry.second, level, area)) return true;
+  }
+  return false;
+}
+
 void LogSink::log(LogLevel level, LogArea area, std::string const& text) const {
   const std::shared_ptr<const HandlerMap> current = handlers();
   for (const auto& entry : *current) {
-    LogHandler* handler = entry.first;
-    const LogInfo& info = entry.second;
-    if (handler == nullptr || info.level > level || (info.area & area) == 0) continue;
-    handler->handleLog(level, area, text);
+    if (takes(entry.first, entry.second, level, area)) {
+      entry.first->handleLog(level, area, text);
+    }
   }
 }
 

@@ -46,6 +46,10 @@ class LogSink {
   // Calls, in the order of their pointer values, every handler whose level is at most the
   // line's and whose mask shares a bit with the line's area. The text goes out unchanged.
   void log(LogLevel level, LogArea area, std::string const& text) const;
+  // True when log() of this level and area would reach at least one handler. Lines that
+  // are costly to build (frame dumps) are built only then, so a handler should register
+  // with the lowest level it will really write, not take everything and drop lines itself.
+  bool willLog(LogLevel level, LogArea area) const;
   void dbg(LogArea area, std::string const& text) const;
   void warn(LogArea area, std::string const& text) const;
   void err(LogArea area, std::string const& text) const;

@@ -93,7 +93,10 @@ void Parser::deliver(MSync& msync, const std::string& body,
     fail("Parse: payload decode fail", ConnNetworkIssue);
     return;
   }
-  mHandler->handleDebugString(msync.debugStringWithPayload(node.toString()));
+  // The dump costs more than the rest of the frame: built only for a log that keeps it.
+  if (mLog.willLog(kDebugStringLevel, kDebugStringArea)) {
+    mHandler->handleDebugString(msync.debugStringWithPayload(node.toString()));
+  }
   (mHandler->*operation)(node);
 }
 

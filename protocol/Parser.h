@@ -1,7 +1,8 @@
 // The frame parser of the message-server connection: the byte stream, fed in whatever
 // pieces the connection reads, is cut back into frames (FrameBuffer); each frame's payload
 // is inflated and decrypted (MSync::readPayload), decoded into the node its command names
-// and handed to the CommandHandler, with the frame's log text first.
+// and handed to the CommandHandler, with the frame's log text first when the log sink takes
+// it (the dump is built only then).
 //
 // Frames are handled strictly in arrival order, each completely, handler call included,
 // before the next. Failures (logged as errors in area LogAreaClient, reported through

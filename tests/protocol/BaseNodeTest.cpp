@@ -93,10 +93,14 @@ TEST(BaseNodeTest, ValueKinds) {
               n.setValue(0.5);
               n.setValue(1234567.0);
               n.setValue(1e-9);
+              n.setValue(100.0);
+              n.setValue(123456.0);
+              n.setValue(-1e6);
               n.setValue(std::string("quoted \"not\""));
               n.setValue(static_cast<const char*>(nullptr));
             }),
-            "-5, 18446744073709551615, 0.5, 1.23457e+06, 1e-09, quoted \"not\", ");
+            "-5, 18446744073709551615, 0.5, 1.23457e+06, 1e-09, 100, 123456, -1e+06, "
+            "quoted \"not\", ");
 }
 
 TEST(BaseNodeTest, TextEndingInCommaKeepsItsComma) {

@@ -30,6 +30,8 @@ TEST(LogSinkTest, WarningLevelWithAreaOneGetsOnlyWarningsAndErrorsOfAreaOne) {
   };
   size_t expected = 0;
   for (const Case& c : cases) {
+    EXPECT_EQ(sink.willLog(c.level, c.area), c.delivered)
+        << "level " << c.level << " area " << c.area;
     sink.log(c.level, c.area, "line");
     if (c.delivered) ++expected;
     ASSERT_EQ(handler.lines().size(), expected) << "level " << c.level << " area " << c.area;
@@ -74,7 +76,9 @@ TEST(LogSinkTest, TheSameHandlerTwiceIsHeldOnceWithTheSecondLevelAndMask) {
 TEST(LogSinkTest, ALineOfAreaZeroReachesNobody) {
   LogSink sink;
   RecordingLogHandler handler;
+  EXPECT_FALSE(sink.willLog(LogLevelError, LogAreaClient));
   sink.registerLogHandler(LogLevelDebug, 0xffffff, &handler);
+  EXPECT_FALSE(sink.willLog(LogLevelError, static_cast<LogArea>(0)));
   sink.err(static_cast<LogArea>(0), "nowhere");
   EXPECT_TRUE(handler.lines().empty());
 }
@@ -97,6 +101,8 @@ TEST(LogSinkTest, ANullRegistrationIsNeverCalled) {
   LogSink sink;
   RecordingLogHandler handler;
   sink.registerLogHandler(LogLevelDebug, 0xffffff, nullptr);
+  // A null handler writes nothing, so nothing is worth building for it.
+  EXPECT_FALSE(sink.willLog(LogLevelError, LogAreaClient));
   sink.registerLogHandler(LogLevelDebug, 0xffffff, &handler);
   sink.err(LogAreaClient, "safe");
   EXPECT_EQ(handler.lines().size(), 1u);

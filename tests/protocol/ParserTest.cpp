@@ -167,6 +167,34 @@ TEST_F(ParserTest, TheDebugStringMasksEverySecret) {
   EXPECT_NE(dump.find("password : ***"), std::string::npos);
 }
 
+TEST(ParserDebugStringTest, TheDumpIsMadeOnlyForALogThatKeepsDebugLinesOfTheClient) {
+  const struct {
+    const char* name;
+    bool registered;
+    LogLevel level;
+    int area;
+    bool dumped;
+  } cases[] = {
+      {"no log handler", false, LogLevelDebug, LogAreaClient, false},
+      {"warnings and errors only", true, LogLevelWarning, LogAreaClient | LogAreaConnection,
+       false},
+      {"debug lines of the connection only", true, LogLevelDebug, LogAreaConnection, false},
+      {"debug lines of the client", true, LogLevelDebug, LogAreaClient, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogSink log;
+    RecordingLogHandler lines;
+    if (c.registered) log.registerLogHandler(c.level, c.area, &lines);
+    RecordingCommandHandler handler;
+    Parser parser(&handler, log);
+    CompressionZlib zlib;
+    parser.feed(noticeFrame("q1"), &zlib, nullptr);
+    EXPECT_EQ(handler.calls(), (Calls{"notice q1"}));
+    EXPECT_EQ(handler.events.size(), c.dumped ? 2u : 1u);
+  }
+}
+
 TEST_F(ParserTest, AFrameSplitInsideItsLengthWaitsSilently) {
   const std::string frame = noticeFrame("q1");
   feed(frame.substr(0, 2));
