@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "MutexGuard.h"
-#include "SocketIO.h"
 
 namespace quorvex {
 namespace protocol {
@@ -64,16 +63,19 @@ ConnectionError ConnectionTCPBase::receive() {
   return result == ConnOk ? ConnNoConnection : result;
 }
 
-// The flag goes up before the lock is asked for: a receive loop that takes the lock again
-// right after each wait would otherwise keep it from a thread queued behind it (the lock is
-// not fair), while with the flag up its next step ends the loop.
+// The flag and the wake-up go up before the lock is asked for: the lock is held by a read
+// that may be waiting, and the wake-up ends that wait now. A receive loop that takes the
+// lock again right after each wait would otherwise also keep it from a thread queued behind
+// it (the lock is not fair), while with the flag up its next step ends the loop.
 void ConnectionTCPBase::disconnect() {
   mStop = true;
+  mWake.raise();
   util::MutexGuard guard(mReceiveLock);
 }
 
 void ConnectionTCPBase::cleanup() {
   mStop = true;
+  mWake.raise();
   util::MutexGuard receiveGuard(mReceiveLock);
   util::MutexGuard sendGuard(mSendLock);
   logWarning("cleanup() " + std::to_string(mSocket));
@@ -95,7 +97,24 @@ void ConnectionTCPBase::getStatistics(long& received, long& sent) {
 bool ConnectionTCPBase::dataAvailable(int timeout) {
   util::MutexGuard guard(mReceiveLock);
   if (mSocket < 0) return false;
-  return SocketIO::waitFor(mSocket, POLLIN, SocketIO::Deadline(timeout)) > 0;
+  return waitReadable(SocketIO::Deadline(timeout)) == SocketIO::WaitReady;
+}
+
+SocketIO::WaitResult ConnectionTCPBase::waitReadable(const SocketIO::Deadline& deadline) {
+  for (;;) {
+    if (mStop) return SocketIO::WaitWoken;
+    const SocketIO::WaitResult result =
+        SocketIO::waitFor(mSocket, POLLIN, deadline, mWake.descriptor());
+    if (result != SocketIO::WaitWoken) return result;
+    // Woken without the flag: a stop that a connect overtook before this wait began left
+    // its wake-up behind. A stop that comes now finds the flag checked again first.
+    if (!mStop) mWake.clear();
+  }
+}
+
+void ConnectionTCPBase::clearStop() {
+  mWake.clear();
+  mStop = false;
 }
 
 int ConnectionTCPBase::createSocket(int family, int type, int protocol) {

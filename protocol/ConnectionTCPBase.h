@@ -4,11 +4,12 @@
 // Threads: any thread may send while another sits in recv. Sends are serialised by the send
 // lock, reads by the receive lock, so frames from different senders never interleave on the
 // wire. connect and cleanup take the receive lock, then the send lock; connect holds both for
-// the whole attempt. recv holds the receive lock while it waits, so disconnect() and
-// cleanup() from another thread wait for that recv to return; both raise the stop flag
-// first, so a receive loop on another thread ends within one wait instead of holding them
-// off. The data handler is always called with no lock held. getStatistics and state may be
-// read from any thread.
+// the whole attempt. recv and sync_recv hold the receive lock while they wait, so
+// disconnect() and cleanup() from another thread wait for them to return; both raise the
+// stop flag and a wake-up descriptor that every read wait polls beside the socket first, so
+// a waiting read, and with it a receive loop, ends at once (ConnNoConnection) instead of at
+// the end of its wait. The data handler is always called with no lock held. getStatistics
+// and state may be read from any thread.
 //
 // A write never raises SIGPIPE (every send passes MSG_NOSIGNAL) and the host process's
 // signal handling is left alone. A write that fails, makes no progress, or stalls for
@@ -23,6 +24,8 @@
 
 #include "ConnectionBase.h"
 #include "Mutex.h"
+#include "SocketIO.h"
+#include "WakeSignal.h"
 
 namespace quorvex {
 namespace protocol {
@@ -48,10 +51,18 @@ class ConnectionTCPBase : public ConnectionBase {
   // Counters since the last cleanup; bytes sent count the data, not the length prefix.
   void getStatistics(long& received, long& sent) override;
 
-  // True when the socket becomes readable within timeout microseconds (-1: no limit).
+  // True when the socket becomes readable within timeout microseconds (-1: no limit);
+  // false at once when stopped.
   bool dataAvailable(int timeout);
 
  protected:
+  // Waits for the socket to become readable; WaitWoken when the connection is stopped
+  // before or during the wait. Under the receive lock.
+  SocketIO::WaitResult waitReadable(const SocketIO::Deadline& deadline);
+  // Lowers the stop flag for a new connection, with any wake-up an earlier stop left.
+  // Under both locks.
+  void clearStop();
+
   // A stream socket for one resolved address, or -4.
   int createSocket(int family, int type, int protocol);
   void closeSocket(int socket);
@@ -67,6 +78,8 @@ class ConnectionTCPBase : public ConnectionBase {
   std::atomic<long> mBytesSent{0};
   // Set at construction, by disconnect() and cleanup(); cleared by a successful connect.
   std::atomic<bool> mStop{true};
+  // Raised after mStop by every stop, so that a read wait on another thread sees both.
+  WakeSignal mWake;
 };
 
 }  // namespace protocol

@@ -101,7 +101,7 @@ ConnectionError ConnectionTCPClient::connect(int timeout, bool quiet) {
     mSocket = outcome;
     if (outcome >= 0) {
       setState(StateConnected);
-      mStop = false;
+      clearStop();
     }
   }
 
@@ -165,12 +165,12 @@ bool ConnectionTCPClient::connectWithTimeout(int socket, const sockaddr* address
     }
     const SocketIO::Deadline deadline(timeoutSeconds == 0 ? -1
                                                           : timeoutSeconds * 1000000LL);
-    const int ready = SocketIO::waitFor(socket, POLLOUT, deadline);
-    if (ready < 0) {
+    const SocketIO::WaitResult ready = SocketIO::waitFor(socket, POLLOUT, deadline);
+    if (ready == SocketIO::WaitFailed) {
       error = errno;
       return false;
     }
-    if (ready == 0) {
+    if (ready == SocketIO::WaitTimedOut) {
       error = ETIMEDOUT;
       return false;
     }
@@ -210,7 +210,9 @@ ConnectionError ConnectionTCPClient::recv(int timeout) {
   {
     util::MutexGuard guard(mReceiveLock);
     if (mStop || mSocket < 0 || state() != StateConnected) return ConnNoConnection;
-    if (!dataAvailable(timeout)) return ConnOk;
+    const SocketIO::WaitResult ready = waitReadable(SocketIO::Deadline(timeout));
+    if (ready == SocketIO::WaitWoken) return ConnNoConnection;
+    if (ready != SocketIO::WaitReady) return ConnOk;
     count = SocketIO::readOnce(mSocket, mBuffer.data(), kBufferSize);
     if (count > 0) {
       mBytesReceived += count;
@@ -240,12 +242,16 @@ ConnectionError ConnectionTCPClient::sync_recv(std::string& reply, int timeout) 
   util::MutexGuard guard(mReceiveLock);
   if (mStop || mSocket < 0 || state() != StateConnected) return ConnNoConnection;
   const SocketIO::Deadline deadline(timeout);
-  if (SocketIO::waitFor(mSocket, POLLIN, deadline) <= 0) return ConnOk;
+  const SocketIO::WaitResult ready = waitReadable(deadline);
+  if (ready == SocketIO::WaitWoken) return ConnNoConnection;
+  if (ready != SocketIO::WaitReady) return ConnOk;
 
+  // A stop from here on ends the reads as it ends the wait: with what came so far refused.
+  const int wake = mWake.descriptor();
   bool closed = false;
   unsigned char header[4];
   if (SocketIO::readFully(mSocket, reinterpret_cast<char*>(header), sizeof header, deadline,
-                          closed) != sizeof header) {
+                          closed, wake) != sizeof header) {
     return ConnNoConnection;
   }
   const uint32_t length = bigEndian32(header);
@@ -253,11 +259,12 @@ ConnectionError ConnectionTCPClient::sync_recv(std::string& reply, int timeout) 
   if (length > static_cast<uint32_t>(kBufferSize)) return ConnNoConnection;
   if (length == 0) {
     char probe = 0;
-    SocketIO::readFully(mSocket, &probe, 1, deadline, closed);
+    SocketIO::readFully(mSocket, &probe, 1, deadline, closed, wake);
     return closed ? ConnStreamClosed : ConnNoConnection;
   }
 
-  const size_t got = SocketIO::readFully(mSocket, mBuffer.data(), length, deadline, closed);
+  const size_t got =
+      SocketIO::readFully(mSocket, mBuffer.data(), length, deadline, closed, wake);
   mBytesReceived += static_cast<long>(got);
   if (got != length) return ConnNoConnection;
   mBuffer[got] = '\0';

@@ -39,7 +39,8 @@ class ConnectionTCPClient : public ConnectionTCPBase {
   // ConnOk with nothing read when no byte came in time; ConnOk after handing up to
   // kBufferSize bytes to the data handler; ConnStreamClosed when the peer closed (the socket
   // stays open until cleanup); ConnNetworkIssue after a read error (cleaned up). The last two
-  // also reach handleDisconnect. ConnNoConnection at once when stopped or not connected.
+  // also reach handleDisconnect. ConnNoConnection at once when stopped or not connected,
+  // and as soon as disconnect() or cleanup() on another thread stops a wait under way.
   ConnectionError recv(int timeout) override;
 
   // One reply framed by a 4-byte big-endian length, read without the data handler within
@@ -47,7 +48,8 @@ class ConnectionTCPClient : public ConnectionTCPBase {
   // time; ConnOk with the whole reply (zero bytes included) once all of it arrived, in as
   // many pieces as it takes. ConnNoConnection when stopped or not connected, for a reply
   // announced longer than kBufferSize, or when the header or the body did not arrive in
-  // full in time. ConnStreamClosed for an empty reply after which the peer closed.
+  // full in time, or as soon as another thread stops the connection while it waits.
+  // ConnStreamClosed for an empty reply after which the peer closed.
   ConnectionError sync_recv(std::string& reply, int timeout);
 
   std::unique_ptr<ConnectionBase> newInstance() const override;

@@ -41,13 +41,15 @@ long long SocketIO::Deadline::remainingMicros() const {
   return std::max<long long>(0, left);
 }
 
-int SocketIO::waitFor(int socket, short events, const Deadline& deadline) {
+SocketIO::WaitResult SocketIO::waitFor(int socket, short events, const Deadline& deadline,
+                                      int wakeDescriptor) {
   for (;;) {
-    pollfd entry{socket, events, 0};
-    const int ready = ::poll(&entry, 1, pollMillis(deadline));
-    if (ready > 0) return 1;
-    if (ready == 0) return 0;
-    if (errno != EINTR) return -1;
+    pollfd entries[2] = {{socket, events, 0}, {wakeDescriptor, POLLIN, 0}};
+    const nfds_t count = wakeDescriptor >= 0 ? 2 : 1;
+    const int ready = ::poll(entries, count, pollMillis(deadline));
+    if (ready > 0) return count == 2 && entries[1].revents != 0 ? WaitWoken : WaitReady;
+    if (ready == 0) return WaitTimedOut;
+    if (errno != EINTR) return WaitFailed;
   }
 }
 
@@ -59,11 +61,11 @@ long SocketIO::readOnce(int socket, char* into, std::size_t maxBytes) {
 }
 
 std::size_t SocketIO::readFully(int socket, char* into, std::size_t want,
-                                const Deadline& deadline, bool& closed) {
+                                const Deadline& deadline, bool& closed, int wakeDescriptor) {
   closed = false;
   std::size_t got = 0;
   while (got < want) {
-    if (waitFor(socket, POLLIN, deadline) <= 0) break;
+    if (waitFor(socket, POLLIN, deadline, wakeDescriptor) != WaitReady) break;
     const long count = readOnce(socket, into + got, want - got);
     if (count < 0) break;
     if (count == 0) {

@@ -29,16 +29,27 @@ class SocketIO {
     std::chrono::steady_clock::time_point mAt;
   };
 
-  // Waits for the poll events on the socket. 1 ready, 0 the deadline passed, -1 failed.
-  static int waitFor(int socket, short events, const Deadline& deadline);
+  // How a wait ended.
+  enum WaitResult : int {
+    WaitFailed = -1,
+    WaitTimedOut = 0,  // the deadline passed
+    WaitReady = 1,     // the socket has one of the events (or an error or hang-up)
+    WaitWoken = 2,     // the wake descriptor became readable first
+  };
+
+  // Waits for the poll events on the socket, and for the wake descriptor to become readable
+  // when one is given (-1: none). A raised wake descriptor wins over a ready socket.
+  static WaitResult waitFor(int socket, short events, const Deadline& deadline,
+                            int wakeDescriptor = -1);
 
   // One read: the count, 0 at the end of the stream, -1 on failure (errno tells why).
   static long readOnce(int socket, char* into, std::size_t maxBytes);
 
-  // Reads until want bytes are in, the deadline passes, the peer closes (closed is set) or a
-  // read fails; returns how many bytes arrived.
+  // Reads until want bytes are in, the deadline passes, the wake descriptor (-1: none) is
+  // raised, the peer closes (closed is set) or a read fails; returns how many bytes arrived.
   static std::size_t readFully(int socket, char* into, std::size_t want,
-                               const Deadline& deadline, bool& closed);
+                               const Deadline& deadline, bool& closed,
+                               int wakeDescriptor = -1);
 
   // Writes every byte of the pieces (the array is consumed), never raising SIGPIPE. False
   // when a write fails or makes no progress; error is then errno, or 0 for no progress.

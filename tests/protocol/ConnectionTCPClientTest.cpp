@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,10 +13,12 @@
 
 #include "ConnectionFactory.h"
 #include "FakeTcpPeer.h"
+#include "FrameBytes.h"
 #include "LogSink.h"
 #include "RecordingLogHandler.h"
 #include "RefusingPort.h"
 #include "SilentPort.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace protocol {
@@ -286,31 +289,72 @@ TEST_F(ConnectionTCPClientTest, AfterDisconnectRecvReturnsAtOnceButSendStillWork
   EXPECT_EQ(peer.read(5), "still");
 }
 
-TEST_F(ConnectionTCPClientTest, DisconnectOrCleanupFromAnotherThreadEndsTheReceiveLoopPromptly) {
+// A stop from another thread ends a read that is waiting at once, not when its wait (a
+// second for each step of the receive loop) runs out. Each reader first takes what the peer
+// sent with one call of its own kind, so that the next call is the one waiting when the stop
+// comes.
+TEST_F(ConnectionTCPClientTest, DisconnectOrCleanupFromAnotherThreadEndsAWaitingReadAtOnce) {
+  // Far below the receive loop's one-second step, and generous for a loaded machine.
+  constexpr auto kPromptly = std::chrono::milliseconds(300);
+  using Read = std::function<int(ConnectionTCPClient&)>;
+  const Read recvOnce = [](ConnectionTCPClient& c) { return c.recv(kWaitMicros); };
+  const Read syncRecvOnce = [](ConnectionTCPClient& c) {
+    std::string reply;
+    return c.sync_recv(reply, kWaitMicros);
+  };
+  const struct {
+    const char* name;
+    std::string early;  // what the peer sends before the stop
+    Read takeEarly;
+    Read wait;
+  } readers[] = {
+      {"the receive loop", "early", recvOnce,
+       [](ConnectionTCPClient& c) { return c.receive(); }},
+      {"recv", "early", recvOnce, recvOnce},
+      {"sync_recv", test::lengthPrefix(5) + "early", syncRecvOnce, syncRecvOnce},
+  };
   const struct {
     const char* name;
     void (ConnectionTCPClient::*stop)();
   } stoppers[] = {{"disconnect", &ConnectionTCPClient::disconnect},
                   {"cleanup", &ConnectionTCPClient::cleanup}};
-  for (const auto& stopper : stoppers) {
-    RecordingDataHandler told;
-    connection.registerConnectionDataHandler(&told);
-    connectToPeer();
-    ASSERT_TRUE(peer.write("early"));
-    std::atomic<int> result{-1};
-    std::thread loop([&] { result = connection.receive(); });
-    // The loop delivers what came, then keeps waiting until told to stop.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-    while (told.received().empty() && Clock::now() < deadline) std::this_thread::yield();
-    const Clock::time_point start = Clock::now();
-    (connection.*stopper.stop)();
-    loop.join();
-    // One wait of the loop at most, with room for a loaded machine.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << stopper.name;
-    EXPECT_EQ(result, ConnNoConnection) << stopper.name;
-    EXPECT_EQ(told.received(), std::vector<std::string>{"early"}) << stopper.name;
-    connection.cleanup();
+  for (const auto& reader : readers) {
+    for (const auto& stopper : stoppers) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + stopper.name);
+      connectToPeer();
+      ASSERT_TRUE(peer.write(reader.early));
+      std::atomic<int> early{-1};
+      std::atomic<int> result{-1};
+      std::thread thread([&] {
+        early = reader.takeEarly(connection);
+        result = reader.wait(connection);
+      });
+      const bool tookTheEarlyBytes = test::eventually([&] { return early != -1; });
+      const Clock::time_point start = Clock::now();
+      (connection.*stopper.stop)();
+      thread.join();
+      const auto tookMs =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      ASSERT_TRUE(tookTheEarlyBytes);
+      EXPECT_LT(tookMs, kPromptly.count()) << "milliseconds";
+      EXPECT_EQ(early, ConnOk);
+      EXPECT_EQ(result, ConnNoConnection);
+      connection.cleanup();
+    }
   }
+}
+
+TEST_F(ConnectionTCPClientTest, AfterAStopANewConnectionReadsAndWaitsAsBefore) {
+  connectToPeer();
+  connection.disconnect();
+  connection.cleanup();
+  connectToPeer();
+  // The earlier stop is gone: a short wait with nothing to read runs out, then data comes.
+  EXPECT_EQ(connection.recv(20000), ConnOk);
+  EXPECT_TRUE(handler.received().empty());
+  ASSERT_TRUE(peer.write("again"));
+  EXPECT_EQ(connection.recv(kWaitMicros), ConnOk);
+  EXPECT_EQ(handler.received(), std::vector<std::string>{"again"});
 }
 
 TEST_F(ConnectionTCPClientTest, TheReceiveLoopEndsWithThePeersClose) {
