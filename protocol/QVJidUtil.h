@@ -1,8 +1,7 @@
 // Building and reading the textual user identifier "appKey_user@domain[/resource]" and
 // turning such a text into a protocol::JID.
 //
-// The source is compiled into the core library, not the foundation, because it returns
-// protocol types; include it only above the protocol layer. All members are static and
+// Part of the protocol layer because it returns protocol types. All members are static and
 // safe from any thread. Nothing here validates the parts: they are joined and cut at the
 // separators as they are.
 #ifndef QUORVEX_QVJIDUTIL_H

@@ -1,0 +1,170 @@
+// The layers depend one way: a file may include headers of its own layer and of the layers
+// below it, never of one above. The libraries enforce part of this when they link, but a
+// header-only use slips past the linker; this test reads every include of the tree.
+//
+// The order, lowest first, and why:
+//   foundation  src/foundation and include/ (header-only helpers every layer uses: the
+//               lock-carrying containers and the fixed texts)
+//   schema      the wire schema; protoc writes its headers (*.pb.h) at build time
+//   protocol    transport, frames and nodes over the schema
+//   message     the per-user database: it stands on the foundation alone
+//   config      the configuration manager, which keeps its REST token in that database, so
+//               the database sits below it and must reach nothing of the configuration
+//   session, chat, muc, contact, client, node
+//               the later subsystems in the order they build on one another, the script
+//               binding at the top
+// Moving a layer in this list is a design change: make it here and in the README together.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Layer {
+  const char* name;
+  std::vector<const char*> folders;  // relative to the project root, not recursive
+};
+
+const std::vector<Layer>& layers() {
+  static const std::vector<Layer> kLayers = {
+      {"foundation", {"include", "src/foundation"}},
+      {"schema", {"protocol/schema"}},
+      {"protocol", {"protocol"}},
+      {"message", {"src/message"}},
+      {"config", {"src/config"}},
+      {"session", {"src/session"}},
+      {"chat", {"src/chat"}},
+      {"muc", {"src/muc"}},
+      {"contact", {"src/contact"}},
+      {"client", {"src/client"}},
+      {"node", {"src/node"}},
+  };
+  return kLayers;
+}
+
+constexpr size_t kSchemaLayer = 1;
+
+struct SourceFile {
+  fs::path path;
+  size_t layer;
+};
+
+fs::path projectRoot() { return fs::path(QV_TEST_SOURCE_DIR).parent_path(); }
+
+bool isSource(const fs::path& path) {
+  static const char* const kExtensions[] = {".h", ".hpp", ".cpp", ".cc"};
+  const std::string extension = path.extension().string();
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) !=
+         std::end(kExtensions);
+}
+
+bool isHeader(const fs::path& path) {
+  return path.extension() == ".h" || path.extension() == ".hpp";
+}
+
+std::vector<SourceFile> sourceFiles() {
+  std::vector<SourceFile> files;
+  for (size_t layer = 0; layer < layers().size(); ++layer) {
+    for (const char* folder : layers()[layer].folders) {
+      const fs::path directory = projectRoot() / folder;
+      if (!fs::is_directory(directory)) continue;
+      for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        if (entry.is_regular_file() && isSource(entry.path())) {
+          files.push_back({entry.path(), layer});
+        }
+      }
+    }
+  }
+  std::sort(files.begin(), files.end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+  return files;
+}
+
+std::string fromRoot(const fs::path& path) {
+  return path.lexically_relative(projectRoot()).string();
+}
+
+// The layer of a quoted include, by the header's file name (the tree includes by name only).
+class HeaderOwners {
+ public:
+  explicit HeaderOwners(const std::vector<SourceFile>& files) {
+    for (const SourceFile& file : files) {
+      if (!isHeader(file.path)) continue;
+      const std::string name = file.path.filename().string();
+      const auto found = mOwners.find(name);
+      if (found != mOwners.end()) {
+        ambiguous.push_back(name + " in " + fromRoot(found->second.path) + " and " +
+                            fromRoot(file.path));
+        continue;
+      }
+      mOwners.emplace(name, file);
+    }
+  }
+
+  // False for a header that is not the project's (a system or third-party one).
+  bool layerOf(const std::string& include, size_t& layer) const {
+    const std::string name = fs::path(include).filename().string();
+    static const std::string kGenerated = ".pb.h";
+    if (name.size() > kGenerated.size() &&
+        name.compare(name.size() - kGenerated.size(), kGenerated.size(), kGenerated) == 0) {
+      layer = kSchemaLayer;
+      return true;
+    }
+    const auto found = mOwners.find(name);
+    if (found == mOwners.end()) return false;
+    layer = found->second.layer;
+    return true;
+  }
+
+  std::vector<std::string> ambiguous;
+
+ private:
+  std::map<std::string, SourceFile> mOwners;
+};
+
+TEST(LayersTest, TheTreeIsWhereTheTestLooks) {
+  const std::vector<SourceFile> files = sourceFiles();
+  // Without these the other tests would pass on an empty list.
+  for (const char* expected : {"src/foundation/QVLog.h", "protocol/MSync.h"}) {
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                            [&](const SourceFile& f) { return fromRoot(f.path) == expected; }))
+        << expected << " under " << projectRoot();
+  }
+}
+
+TEST(LayersTest, EveryHeaderNameBelongsToOneFolder) {
+  const HeaderOwners owners(sourceFiles());
+  for (const std::string& clash : owners.ambiguous) ADD_FAILURE() << "two headers: " << clash;
+}
+
+TEST(LayersTest, NoFileIncludesAHeaderOfAHigherLayer) {
+  const std::vector<SourceFile> files = sourceFiles();
+  const HeaderOwners owners(files);
+  const std::regex quotedInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  for (const SourceFile& file : files) {
+    std::ifstream in(file.path);
+    ASSERT_TRUE(in) << fromRoot(file.path);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch match;
+      if (!std::regex_search(line, match, quotedInclude)) continue;
+      size_t included = 0;
+      if (!owners.layerOf(match[1].str(), included) || included <= file.layer) continue;
+      ADD_FAILURE() << fromRoot(file.path) << ":" << number << " includes " << match[1].str()
+                    << " of the " << layers()[included].name << " layer, above its own "
+                    << layers()[file.layer].name << " layer";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
