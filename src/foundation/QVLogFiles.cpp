@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -17,8 +18,10 @@ namespace quorvex {
 
 namespace {
 
-// The date part of a rotated name after the base word; 0 stands for a digit.
-const std::string kRotatedShape = "_0000-00-00_00-00-00.log";
+// The date part of a rotated name after the base word; 0 stands for a digit. A constant
+// without a destructor: the writer thread may still rotate while static objects are
+// destroyed at exit.
+constexpr std::string_view kRotatedShape = "_0000-00-00_00-00-00.log";
 
 // Entries that a rotated name may collide with although no rotated file sorts there (a
 // folder of that name, say); each one costs a look at the next second.
