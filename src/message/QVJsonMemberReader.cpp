@@ -53,10 +53,10 @@ class DepthLimitedHandler {
   int mDepth = 0;
 };
 
-// Iterative, so that the parser itself never recurses; full precision, so that every double
-// the writer wrote reads back as the same double.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// Full precision, so that every double the writer wrote reads back as the same double. The
+// parser recurses once per level, and the handler ends it at the bound, so its depth on the
+// stack is bounded too.
+constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 
 }  // namespace
 
