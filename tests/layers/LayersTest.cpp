@@ -7,9 +7,13 @@
 //               lock-carrying containers and the fixed texts)
 //   schema      the wire schema; protoc writes its headers (*.pb.h) at build time
 //   protocol    transport, frames and nodes over the schema
-//   message     the per-user database: it stands on the foundation alone
-//   config      the configuration manager, which keeps its REST token in that database, so
-//               the database sits below it and must reach nothing of the configuration
+//   records     the group and chat-room records of src/muc (named below): plain values over
+//               the foundation, which the per-user database builds from its rows and the
+//               group managers hand out
+//   store       the per-user database (src/message) and the configuration (src/config): they
+//               hold each other by design (the configuration manager keeps its REST token in
+//               the database, the database asks the configuration how to order messages), so
+//               they form one layer; neither owns the other
 //   session, chat, muc, contact, client, node
 //               the later subsystems in the order they build on one another, the script
 //               binding at the top
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +37,9 @@ namespace fs = std::filesystem;
 struct Layer {
   const char* name;
   std::vector<const char*> folders;  // relative to the project root, not recursive
+  // When set, only the files of the folders whose names begin with one of these (a class's
+  // header and source); the folders' other files belong to a later layer that lists them.
+  std::vector<const char*> classes = {};
 };
 
 const std::vector<Layer>& layers() {
@@ -39,8 +47,11 @@ const std::vector<Layer>& layers() {
       {"foundation", {"include", "src/foundation"}},
       {"schema", {"protocol/schema"}},
       {"protocol", {"protocol"}},
-      {"message", {"src/message"}},
-      {"config", {"src/config"}},
+      {"records",
+       {"src/muc"},
+       {"QVMuc.", "QVMucPrivate.", "QVGroup.", "QVChatroom.", "QVMucSetting.",
+        "QVMucSharedFile.", "QVMucMemberType.", "QVMucCreator."}},
+      {"store", {"src/message", "src/config"}},
       {"session", {"src/session"}},
       {"chat", {"src/chat"}},
       {"muc", {"src/muc"}},
@@ -71,21 +82,31 @@ bool isHeader(const fs::path& path) {
   return path.extension() == ".h" || path.extension() == ".hpp";
 }
 
+bool claimedBy(const Layer& layer, const fs::path& path) {
+  if (layer.classes.empty()) return true;
+  const std::string name = path.filename().string();
+  return std::any_of(layer.classes.begin(), layer.classes.end(), [&](const char* prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+  });
+}
+
 std::vector<SourceFile> sourceFiles() {
-  std::vector<SourceFile> files;
+  // The lowest layer that claims a file owns it: a class list takes its files out of the
+  // later layer that holds the rest of their folder.
+  std::map<fs::path, size_t> owner;
   for (size_t layer = 0; layer < layers().size(); ++layer) {
     for (const char* folder : layers()[layer].folders) {
       const fs::path directory = projectRoot() / folder;
       if (!fs::is_directory(directory)) continue;
       for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file() && isSource(entry.path())) {
-          files.push_back({entry.path(), layer});
-        }
+        if (!entry.is_regular_file() || !isSource(entry.path())) continue;
+        if (!claimedBy(layers()[layer], entry.path())) continue;
+        owner.emplace(entry.path(), layer);
       }
     }
   }
-  std::sort(files.begin(), files.end(),
-            [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+  std::vector<SourceFile> files;
+  for (const auto& [path, layer] : owner) files.push_back({path, layer});
   return files;
 }
 
