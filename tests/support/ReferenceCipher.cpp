@@ -86,6 +86,28 @@ std::string ReferenceCipher::unbase64(const std::string& text) {
                      static_cast<size_t>(body + tail));
 }
 
+std::string ReferenceCipher::rsaEncrypt(const std::string& publicPem, const std::string& plain) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())), &BIO_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      in ? PEM_read_bio_PUBKEY(in.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+  if (!key) throw std::runtime_error("not a PEM public key");
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new(key.get(), nullptr), &EVP_PKEY_CTX_free);
+  size_t length = 0;
+  if (!context || EVP_PKEY_encrypt_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_encrypt(context.get(), nullptr, &length, bytesOf(plain), plain.size()) != 1) {
+    throw std::runtime_error("RSA encryption could not start");
+  }
+  std::vector<unsigned char> sealed(length);
+  if (EVP_PKEY_encrypt(context.get(), sealed.data(), &length, bytesOf(plain), plain.size()) !=
+      1) {
+    throw std::runtime_error("RSA encryption failed");
+  }
+  return std::string(reinterpret_cast<const char*>(sealed.data()), length);
+}
+
 TestRsaKey::TestRsaKey(int bits) {
   mKey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
   if (mKey == nullptr) throw std::runtime_error("RSA key generation failed");

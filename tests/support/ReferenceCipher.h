@@ -26,6 +26,10 @@ class ReferenceCipher {
   // Decoding throws std::runtime_error on text that is not base64.
   static std::string base64(const std::string& bytes);
   static std::string unbase64(const std::string& text);
+
+  // PKCS#1 v1.5 encryption under a PEM "PUBLIC KEY"; throws std::runtime_error when the key
+  // does not read or OpenSSL refuses.
+  static std::string rsaEncrypt(const std::string& publicPem, const std::string& plain);
 };
 
 // An RSA key pair made in the test; move-only.
