@@ -174,8 +174,18 @@ void QVConfigManager::DumpConfig() {
   mainLog()->getDebugLogStream() << "----------------------end of config----------------------";
 }
 
+std::string QVConfigManager::userName() const {
+  std::lock_guard<std::mutex> lock(mUserLock);
+  return mLoginInfo.loginUser();
+}
+
+void QVConfigManager::setUserName(const std::string& user) {
+  std::lock_guard<std::mutex> lock(mUserLock);
+  mLoginInfo.loginUser() = user;
+}
+
 void QVConfigManager::clearLoginInfo() {
-  mLoginInfo.loginUser().clear();
+  setUserName("");
   mLoginInfo.loginPassword().clear();
   std::lock_guard<std::mutex> lock(mTokenLock);
   mLoginInfo.loginToken().clear();

@@ -29,11 +29,15 @@
 // - the held pointers (configuration, path utility, server-list manager) may be replaced and
 //   read from any thread;
 // - the device resource has its own lock;
-// - the user name and password of the login information have none: the session manager
-//   writes them on the thread of the login while no request runs, and readers take them
-//   afterwards. The cached token and its save time are read and written under a token lock
-//   of their own, so managers may ask for the token from several threads at once, a forced
-//   refresh included; token fetches made for the cache run one at a time;
+// - the login user's name has a lock of its own: userName() copies it and setUserName()
+//   replaces it under that lock, so a request on another thread may read it while a login
+//   or logout changes it (clearLoginInfo() takes the lock too). Writes through
+//   loginInfo().loginUser() bypass the lock: they are for the login path before any request
+//   runs. The password has no lock: the session manager writes it on the thread of the
+//   login while no request runs, and readers take it afterwards. The cached token and its
+//   save time are read and written under a token lock of their own, so managers may ask for
+//   the token from several threads at once, a forced refresh included; token fetches made
+//   for the cache run one at a time;
 // - the REST operations block their caller for as long as the network takes (20 s per token
 //   attempt, 30 s for the other requests, plus a server-list download): never call them on
 //   the script's thread.
@@ -142,7 +146,10 @@ class QVConfigManager : public QVManagerBase {
   // Empties user name, password and token, and sets the token save time to 0 (the saved
   // token is then not looked for in the database again).
   void clearLoginInfo();
-  const std::string& userName() const { return mLoginInfo.loginUser(); }
+  // The login user's name (empty when nobody is logged in), copied under its lock.
+  std::string userName() const;
+  // Replaces the login user's name under its lock.
+  void setUserName(const std::string& user);
   const std::string& password() const { return mLoginInfo.loginPassword(); }
   // Milliseconds since the Unix epoch when the cached token was obtained; -1 until the saved
   // token has been looked for, 0 after clearLoginInfo().
@@ -283,6 +290,8 @@ class QVConfigManager : public QVManagerBase {
 
   ConfigMap mConfigs;
   LoginInfo mLoginInfo;
+  // Guards the user name of mLoginInfo for userName(), setUserName() and clearLoginInfo().
+  mutable std::mutex mUserLock;
   std::atomic<int64_t> mTokenSaveTime{-1};
   // Guards the cached token and the writes of its save time.
   mutable std::mutex mTokenLock;

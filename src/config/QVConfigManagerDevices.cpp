@@ -62,7 +62,8 @@ bool QVConfigManager::performDeviceCall(const std::string& user, const std::stri
     error.setErrorCode(QVError::USERNAME_ILLEGAL, "");
     return false;
   }
-  const bool ownLogin = !userName().empty() && userName() == user && !password.empty() &&
+  const std::string loginUser = userName();
+  const bool ownLogin = !loginUser.empty() && loginUser == user && !password.empty() &&
                         this->password() == password;
   std::string currentToken;
   bool tokenFromCache = false;

@@ -33,6 +33,8 @@ const char kTransferFailurePrefix[] = "Http function: ";
 const char kUploadPartName[] = "file";
 const char kUploadHeaderLine[] = "restrict-access:true";
 const char kDownloadHeaderLine[] = "Accept:application/octet-stream";
+const char kPost[] = "POST";
+const char kPut[] = "PUT";
 
 std::mutex gTestOverridesMutex;
 QVHttpRequest::TestOverrides gTestOverrides;
@@ -94,7 +96,9 @@ long QVHttpRequest::performWithMethod(std::string& response, const std::string& 
     QVCurlHeaderList headers;
     setHeaderLines(easy, headers, "");
     const std::string body = requestBody();
-    if (!body.empty()) easy.setBody(body);
+    // A POST or PUT without a body still says so ("Content-Length: 0"): a server may
+    // otherwise wait for a body or refuse the request for want of a length.
+    if (!body.empty() || method == kPost || method == kPut) easy.setBody(body);
     for (int32_t attempt = 0; attempt < mRetryTimes; ++attempt) {
       // A failed attempt may have received part of a body; it must not prefix the next one.
       buffer.clear();

@@ -66,8 +66,9 @@ class QVHttpRequest {
   void setBodyJsonStr(const std::string& body);
 
   // Sends the request with `method` ("GET", "POST", "PUT", "DELETE"; "" for the default:
-  // GET without a body, POST with one). Redirects are not followed. On an answer the body is
-  // assigned to `response`; otherwise `response` is left as it was.
+  // GET without a body, POST with one). A POST or PUT without a body announces an empty one
+  // ("Content-Length: 0"). Redirects are not followed. On an answer the body is assigned to
+  // `response`; otherwise `response` is left as it was.
   long performWithMethod(std::string& response, const std::string& method);
   long perform(std::string& response);
 

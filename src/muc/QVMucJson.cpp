@@ -62,4 +62,11 @@ bool QVMucJson::takeUint64(const rapidjson::Value& object, const std::string& ke
   return true;
 }
 
+void QVMucJson::appendStrings(const rapidjson::Value& array, std::vector<std::string>& out) {
+  if (!array.IsArray()) return;
+  for (const rapidjson::Value& element : array.GetArray()) {
+    if (element.IsString()) out.emplace_back(element.GetString(), element.GetStringLength());
+  }
+}
+
 }  // namespace quorvex

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -37,6 +38,9 @@ class QVMucJson {
   static bool takeInt(const rapidjson::Value& object, const std::string& key, int& out);
   // A JSON integer that fits an unsigned 64-bit int.
   static bool takeUint64(const rapidjson::Value& object, const std::string& key, uint64_t& out);
+
+  // Appends the string elements of `array` to `out`, in order; other elements are skipped.
+  static void appendStrings(const rapidjson::Value& array, std::vector<std::string>& out);
 };
 
 }  // namespace quorvex

@@ -12,6 +12,7 @@
 #include "QVLog.h"
 #include "QVMucJson.h"
 #include "QVMucPrivate.h"
+#include "QVMucRestWords.h"
 
 namespace quorvex {
 
@@ -26,13 +27,22 @@ const std::string kErrorIllegalArgument = "illegal_argument";
 const std::string kErrorAlreadyInGroup = "already in group";
 
 const std::string kResourceParameter = "&resource=";
-const std::string kGroupCollection = "chatgroups";
-const std::string kChatroomCollection = "chatrooms";
 
 QVLog* mainLog() { return QVLog::getInstance(0); }
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Takes "error" and "error_description" of an error answer that is a JSON object, each
+// where it is a string; true when a description was taken.
+bool readErrorAnswer(const std::string& answer, std::string& errorWord,
+                     std::string& description) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag>(answer.data(), answer.size());
+  if (document.HasParseError() || !document.IsObject()) return false;
+  QVMucJson::takeString(document, KEY_ERROR, errorWord);
+  return QVMucJson::takeString(document, KEY_ERROR_DESCRIPTION, description);
 }
 
 }  // namespace
@@ -57,12 +67,32 @@ bool QVMucManager::startMucPath(QVMucPrivate* muc, Request& request, QVError& er
     error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
     return false;
   }
-  request.path.segment(mIsChatroom ? kChatroomCollection : kGroupCollection).segment(id);
+  request.path.segment(mIsChatroom ? QVMucRestWords::kChatrooms : QVMucRestWords::kGroups)
+      .segment(id);
+  request.mucId = id;
   return true;
 }
 
+QVMucRequestPath QVMucManager::listPath(bool isPublic, const std::string& user) const {
+  QVMucRequestPath path;
+  if (mIsChatroom) return path.segment(QVMucRestWords::kChatrooms);
+  if (isPublic) return path.segment(QVMucRestWords::kPublicGroups);
+  return path.segment(QVMucRestWords::kUsers)
+      .segment(user)
+      .segment(QVMucRestWords::kJoinedGroups)
+      .leadingParameter(QVMucRestWords::kDetail, "true");
+}
+
+std::string QVMucManager::typeDetails(int type) { return " type: " + std::to_string(type); }
+
 void QVMucManager::performRequest(const Request& request, const AnswerReader& reader,
                                   QVError& error) {
+  // "DELETE .../users/?version=v3" would address the collection, not the names.
+  if (request.method == QVMucRestWords::kDelete && request.path.endsWithEmptySegment()) {
+    mainLog()->getErrorLogStream() << request.operation << ":: nothing named to delete";
+    error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
+    return;
+  }
   const std::string base = mConfigManager->restBaseUrl(true, false);
   if (base.empty()) {
     mainLog()->getErrorLogStream() << request.operation << ":: no REST server to send to";
@@ -87,22 +117,31 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
     QVHttpRequest http(url, headers, request.body, kRequestTimeoutSeconds);
     const long status = request.method.empty() ? http.perform(answer)
                                                : http.performWithMethod(answer, request.method);
-    {
-      Logstream line = mainLog()->getLogStream();
-      line << request.operation << "::";
-      if (request.type >= 0) line << " type: " << request.type;
-      line << " retCode: " << status;
+    mainLog()->getLogStream() << request.operation << "::" << request.details
+                              << " retCode: " << status;
+    if (request.guard) {
+      if (const int refused = request.guard()) {
+        error.setErrorCode(refused, "");
+        return;
+      }
     }
     if (QVConfigManager::isSuccessStatus(status)) {
       code = static_cast<QVError::QVErrorCode>(reader.read(answer));
       if (code != QVError::NO_ERROR) {
         mainLog()->getLogStream() << reader.name << ":: response: " << answer;
       }
+    } else if (request.mapFailure) {
+      code = static_cast<QVError::QVErrorCode>(
+          request.mapFailure(status, answer, retry, newBaseUrl, description));
     } else {
       code = processGeneralRESTResponseError(status, answer, retry, newBaseUrl, description);
     }
     checkRetry(retry, code, url, newBaseUrl, path, description, attempts);
   } while (retry && attempts < kMaxAttempts);
+  if (!request.outcomeLine.empty()) {
+    mainLog()->getLogStream() << request.outcomeLine << request.mucId << "errorCode : " << code
+                              << "errorDetail" << description;
+  }
   error.setErrorCode(code, description);
 }
 
@@ -134,18 +173,32 @@ QVError::QVErrorCode QVMucManager::processGeneralRESTResponseError(long status,
   mainLog()->getLogStream() << "processGeneralRESTResponseError:: retCode: " << status
                             << " response: " << answer;
   std::string errorWord;
-  rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(answer.data(), answer.size());
-  if (!document.HasParseError() && document.IsObject()) {
-    QVMucJson::takeString(document, KEY_ERROR, errorWord);
-    if (QVMucJson::takeString(document, KEY_ERROR_DESCRIPTION, description) &&
-        (contains(description, ERROR_TEXT_NO_PERMISSION) ||
-         contains(description, ERROR_TEXT_GROUP_AUTHORIZATION))) {
-      retry = false;
-      return mIsChatroom ? QVError::CHATROOM_NO_PERMISSION : QVError::GROUP_NO_PERMISSION;
-    }
+  if (readErrorAnswer(answer, errorWord, description) &&
+      (contains(description, ERROR_TEXT_NO_PERMISSION) ||
+       contains(description, ERROR_TEXT_GROUP_AUTHORIZATION))) {
+    retry = false;
+    return mIsChatroom ? QVError::CHATROOM_NO_PERMISSION : QVError::GROUP_NO_PERMISSION;
   }
   return failureForStatus(status, errorWord, description, retry, newBaseUrl);
+}
+
+int QVMucManager::processMucsListRESTResponseError(long status, const std::string& response,
+                                                   bool& needRetry, std::string& newBaseUrl,
+                                                   std::string& errorDescription) {
+  mainLog()->getLogStream() << "processMucsListRESTResponseError:: retCode: " << status
+                            << " response: " << response;
+  // This mapping has no use for the error word.
+  std::string errorWord;
+  if (readErrorAnswer(response, errorWord, errorDescription) &&
+      contains(errorDescription, ERROR_TEXT_NO_PERMISSION)) {
+    needRetry = false;
+    return mIsChatroom ? QVError::CHATROOM_NO_PERMISSION : QVError::GROUP_NO_PERMISSION;
+  }
+  if (status == 404) {
+    needRetry = false;
+    return QVError::USER_DOES_NOT_EXIST;
+  }
+  return failureOfTransportOrToken(status, needRetry, newBaseUrl);
 }
 
 QVError::QVErrorCode QVMucManager::failureForStatus(long status, const std::string& errorWord,
@@ -156,13 +209,6 @@ QVError::QVErrorCode QVMucManager::failureForStatus(long status, const std::stri
   switch (status) {
     case 404:
       return mIsChatroom ? QVError::CHATROOM_ID_INVALID : QVError::GROUP_ID_INVALID;
-    case 401:
-      if (retried) return QVError::USERNAME_OR_PASSWORD_WRONG;
-      // The token may have expired: fetch a new one for the next attempt. A failed fetch
-      // shows as the second 401.
-      mConfigManager->restToken(true);
-      retry = true;
-      return QVError::NO_ERROR;
     case 403:
       if (errorWord == kErrorAnnouncementTooLong) return QVError::ILLEGAL_ARGUMENT;
       if (contains(description, kErrorAlreadyInGroup)) return QVError::GROUP_ALREADY_JOINED;
@@ -172,11 +218,30 @@ QVError::QVErrorCode QVMucManager::failureForStatus(long status, const std::stri
     case 429:
       return description == ERROR_TEXT_EXCEED_SERVICE_LIMIT ? QVError::SERVICE_LIMIT_EXCEEDED
                                                             : QVError::SERVER_UNKNOWN_ERROR;
-    case 503:
-      return QVError::SERVER_BUSY;
     case 400:
       if (errorWord != kErrorIllegalArgument) return QVError::SERVER_UNKNOWN_ERROR;
       return mIsChatroom ? QVError::CHATROOM_ID_INVALID : QVError::GROUP_ID_INVALID;
+    default:
+      // The rows shared with the list mapping decide on another attempt themselves.
+      retry = retried;
+      return failureOfTransportOrToken(status, retry, newBaseUrl);
+  }
+}
+
+QVError::QVErrorCode QVMucManager::failureOfTransportOrToken(long status, bool& retry,
+                                                             std::string& newBaseUrl) {
+  const bool retried = retry;
+  retry = false;
+  switch (status) {
+    case 401:
+      if (retried) return QVError::USERNAME_OR_PASSWORD_WRONG;
+      // The token may have expired: fetch a new one for the next attempt. A failed fetch
+      // shows as the second 401.
+      mConfigManager->restToken(true);
+      retry = true;
+      return QVError::NO_ERROR;
+    case 503:
+      return QVError::SERVER_BUSY;
     case -3:
       return QVError::SERVER_NOT_REACHABLE;
     case -5:

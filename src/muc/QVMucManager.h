@@ -17,7 +17,11 @@
 // of any other result (processGeneralRESTResponseError), and at most two attempts: one more
 // after a 401 (with a freshly fetched token) or after a refused or unavailable host (on the
 // next REST host). A request on a state without an id is refused with 205 before anything
-// is sent; so is a request without a REST address, with 300.
+// is sent, and so is a DELETE whose path would end in an empty segment (no names, no user:
+// it would address the whole collection); a request without a REST address gets 300. The
+// list requests (fetchMucsByPage, fetchMucsByCursor) go through the same frame with paths
+// of their own, a mapping of their own (processMucsListRESTResponseError) and a guard that
+// drops the answer when the login user changed while it was on its way.
 //
 // Ownership: the worker shares the configuration manager; it holds no other state, so one
 // worker serves concurrent callers.
@@ -33,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QVAttributeValue.h"
@@ -42,6 +47,7 @@
 
 namespace quorvex {
 
+class QVBaseObject;
 class QVChatroom;
 class QVConfigManager;
 class QVGroup;
@@ -51,14 +57,17 @@ class QVMucSetting;
 
 class QVMucManager {
  public:
+  // The enumerations hold any int (a caller may pass a value outside them, which the
+  // requests refuse with 205), so each has int as its fixed underlying type.
+
   // The attribute that changeMucAttribute changes, and its body key.
-  enum MucAttributeType {
+  enum MucAttributeType : int {
     NAME = 0,         // the name (subject): "name"
     DESCRIPTION = 1,  // "description"
     EXTENSION = 2,    // the setting's extension: "custom"
   };
   // The member-list operations.
-  enum MucListOperationType {
+  enum MucListOperationType : int {
     ADD = 0,  // invite members
     REMOVE = 1,
     MUTE = 2,
@@ -69,10 +78,15 @@ class QVMucManager {
     REMOVE_WHITE_LIST = 7,
   };
   // The role operations.
-  enum MucRoleOperationType {
+  enum MucRoleOperationType : int {
     TRANSFER_OWNER = 0,
     ADD_ADMIN = 1,
     REMOVE_ADMIN = 2,  // the admin becomes an ordinary member again
+  };
+  // How a list answer is read: its "count" (a page by number) or its "cursor".
+  enum MucFetchMucType : int {
+    FETCH_BY_PAGE = 0,
+    FETCH_BY_CURSOR = 1,
   };
 
   // `configManager` must not be null; `creator` should not be: without one the list
@@ -90,6 +104,102 @@ class QVMucManager {
   // "roles". A record without "roles" gives 303, with the other fields refreshed and the
   // admins emptied.
   void fetchMucSpecification(QVMucPrivate* muc, QVError& error);
+
+  // Membership lists. The member, ban and mute lists read into the caller's list (appended
+  // to, never cleared) and then replace the state's set with it on a first page, or add to
+  // it on a later one.
+
+  // GET ".../users": "&limit=" with a page size above 0, then "&cursor=" when the cursor is
+  // not empty; without a size neither goes, and every page adds. A first page is one with a
+  // size and no cursor. `cursor` becomes the answer's next cursor ("" when it has none).
+  void fetchMucMembersWithCursor(QVMucPrivate* muc, std::string& cursor, int pageSize,
+                                 std::vector<std::string>& members, QVError& error);
+  // GET ".../blocks/users": "&pagenum=" and "&pagesize=" when both are at least 1. Pages
+  // below 2 are first pages.
+  void fetchMucBans(QVMucPrivate* muc, int pageNum, int pageSize,
+                    std::vector<std::string>& bans, QVError& error);
+  // GET ".../mute", paged as the bans; entries without a whole-number "expire" are skipped.
+  void fetchMucMutes(QVMucPrivate* muc, int pageNum, int pageSize,
+                     std::vector<std::pair<std::string, long long>>& mutes, QVError& error);
+  // GET ".../white/users", without the device resource; always adds.
+  void fetchMucWhiteList(QVMucPrivate* muc, std::vector<std::string>& whiteList,
+                         QVError& error);
+  // GET ".../white/users/<login user>", without the device resource; `isMember` takes the
+  // answer's "white" when it is a boolean and keeps its value otherwise.
+  void fetchMucIsMemberInWhiteList(QVMucPrivate* muc, bool& isMember, QVError& error);
+
+  // Changes.
+
+  // PUT with the attribute's key and the new value, stored once the answer confirms that
+  // key with true. Without a setting, a confirmed extension is a success that stores
+  // nothing. 205 for a type outside MucAttributeType.
+  void changeMucAttribute(QVMucPrivate* muc, MucAttributeType type, const std::string& value,
+                          QVError& error);
+  // ADD (POST ".../invite" with "usernames" and "welcome"), REMOVE, UNMUTE, BLOCK, UNBLOCK
+  // and REMOVE_WHITE_LIST; 205 for the others (MUTE and ADD_WHITE_LIST have operations of
+  // their own) and for a DELETE without names. The answer lists the users the service
+  // handled; the state and its member count follow them.
+  void mucProcessOccupants(QVMucPrivate* muc, const std::vector<std::string>& members,
+                           MucListOperationType type, QVError& error,
+                           const std::string& welcome);
+  // POST ".../mute" with "usernames" and "mute_duration" as given.
+  void muteOccupants(QVMucPrivate* muc, const std::vector<std::string>& members,
+                     long long muteDuration, QVError& error);
+  // POST ".../white/users" with "usernames", without the device resource.
+  void addWhiteList(QVMucPrivate* muc, const std::vector<std::string>& members,
+                    QVError& error);
+  // POST or DELETE ".../ban", without the device resource; the state takes the answer's
+  // "mute", whatever was asked.
+  void muteAllMembers(QVMucPrivate* muc, QVError& error);
+  void unmuteAllMembers(QVMucPrivate* muc, QVError& error);
+  // TRANSFER_OWNER (PUT "newowner"), ADD_ADMIN (POST ".../admin" "newadmin"), REMOVE_ADMIN
+  // (DELETE ".../admin/<user>"; 205 for an empty user); 205 for a type outside
+  // MucRoleOperationType. Owner, admins, members and (in a room) the online admins follow a
+  // confirming answer.
+  void mucRoleOperation(QVMucPrivate* muc, MucRoleOperationType type, const std::string& user,
+                        QVError& error);
+
+  // Announcement, role status, message blocking, invitations, applications, quit and apply.
+
+  // GET ".../announcement": a string "announcement" of the answer becomes the state's and
+  // `announcement`; an answer without one is a success that changes neither.
+  void fetchMucAnnouncement(QVMucPrivate* muc, std::string& announcement, QVError& error);
+  // POST ".../announcement"; the text is stored once the answer's "result" is true.
+  void updateMucAnnouncement(QVMucPrivate* muc, std::string announcement, QVError& error);
+  // GET ".../roles": the online admins become the names of the answer's online "admin"
+  // entries.
+  void mucFetchRoleStatus(QVMucPrivate* muc, QVError& error);
+  // POST (block) or DELETE ".../shield"; the flag follows an answer whose "result" is true
+  // and stays otherwise.
+  void mucBlockMessageOperation(QVMucPrivate* muc, bool block, QVError& error);
+  // POST ".../invite_verify" for the login user; "reason" only with a refusal.
+  void mucInviteDisposeOperation(QVMucPrivate* muc, bool accept, QVError& error,
+                                 std::string reason);
+  // POST ".../apply_verify" for `applicant`; "reason" only with a refusal.
+  void mucJoinApplicationOperation(QVMucPrivate* muc, const std::string& applicant,
+                                   bool accept, QVError& error, std::string reason);
+  // DELETE ".../quit".
+  void mucQuit(QVMucPrivate* muc, QVError& error);
+  // POST ".../apply" with "nickname" and "message" where not empty (no body without both).
+  void mucApply(QVMucPrivate* muc, std::string nickname, std::string message, QVError& error);
+
+  // --- Lists of groups or chat rooms ---
+  // Each appends the objects of one page to `mucs` (never clearing it), as the creator's
+  // live objects refreshed from the entries: all chat rooms in a room worker, else the
+  // public groups (isPublic) or the login user's joined groups. Entries without a usable id
+  // are left out. When the login user changes while the request runs, the answer is
+  // dropped: 205, nothing appended, `count` or `nextCursor` untouched.
+
+  // "&pagenum=" and "&pagesize=" when both are at least 1; `count` takes the answer's
+  // integer "count" and keeps its value otherwise.
+  void fetchMucsByPage(int pageNum, int pageSize, bool isPublic,
+                       std::vector<std::shared_ptr<QVBaseObject>>& mucs, int& count,
+                       QVError& error);
+  // "&limit=" with a page size above 0, then "&cursor=" when the cursor is not empty;
+  // `nextCursor` becomes the answer's "cursor" ("" when it has none).
+  void fetchMucsByCursor(const std::string& cursor, int pageSize, bool isPublic,
+                         std::vector<std::shared_ptr<QVBaseObject>>& mucs,
+                         std::string& nextCursor, QVError& error);
 
   // --- Records of the service (a RapidJSON value expected to be a JSON object) ---
 
@@ -130,19 +240,41 @@ class QVMucManager {
   void checkRetry(bool retry, QVError::QVErrorCode code, std::string& url,
                   const std::string& newBaseUrl, const std::string& path,
                   std::string& description, int& attempts);
+  // The mapping of the list requests, with the outputs of processGeneralRESTResponseError:
+  // the "error_description" only for the permission text, 404 as no such user, and none of
+  // the rows of the other mapping that read "error" or 400, 403, 413 and 429.
+  int processMucsListRESTResponseError(long status, const std::string& response,
+                                       bool& needRetry, std::string& newBaseUrl,
+                                       std::string& errorDescription);
+  // Appends the member names to `url` as the path of a member-list request writes them:
+  // each encoded, "," between them, nothing for an empty list.
+  static void addUrlMemeberList(std::string& url, const std::vector<std::string>& members);
 
  private:
   // What differs between the requests of the frame.
+  using FailureMapping = std::function<int(long status, const std::string& answer,
+                                           bool& retry, std::string& newBaseUrl,
+                                           std::string& description)>;
   struct Request {
     // The name that begins the log line.
     std::string operation;
-    // An enumeration value written as " type: " into the log line; none when negative.
-    int type = -1;
+    // Written between "<operation>::" and " retCode: " (" type: 2", " pageNum: 1 ...").
+    std::string details;
     // "PUT", "POST", "DELETE"; empty for a GET without body.
     std::string method;
     QVMucRequestPath path;
     // Sent as one JSON object when not empty.
     QVMap<std::string, QVAttributeValue> body;
+    // The id of the addressed group or room (set by startMucPath); empty for the lists.
+    std::string mucId;
+    // When not empty, the frame logs the outcome before setting it: this text, the id,
+    // "errorCode : ", the code, "errorDetail" and the description.
+    std::string outcomeLine;
+    // Maps a failed answer; processGeneralRESTResponseError when empty.
+    FailureMapping mapFailure;
+    // Asked after each attempt's log line, before the answer is read: a code other than 0
+    // ends the request at once with it (and the code's own message); no attempt follows.
+    std::function<int()> guard;
   };
   // Reads a 2xx answer: 0, or the code of an answer it cannot use.
   struct AnswerReader {
@@ -156,14 +288,71 @@ class QVMucManager {
   // Starts the path of a request on one group or room, "/chatgroups/<id>" or
   // "/chatrooms/<id>"; false with 205 set when the state is null or has no id.
   bool startMucPath(QVMucPrivate* muc, Request& request, QVError& error) const;
+  // muteAllMembers and unmuteAllMembers: `method` on ".../ban".
+  void requestAllMembersMuted(QVMucPrivate* muc, const std::string& operation,
+                              const std::string& method, QVError& error);
+  // " type: <value>" for the log line of a request with an enumeration.
+  static std::string typeDetails(int type);
   QVError::QVErrorCode failureForStatus(long status, const std::string& errorWord,
                                         const std::string& description, bool& retry,
                                         std::string& newBaseUrl);
+  // The rows both mappings share: 401 (a new token, one more attempt), 503, and the
+  // transport results (one more attempt after -5 on the next host, or after -6); 303 for
+  // any other status. `retry` is in and out.
+  QVError::QVErrorCode failureOfTransportOrToken(long status, bool& retry,
+                                                 std::string& newBaseUrl);
 
   // The "admin" strings of the objects of a "roles" array, in order; other elements skipped.
   static std::vector<std::string> adminsFromRoles(const rapidjson::Value& roles);
 
+  // The answer readers: 0, or the code of an answer they cannot use (then nothing changed).
   int processFetchOwnerAndAdminResponse(QVMucPrivate* muc, const std::string& answer);
+  int processFetchCursorMembersResponse(QVMucPrivate* muc, const std::string& answer,
+                                        std::string& cursor, std::vector<std::string>& members,
+                                        bool firstPage);
+  int processFetchBansResponse(QVMucPrivate* muc, const std::string& answer,
+                               std::vector<std::string>& bans, bool firstPage);
+  int processFetchMutesResponse(QVMucPrivate* muc, const std::string& answer,
+                                std::vector<std::pair<std::string, long long>>& mutes,
+                                bool firstPage);
+  int processFetchWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
+                                    std::vector<std::string>& whiteList);
+  int processFetchIsMemberInWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
+                                              bool& isMember);
+  int processChangeAttributeResponse(QVMucPrivate* muc, const std::string& answer,
+                                     MucAttributeType type, const std::string& value);
+  int processMucOccupantsResponse(QVMucPrivate* muc, const std::string& answer,
+                                  MucListOperationType type);
+  int processMuteAllMembersResponse(QVMucPrivate* muc, const std::string& answer);
+  int processRoleOperationResponse(QVMucPrivate* muc, const std::string& answer,
+                                   MucRoleOperationType type, const std::string& user);
+  int processGetAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
+                                     std::string& announcement);
+  int processUpdateAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
+                                        const std::string& announcement);
+  int processFetchRolesStatusResponse(QVMucPrivate* muc, const std::string& response);
+  int processMucBlockMessageResponse(QVMucPrivate* muc, const std::string& response,
+                                     bool block);
+  static int processMucResultResponse(const std::string& response);
+  int processFetchMucsResponse(const std::string& response,
+                               std::vector<std::shared_ptr<QVBaseObject>>& mucs,
+                               MucFetchMucType type, bool isPublic, std::string& cursor,
+                               int& count);
+
+  // The paging parameters: "pagenum" and "pagesize" when both are at least 1.
+  static void addPageParameters(QVMucRequestPath& path, int pageNum, int pageSize);
+  // "limit" when the size is above 0, then "cursor" when it is not empty; neither without a
+  // size.
+  static void addCursorParameters(QVMucRequestPath& path, const std::string& cursor,
+                                  int pageSize);
+
+  // The path of a list: all rooms, the public groups or the joined groups of `user`.
+  QVMucRequestPath listPath(bool isPublic, const std::string& user) const;
+  // Sends a list request whose path `request` holds with the list mapping and the guard
+  // against a change of the login user from `user`, and reads the answer.
+  void fetchMucs(Request& request, const std::string& user, bool isPublic,
+                 MucFetchMucType type, std::vector<std::shared_ptr<QVBaseObject>>& mucs,
+                 std::string& cursor, int& count, QVError& error);
 
   std::shared_ptr<QVConfigManager> mConfigManager;
   bool mIsChatroom;

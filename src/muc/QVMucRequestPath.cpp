@@ -13,16 +13,23 @@ const std::string kVersionValue = "v3";
 
 QVMucRequestPath& QVMucRequestPath::segment(const std::string& text) {
   mSegments += "/" + QVDNSManager::url_encode(text);
+  mLastSegmentEmpty = text.empty();
   return *this;
 }
 
 QVMucRequestPath& QVMucRequestPath::listSegment(const std::vector<std::string>& texts) {
-  mSegments += "/";
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) mSegments += ",";
-    mSegments += QVDNSManager::url_encode(texts[i]);
-  }
+  mSegments += "/" + joinedList(texts);
+  mLastSegmentEmpty = texts.empty();
   return *this;
+}
+
+std::string QVMucRequestPath::joinedList(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) joined += ",";
+    joined += QVDNSManager::url_encode(texts[i]);
+  }
+  return joined;
 }
 
 QVMucRequestPath& QVMucRequestPath::leadingParameter(const std::string& name,

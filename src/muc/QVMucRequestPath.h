@@ -39,7 +39,13 @@ class QVMucRequestPath {
   // Leaves the device resource out of this request (it is in by default).
   QVMucRequestPath& withoutResource();
 
+  // The encoded texts joined with ",", as listSegment writes them after its "/".
+  static std::string joinedList(const std::vector<std::string>& texts);
+
   bool hasResource() const { return mHasResource; }
+  // True when the last segment written is empty (an empty text or list): the path then
+  // ends in "/" and names the collection above it rather than one element.
+  bool endsWithEmptySegment() const { return mLastSegmentEmpty; }
   // The segments, "?", the leading parameters and "version=v3".
   std::string head() const;
   // "&name=value" for each trailing parameter, in order.
@@ -54,6 +60,7 @@ class QVMucRequestPath {
   Parameters mLeading;
   Parameters mTrailing;
   bool mHasResource = true;
+  bool mLastSegmentEmpty = false;
 };
 
 }  // namespace quorvex

@@ -202,6 +202,16 @@ TEST_F(QVConfigManagerTest, ClearingTheLoginLeavesTheTokenSaveTimeAtZero) {
   EXPECT_EQ(manager->loginInfo().loginToken(), "");
 }
 
+TEST_F(QVConfigManagerTest, TheUserNameIsOneValueForTheLockedAndTheLoginRecordForms) {
+  manager->setUserName("bob");
+  EXPECT_EQ(manager->userName(), "bob");
+  EXPECT_EQ(manager->loginInfo().loginUser(), "bob");
+  manager->loginInfo().loginUser() = "carol";
+  EXPECT_EQ(manager->userName(), "carol");
+  manager->clearLoginInfo();
+  EXPECT_EQ(manager->userName(), "");
+}
+
 TEST_F(QVConfigManagerTest, PasswordAndTokenReachNeitherTheLogNorTheFile) {
   const std::string password = "pw-5b1f0e";
   const std::string token = "token-9c2d7a";

@@ -166,5 +166,21 @@ TEST(FakeHttpServerTest, StopEndsAPendingDelayAtOnce) {
   EXPECT_EQ("", answer);
 }
 
+TEST(FakeHttpServerTest, ReleasedDelaysAnswerAsScriptedAtOnce) {
+  FakeHttpServer server;
+  server.answer("GET", "/slow", FakeHttpAnswer::ok("late").delayed(std::chrono::minutes(5)));
+  std::string answer;
+  std::thread client([&] {
+    answer = exchange(server.port(), "GET /slow HTTP/1.1\r\nHost: t\r\n\r\n");
+  });
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+  const auto start = std::chrono::steady_clock::now();
+  server.releaseDelays();
+  client.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ("HTTP/1.1 200 OK", statusLine(answer));
+  EXPECT_EQ("late", bodyOf(answer));
+}
+
 }  // namespace
 }  // namespace quorvex

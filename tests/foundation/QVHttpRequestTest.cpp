@@ -78,6 +78,20 @@ TEST_F(QVHttpRequestTest, DeleteWithEmptyParametersSendsNoBody) {
   EXPECT_FALSE(sent.hasHeader("Content-Length"));
 }
 
+TEST_F(QVHttpRequestTest, PostAndPutWithoutABodyAnnounceAnEmptyOne) {
+  for (const char* method : {"POST", "PUT"}) {
+    mServer.answer(method, "/shield", FakeHttpAnswer::ok("done"));
+    QVHttpRequest request(mServer.url("/shield"), Headers(), Params(), kTimeout);
+    std::string response;
+    EXPECT_EQ(200, request.performWithMethod(response, method)) << method;
+    EXPECT_EQ("done", response) << method;
+    const FakeHttpRecord sent = mServer.lastRequest();
+    EXPECT_EQ(method, sent.method);
+    EXPECT_EQ("", sent.body) << method;
+    EXPECT_EQ("0", sent.header("Content-Length")) << method;
+  }
+}
+
 TEST_F(QVHttpRequestTest, BodyTextIsSentVerbatimWithTheCallersMethod) {
   mServer.answer("PUT", "/profile", FakeHttpAnswer::ok());
   QVHttpRequest request(mServer.url("/profile"), Headers(), Params(), kTimeout);

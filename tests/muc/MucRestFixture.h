@@ -5,6 +5,8 @@
 #ifndef QUORVEX_TESTS_MUCRESTFIXTURE_H
 #define QUORVEX_TESTS_MUCRESTFIXTURE_H
 
+#include <rapidjson/document.h>
+
 #include <memory>
 #include <string>
 
@@ -24,9 +26,11 @@ constexpr const char* kRoomsPath = "/org/app/chatrooms/";
 class OpenMucManager : public QVMucManager {
  public:
   using QVMucManager::QVMucManager;
+  using QVMucManager::addUrlMemeberList;
   using QVMucManager::checkRetry;
   using QVMucManager::getUrlAppendMultiResource;
   using QVMucManager::processGeneralRESTResponseError;
+  using QVMucManager::processMucsListRESTResponseError;
 };
 
 class MucRestFixture : public RestFixture {
@@ -43,6 +47,26 @@ class MucRestFixture : public RestFixture {
 
   OpenMucManager& worker(bool chatroom) { return chatroom ? *rooms : *groups; }
   static std::string collection(bool chatroom) { return chatroom ? kRoomsPath : kGroupsPath; }
+
+  // Scripts a successful JSON answer.
+  void answerJson(const std::string& method, const std::string& path, const std::string& body) {
+    rest.answer(method, path, FakeHttpAnswer::ok(body, "application/json"));
+  }
+  // The body of a recorded request parsed as JSON; a null value when it has none, and a
+  // value that is no object when it does not parse as one.
+  static rapidjson::Document jsonBody(const FakeHttpRecord& sent) {
+    rapidjson::Document body;
+    if (!sent.body.empty()) body.Parse(sent.body.c_str());
+    return body;
+  }
+
+  // The member `key` of a JSON object; a null value when there is none.
+  static const rapidjson::Value& field(const rapidjson::Value& object, const char* key) {
+    static const rapidjson::Value none;
+    if (!object.IsObject()) return none;
+    const auto found = object.FindMember(key);
+    return found == object.MemberEnd() ? none : found->value;
+  }
 
   // A specification answer for `id` that every reader accepts.
   static std::string specification(const std::string& id) {

@@ -16,26 +16,33 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
     QVMucRequestPath path;
     const char* head;
     const char* tail;
+    bool endsWithEmptySegment;
   };
   const Case cases[] = {
       {"an id with separators", QVMucRequestPath().segment("chatgroups").segment("g/1 x?&="),
-       "/chatgroups/g%2F1%20x%3F%26%3D?version=v3", ""},
+       "/chatgroups/g%2F1%20x%3F%26%3D?version=v3", "", false},
       {"a name list", QVMucRequestPath().segment("chatrooms").segment("r1").segment("users")
                           .listSegment({"a,b", "c d"}),
-       "/chatrooms/r1/users/a%2Cb,c%20d?version=v3", ""},
+       "/chatrooms/r1/users/a%2Cb,c%20d?version=v3", "", false},
       {"an empty list", QVMucRequestPath().segment("users").listSegment({}),
-       "/users/?version=v3", ""},
+       "/users/?version=v3", "", true},
+      {"an empty segment", QVMucRequestPath().segment("admin").segment(""),
+       "/admin/?version=v3", "", true},
       {"leading and trailing parameters",
        QVMucRequestPath().segment("users").segment("a b").segment("joined_chatgroups")
            .leadingParameter("detail", "true").parameter("pagenum", "1")
            .parameter("cursor", "c/1&x"),
-       "/users/a%20b/joined_chatgroups?detail=true&version=v3", "&pagenum=1&cursor=c%2F1%26x"},
+       "/users/a%20b/joined_chatgroups?detail=true&version=v3", "&pagenum=1&cursor=c%2F1%26x",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.path.head(), c.head) << c.name;
     EXPECT_EQ(c.path.tail(), c.tail) << c.name;
     EXPECT_TRUE(c.path.hasResource()) << c.name;
+    EXPECT_EQ(c.path.endsWithEmptySegment(), c.endsWithEmptySegment) << c.name;
   }
+  EXPECT_EQ(QVMucRequestPath::joinedList({"a,b", "c d"}), "a%2Cb,c%20d");
+  EXPECT_EQ(QVMucRequestPath::joinedList({}), "");
   EXPECT_FALSE(QVMucRequestPath().segment("ban").withoutResource().hasResource());
 }
 

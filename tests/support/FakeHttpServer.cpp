@@ -341,16 +341,26 @@ void FakeHttpServer::clearRequests() {
   mRequests.clear();
 }
 
+void FakeHttpServer::releaseDelays() {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mReleases;
+  }
+  mChanged.notify_all();
+}
+
 FakeHttpAnswer FakeHttpServer::receive(Connection& connection) {
   const FakeHttpRecord record = FakeHttpRecord::parse(connection.raw());
   FakeHttpAnswer answer;
+  unsigned releases = 0;
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mRequests.push_back(record);
     answer = nextAnswerLocked(record.method, record.path);
+    releases = mReleases;
   }
   mChanged.notify_all();
-  if (answer.delay.count() > 0 && !waitWhileConnected(connection, answer.delay)) {
+  if (answer.delay.count() > 0 && !waitWhileConnected(connection, answer.delay, &releases)) {
     answer.drop = true;
   }
   return answer;
@@ -370,12 +380,13 @@ FakeHttpAnswer FakeHttpServer::nextAnswerLocked(const std::string& method,
 }
 
 bool FakeHttpServer::waitWhileConnected(Connection& connection,
-                                        std::chrono::milliseconds duration) const {
+                                        std::chrono::milliseconds duration,
+                                        const unsigned* releases) const {
   const auto deadline = std::chrono::steady_clock::now() + duration;
   std::unique_lock<std::mutex> lock(mMutex);
   while (!mStopping) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return true;
+    if (now >= deadline || (releases && mReleases != *releases)) return true;
     if (connection.peerHasLeft()) return false;
     mChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kWaitSlice,
                                                                           deadline - now));

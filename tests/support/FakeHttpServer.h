@@ -20,6 +20,7 @@
 // ScopedHttpTestOverrides.h).
 //
 // Each connection carries one request (the server answers "Connection: close").
+// releaseDelays() sends delayed answers at once.
 // stop() (also run by the destructor) ends pending delays and stalls at once, closes the
 // listener and waits for the server's threads. All members may be called from any thread.
 #ifndef QUORVEX_TESTS_FAKEHTTPSERVER_H
@@ -76,6 +77,10 @@ class FakeHttpServer {
   // Waits until `count` requests have arrived; false when the wait ran out first.
   bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
   void clearRequests();
+  // Ends at once the delay of every request received so far; those answers then go out as
+  // scripted. With a long delay it holds an answer until the test has done what must happen
+  // while the answer is pending.
+  void releaseDelays();
 
   void stop();
 
@@ -92,8 +97,10 @@ class FakeHttpServer {
   // delay cut short turns the answer into a dropped connection.
   FakeHttpAnswer receive(Connection& connection);
   FakeHttpAnswer nextAnswerLocked(const std::string& method, const std::string& path);
-  // Waits up to `duration`; false when the server stops or the client goes away first.
-  bool waitWhileConnected(Connection& connection, std::chrono::milliseconds duration) const;
+  // Waits up to `duration`; false when the server stops or the client goes away first. With
+  // `releases` (the count when the request arrived), releaseDelays() also ends it (true).
+  bool waitWhileConnected(Connection& connection, std::chrono::milliseconds duration,
+                          const unsigned* releases = nullptr) const;
   bool isStopping() const;
 
   Options mOptions;
@@ -105,6 +112,8 @@ class FakeHttpServer {
   mutable std::mutex mMutex;
   mutable std::condition_variable mChanged;
   bool mStopping = false;
+  // Counts releaseDelays() calls: a delay ends once it differs from its count at arrival.
+  unsigned mReleases = 0;
   std::map<std::pair<std::string, std::string>, Script> mScripts;
   std::vector<FakeHttpRecord> mRequests;
 
