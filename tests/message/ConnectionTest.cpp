@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <string>
+#include <vector>
+
 #include "Connection.h"
 #include "LogCapture.h"
 #include "QVTransaction.h"
@@ -107,10 +110,12 @@ TEST_F(ConnectionTest, SingleBindFailuresNamePositionAndType) {
 
 TEST_F(ConnectionTest, StepCodesOfWritesWithoutLogLines) {
   test::LogCapture log;
+  // The line of the fixture's open may still be on its way to the receivers.
+  const std::vector<std::string> before = log.lines();
   EXPECT_EQ(SQLITE_DONE, connection.StepSql("INSERT INTO t (a, b) VALUES (?, ?)", {1, "x"}));
   EXPECT_EQ(SQLITE_CONSTRAINT,
             connection.StepSql("INSERT INTO t (a, b) VALUES (?, ?)", {1, "y"}));
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(before, log.lines());
   EXPECT_EQ(1, connection.GetLastInsertId());
   EXPECT_EQ(1, count());
 }
