@@ -219,7 +219,8 @@ TEST(QVTimerTest, ThrowingCallbackStopsTheTimerWithoutEndingTheProcess) {
                 true);
   ASSERT_TRUE(calls.waitFor(1));
   ASSERT_TRUE(eventually([&] { return !timer.isRunning(); }));
-  EXPECT_TRUE(errors.contains("threw: boom"));
+  // The timer may stop before its thread has finished writing the error line.
+  EXPECT_TRUE(eventually([&] { return errors.contains("threw: boom"); }));
   // The timer can be started again.
   timer.start(10, again.callback(), false);
   ASSERT_TRUE(again.waitFor(1));
