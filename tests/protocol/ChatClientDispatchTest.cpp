@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ChatClientFixture.h"
+#include "FakeWire.h"
+#include "Statistics.h"
+#include "StatisticsBody.h"
+#include "UnreadDL.h"
+
+namespace quorvex {
+namespace protocol {
+namespace {
+
+using test::ConnectionScript;
+using test::ReceivedFrame;
+using test::SyncPage;
+namespace answer = test::answer;
+namespace wire = test::wire;
+
+const pb::JID kBob = wire::jid("bob", "d");
+
+pb::Meta textFromBob(unsigned long long id) {
+  return wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, kBob, wire::jid("alice"), "hi"),
+                        id);
+}
+
+pb::Meta commandFromBob(pb::MessageBody_Type type, const std::string& action,
+                        unsigned long long id) {
+  return wire::chatMeta(wire::commandBody(type, kBob, wire::jid("alice"), action), id);
+}
+
+// The queue requests the server received, as "name key".
+std::vector<std::string> queueRequests(const std::vector<ReceivedFrame>& frames) {
+  std::vector<std::string> requests;
+  for (const ReceivedFrame& frame : frames) {
+    if (!frame.isQueueRequest()) continue;
+    requests.push_back(frame.sync->queue().name() + " " + std::to_string(frame.sync->key()));
+  }
+  return requests;
+}
+
+class ChatClientDispatchTest : public ChatClientTest {
+ protected:
+  ChatClientDispatchTest()
+      : mChat(mJournal), mRoster(mJournal), mMuc(mJournal), mMultiDevices(mJournal) {
+    mClient->registerChatHandler(&mChat);
+    mClient->registerRosterHandler(&mRoster);
+    mClient->registerMucHandler(&mMuc);
+    mClient->registerMultiDevicesHandler(&mMultiDevices);
+  }
+  ~ChatClientDispatchTest() override {
+    mThread.reset();
+    mClient->removeChatHandler(&mChat);
+    mClient->removeRosterHandler(&mRoster);
+    mClient->removeMucHandler(&mMuc);
+    mClient->removeMultiDevicesHandler(&mMultiDevices);
+  }
+
+  // What the handlers heard from one pushed page, without the listeners' lines.
+  std::vector<std::string> dispatched(const std::vector<pb::Meta>& metas) {
+    const std::size_t before = mJournal.entries().size();
+    EXPECT_TRUE(mServer.pushMetas(mServer.connectionCount() - 1, metas));
+    settle();
+    std::vector<std::string> heard;
+    const std::vector<std::string> all = mJournal.entries();
+    for (std::size_t i = before; i < all.size(); ++i) {
+      if (all[i] != "pong") heard.push_back(all[i]);
+    }
+    return heard;
+  }
+
+  RecordingChatHandler mChat;
+  RecordingRosterHandler mRoster;
+  RecordingMucHandler mMuc;
+  RecordingMultiDevicesHandler mMultiDevices;
+};
+
+TEST_F(ChatClientDispatchTest, MetasGoByNamespaceWithTheChatMessagesOfAPageLast) {
+  logIn();
+  const pb::Meta roster =
+      wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {wire::jid("alice")}, 10, "v1");
+  const pb::Meta muc = wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 12);
+  pb::Meta unnamed = textFromBob(14);
+  unnamed.clear_ns();
+  const std::vector<std::string> expected = {"roster 2 from bob  v1", "muc 2 g1",
+                                             "messages 11 13"};
+  EXPECT_EQ(dispatched({roster, textFromBob(11), muc, unnamed, textFromBob(13)}), expected);
+}
+
+TEST_F(ChatClientDispatchTest, StatisticsOrdersCloseOrReportAndLaterMetasStillGo) {
+  const struct {
+    int operation;
+    const char* location;
+    std::vector<std::string> heard;
+  } rows[] = {
+      {0, "acks of g1", {"groupack acks of g1", "messages 2"}},
+      {0, "", {"groupack ", "messages 2"}},
+      {-1, "", {"messages 2"}},
+      {1, "", {"disconnect 12", "messages 2"}},
+      {2, "", {"disconnect 13", "messages 2"}},
+      {3, "", {"disconnect 19", "messages 2"}},
+      {4, "", {"disconnect 20", "messages 2"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.operation);
+    logIn();
+    const std::size_t before = mJournal.entries().size();
+    ASSERT_TRUE(mServer.pushMetas(mServer.connectionCount() - 1,
+                                  {wire::statisticsMeta(row.operation, 1, row.location),
+                                   textFromBob(2)}));
+    ASSERT_TRUE(mJournal.waitFor("messages 2", static_cast<int>(&row - rows) + 1));
+    const std::vector<std::string> all = mJournal.entries();
+    std::vector<std::string> heard;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      if (all[i] != "pong") heard.push_back(all[i]);  // the login's own pong comes any time
+    }
+    EXPECT_EQ(heard, row.heard);
+    if (row.heard.size() == 2 && row.heard[0].rfind("disconnect", 0) == 0) continue;
+    disconnectOnConnectionThread(ConnClosedByClient);
+  }
+}
+
+TEST_F(ChatClientDispatchTest, OwnOperationsFromAnotherDeviceGoToTheMultiDeviceHandlers) {
+  const pb::JID self = wire::jid("alice", "d");
+  const pb::JID phone = wire::jid("alice", "d", "phone");
+  const pb::JID here = wire::jid("alice", "d", "r1");  // the resource the login was given
+  const struct {
+    const char* name;
+    pb::Meta meta;
+    const char* heard;
+  } rows[] = {
+      {"contact on my phone",
+       wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {phone}, 1, "v7"),
+       "multi-contact 2 bob v7"},
+      {"contact on this device",
+       wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {here}, 2, "v7"),
+       "roster 2 from bob  v7"},
+      {"contact with two recipients",
+       wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {phone, wire::jid("carol")}, 3, "v7"),
+       "roster 2 from bob  v7"},
+      {"contact without a resource",
+       wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {self}, 4, "v7"),
+       "roster 2 from bob  v7"},
+      {"group by me on my phone",
+       wire::mucMeta(pb::MUCBody_Operation_KICK, wire::jid("g1"), phone, {kBob}, 5),
+       "multi-group 10 g1 1"},
+      {"group by me without a resource",
+       wire::mucMeta(pb::MUCBody_Operation_KICK, wire::jid("g1"), self, {kBob}, 6), "muc 10 g1"},
+      {"group by me on this device",
+       wire::mucMeta(pb::MUCBody_Operation_KICK, wire::jid("g1"), here, {kBob}, 7), "muc 10 g1"},
+      {"group by bob on his phone",
+       wire::mucMeta(pb::MUCBody_Operation_KICK, wire::jid("g1"), wire::jid("bob", "d", "phone"),
+                     {}, 8),
+       "muc 10 g1"},
+  };
+  logIn();
+  for (const auto& row : rows) {
+    EXPECT_EQ(dispatched({row.meta}), std::vector<std::string>{row.heard}) << row.name;
+  }
+}
+
+TEST_F(ChatClientDispatchTest, PagesAreFollowedByTheirNextKey) {
+  logIn();
+  ASSERT_TRUE(mServer.pushPage(0, wire::jid("q"), SyncPage{{textFromBob(1)}, 42, false}));
+  ASSERT_TRUE(mServer.waitUntil(
+      [](const std::vector<ReceivedFrame>& frames) { return !queueRequests(frames).empty(); }));
+  EXPECT_EQ(queueRequests(mServer.frames()), std::vector<std::string>{"q 42"});
+  ASSERT_TRUE(mJournal.waitFor("messages 1"));
+  bool loggedAsError = false;
+  for (const auto& line : mLog.lines()) {
+    loggedAsError |= line.level == LogLevelError && line.text.rfind("SEND:\n", 0) == 0 &&
+                     line.text.find("key : 42") != std::string::npos;
+  }
+  EXPECT_TRUE(loggedAsError);
+}
+
+TEST_F(ChatClientDispatchTest, QueueStartsAreSuppressedForTwentySecondsOnTheClientsClock) {
+  std::vector<SyncPage> notLast(8, SyncPage{{}, 0, false});
+  mServer.setDefaultScript(ConnectionScript().queuePages("q", notLast));
+  logIn();
+  const JID q("q");
+  const struct {
+    long long advance;
+    unsigned long long key;
+    bool sent;
+  } steps[] = {{0, 0, true}, {0, 0, false}, {19, 0, false}, {0, 5, true},
+               {19, 0, false}, {1, 0, true}};
+  int expected = 0;
+  for (const auto& step : steps) {
+    mNow += step.advance;
+    EXPECT_EQ(mClient->syncQueue(q, step.key), step.sent) << "key " << step.key;
+    expected += step.sent ? 1 : 0;
+  }
+  ASSERT_TRUE(mServer.waitUntil([&](const std::vector<ReceivedFrame>& frames) {
+    return static_cast<int>(queueRequests(frames).size()) >= expected;
+  }));
+  EXPECT_EQ(queueRequests(mServer.frames()),
+            (std::vector<std::string>{"q 0", "q 5", "q 0"}));
+
+  // Its last page ends the suppression, and so does a new connection.
+  ASSERT_TRUE(mServer.pushPage(0, wire::jid("q"), SyncPage{{}, 0, true}));
+  settle();
+  EXPECT_TRUE(mClient->syncQueue(q, 0));
+  disconnectOnConnectionThread(ConnClosedByClient);
+  logIn();
+  EXPECT_TRUE(mClient->syncQueue(q, 0));
+}
+
+TEST_F(ChatClientDispatchTest, UnreadQueuesAreAskedForThenAPong) {
+  mServer.setDefaultScript(ConnectionScript().unreadAnswers(
+      {answer::unread({{wire::jid("q1"), 3}, {wire::jid("q2"), 1}})}));
+  logIn();
+  ASSERT_TRUE(mJournal.waitFor("pong"));
+  ASSERT_TRUE(mServer.waitUntil(
+      [](const std::vector<ReceivedFrame>& frames) { return queueRequests(frames).size() >= 2; }));
+  EXPECT_EQ(queueRequests(mServer.frames()), (std::vector<std::string>{"q1 0", "q2 0"}));
+  EXPECT_EQ(mJournal.entries(), (std::vector<std::string>{"connect", "pong"}));
+
+  ASSERT_TRUE(mServer.push(0, answer::pong()));
+  ASSERT_TRUE(mJournal.waitFor("pong", 2));
+  RecordingLogHandler::Line line;
+  EXPECT_TRUE(mLog.find("NO unread queue, an response for ping?", line));
+}
+
+TEST_F(ChatClientDispatchTest, UnreadAnswerOffAReadyConnectionSendsAndTellsNothing) {
+  pb::CommUnreadDL twoQueues;
+  twoQueues.add_unread()->mutable_queue()->set_name("q1");
+  twoQueues.add_unread()->mutable_queue()->set_name("q2");
+  mClient->handleUnread(UnreadDL(twoQueues.SerializeAsString()));
+  mClient->handleUnread(UnreadDL(std::string()));
+  EXPECT_TRUE(mJournal.entries().empty()) << "no pong before a login";
+  EXPECT_EQ(mServer.connectionCount(), 0);
+}
+
+TEST_F(ChatClientDispatchTest, UnreadRedirectPongsOnlyOnceLoggedIn) {
+  const std::string redirect = "redirect 127.0.0.1:7001";
+  mServer.setDefaultScript(ConnectionScript().provisionAnswers(
+      {answer::unreadStatus(5, {{"127.0.0.1", 7001}})}));
+  ASSERT_TRUE(connect());
+  ASSERT_TRUE(mJournal.waitFor(redirect));
+  EXPECT_EQ(mJournal.entries(), std::vector<std::string>{redirect});
+
+  disconnectOnConnectionThread(ConnClosedByClient);
+  mServer.setDefaultScript(ConnectionScript());
+  logIn();
+  settle();
+  ASSERT_TRUE(mServer.push(1, answer::unreadStatus(5, {{"127.0.0.1", 7001}})));
+  ASSERT_TRUE(mJournal.waitFor(redirect, 2));
+  const std::vector<std::string> all = mJournal.entries();
+  const std::vector<std::string> tail(all.end() - 2, all.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"pong", redirect}));
+}
+
+TEST_F(ChatClientDispatchTest, InteractionTimeFollowsWhatTheUserDoes) {
+  EXPECT_TRUE(mClient->hasFreeForSeconds(0)) << "never interacted";
+  EXPECT_TRUE(mClient->hasFreeForSeconds(1000000));
+  logIn();  // a successful login counts
+  mNow += 30;
+  EXPECT_FALSE(mClient->hasFreeForSeconds(30));
+  mNow += 1;
+  EXPECT_TRUE(mClient->hasFreeForSeconds(30));
+
+  const struct {
+    const char* name;
+    std::vector<pb::Meta> metas;
+    bool counts;
+  } rows[] = {
+      {"own command alone", {commandFromBob(pb::MessageBody_Type_CHAT, "qv_sync", 1)}, false},
+      {"own command of the other prefix",
+       {commandFromBob(pb::MessageBody_Type_CHAT, "quorvex::debug", 2)},
+       false},
+      {"bare prefix", {commandFromBob(pb::MessageBody_Type_CHAT, "qv_", 3)}, true},
+      {"read acknowledgement", {commandFromBob(pb::MessageBody_Type_READ_ACK, "qv_x", 4)}, true},
+      {"own command with another message",
+       {commandFromBob(pb::MessageBody_Type_CHAT, "qv_sync", 5), textFromBob(6)},
+       true},
+      {"text", {textFromBob(7)}, true},
+      {"group operation", {wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 8)},
+       true},
+      {"contact operation",
+       {wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {wire::jid("alice")}, 9)},
+       true},
+      {"group read acknowledgements", {wire::statisticsMeta(0, 10, "acks")}, false},
+  };
+  for (const auto& row : rows) {
+    mNow += 100;
+    dispatched(row.metas);
+    EXPECT_EQ(mClient->hasFreeForSeconds(50), !row.counts) << row.name;
+  }
+
+  mNow += 100;
+  const int pongs = mJournal.count("pong");
+  ASSERT_TRUE(mClient->sendPing());
+  ASSERT_TRUE(mJournal.waitFor("pong", pongs + 1));
+  EXPECT_TRUE(mClient->hasFreeForSeconds(50)) << "a keep-alive is no interaction";
+  ASSERT_TRUE(mClient->syncQueue(JID("q"), 0));
+  EXPECT_TRUE(mClient->hasFreeForSeconds(50)) << "nor is a queue request";
+  Statistics presence(new StatisticsBody());
+  ASSERT_TRUE(mClient->send(presence, nullptr, -1, true));
+  EXPECT_FALSE(mClient->hasFreeForSeconds(0)) << "a send is";
+}
+
+TEST_F(ChatClientDispatchTest, NoticeAsksForItsQueue) {
+  logIn();
+  ASSERT_TRUE(mServer.pushNotice(0, wire::jid("inbox")));
+  ASSERT_TRUE(mServer.waitUntil(
+      [](const std::vector<ReceivedFrame>& frames) { return !queueRequests(frames).empty(); }));
+  EXPECT_EQ(queueRequests(mServer.frames()), std::vector<std::string>{"inbox 0"});
+}
+
+}  // namespace
+}  // namespace protocol
+}  // namespace quorvex
