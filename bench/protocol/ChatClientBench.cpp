@@ -1,0 +1,272 @@
+// Send to tracked answer on loopback: a logged-in chat client sends a chat message with a
+// tracking handler and the sending thread waits for the server's acknowledgement to reach
+// that handler on the connection thread, as the chat manager's send does. Beside it, in the
+// same run and against the same fake message server, a raw socket sends the very bytes the
+// client wrote for that message and reads the acknowledgement's bytes back: what remains is
+// the loopback, the server and nothing of the client.
+//
+// Zlib is agreed at login in both rows; the argument turns payload encryption off (0) or on
+// (1). Each row is 10,000 round trips; p50 and p99 are in microseconds. The logs keep
+// warnings and errors, as a deployed client's do: no frame dumps, no per-payload lines, and
+// the main log goes to a folder of the run's own.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChatClient.h"
+#include "FakeMessageServer.h"
+#include "LoopbackSocket.h"
+#include "Message.h"
+#include "MessageBody.h"
+#include "MessageBodyContent.h"
+#include "Percentile.h"
+#include "QVCryptoAdapter.h"
+#include "QVEncryptUtils.h"
+#include "QVLog.h"
+
+namespace {
+
+using quorvex::QVCryptoAdapter;
+using quorvex::QVEncryptUtils;
+using quorvex::QVLog;
+using quorvex::protocol::ChatClient;
+using quorvex::protocol::ConnectionError;
+using quorvex::protocol::ConnectionListener;
+using quorvex::protocol::JID;
+using quorvex::protocol::Message;
+using quorvex::protocol::MessageBody;
+using quorvex::protocol::MessageBodyContent;
+using quorvex::protocol::SyncDL;
+using quorvex::protocol::SyncTrackHandler;
+using quorvex::test::FakeMessageServer;
+using quorvex::test::LoopbackSocket;
+using quorvex::test::ReceivedFrame;
+
+constexpr int kRoundTrips = 10000;
+constexpr auto kAnswerWait = std::chrono::seconds(10);
+
+std::string payloadIv() {
+  return std::string(reinterpret_cast<const char*>(QVEncryptUtils::initVector()),
+                     QVEncryptUtils::kInitVectorLength);
+}
+
+// The main log in a fresh folder, warnings and errors only, for the life of the program.
+void quietMainLog() {
+  static const bool done = [] {
+    char folder[] = "/tmp/qv_bench_log_XXXXXX";
+    if (::mkdtemp(folder)) QVLog::getInstance(0)->setLogPath(folder);
+    QVLog::getInstance(0)->setLogLevel(QVLog::LOG_WARNING);
+    return true;
+  }();
+  (void)done;
+}
+
+// A message of a few sentences, enough for zlib to shrink.
+std::unique_ptr<Message> chatMessage() {
+  auto* content = new MessageBodyContent(MessageBodyContent::TEXT);
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += "See you at the station at eight, the train leaves at nine. ";
+  content->setText(text);
+  auto* body = new MessageBody(MessageBody::CHAT, JID("alice"), JID("bob"), content);
+  return std::make_unique<Message>(JID("bob", "org#app", "d", ""), body, 0ULL);
+}
+
+// Wakes the sending thread when the connection thread hands it an answer.
+class AnswerWaiter : public SyncTrackHandler, public ConnectionListener {
+ public:
+  void handleSync(const SyncDL&) override { signal(mAnswers); }
+  void onConnect() override { signal(mConnects); }
+  void onDisconnect(ConnectionError) override {}
+  void onTLSConnect(quorvex::protocol::CertInfo const&) override {}
+  void onPong() override {}
+  void onRedirect(std::string const&, int) override {}
+
+  long answers() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mAnswers;
+  }
+  bool waitForAnswers(long count) { return waitFor(mAnswers, count); }
+  bool waitForConnect() { return waitFor(mConnects, 1); }
+
+ private:
+  void signal(long& counter) {
+    {
+      std::lock_guard<std::mutex> guard(mMutex);
+      ++counter;
+    }
+    mChanged.notify_all();
+  }
+  bool waitFor(long& counter, long count) {
+    std::unique_lock<std::mutex> guard(mMutex);
+    return mChanged.wait_for(guard, kAnswerWait, [&] { return counter >= count; });
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  long mAnswers = 0;
+  long mConnects = 0;
+};
+
+// A chat client logged in to the server, with its connection thread receiving.
+class LoggedInClient {
+ public:
+  LoggedInClient(const FakeMessageServer& server, bool encrypt) {
+    quietMainLog();
+    mClient.registerConnectionListener(&mWaiter);
+    mClient.setServer(server.host(), server.port());
+    mClient.setJid(JID("alice", "org#app", "d", "bench"), "$t$bench-token");
+    mClient.setCryptoHandler(&mCipher);
+    if (encrypt) {
+      mClient.setEncryptPublicKey(server.publicKeyPem());
+      mClient.setEncryptType(quorvex::protocol::ENCRYPT_AES_128);
+    }
+    mReceiver = std::thread([this] {
+      if (!mClient.connect(false, 5)) return;
+      while (!mStop) mClient.recv(100000);
+    });
+    if (!mWaiter.waitForConnect()) throw std::runtime_error("the client did not log in");
+  }
+  ~LoggedInClient() {
+    mStop = true;
+    mReceiver.join();
+    mClient.removeConnectionListener(&mWaiter);
+    mClient.removeSyncHandler(&mWaiter);
+  }
+
+  ChatClient& client() { return mClient; }
+  AnswerWaiter& waiter() { return mWaiter; }
+
+ private:
+  QVCryptoAdapter mCipher;
+  AnswerWaiter mWaiter;
+  ChatClient mClient;
+  std::atomic<bool> mStop{false};
+  std::thread mReceiver;
+};
+
+// The blocking loopback socket of the raw row.
+class RawSocket {
+ public:
+  explicit RawSocket(int port) : mSocket(LoopbackSocket::connectTo(port)) {
+    if (mSocket < 0) throw std::runtime_error("no loopback connection");
+  }
+  ~RawSocket() { ::close(mSocket); }
+  bool send(const std::string& bytes) {
+    return ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // One whole frame: its four length bytes, then as many bytes as they announce.
+  bool readFrame(std::string& frame) {
+    frame.clear();
+    if (!readExactly(frame, 4)) return false;
+    const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(frame[0])) << 24) |
+                               (static_cast<std::size_t>(static_cast<unsigned char>(frame[1])) << 16) |
+                               (static_cast<std::size_t>(static_cast<unsigned char>(frame[2])) << 8) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(frame[3]));
+    return readExactly(frame, 4 + length);
+  }
+
+ private:
+  bool readExactly(std::string& into, std::size_t count) {
+    char chunk[8192];
+    while (into.size() < count) {
+      pollfd entry{mSocket, POLLIN, 0};
+      if (::poll(&entry, 1, 10000) <= 0) return false;
+      const ssize_t got = ::recv(mSocket, chunk, std::min(sizeof chunk, count - into.size()), 0);
+      if (got <= 0) return false;
+      into.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+
+  int mSocket;
+};
+
+// Times every round trip of the run; a round trip that fails ends it with `failure`.
+template <class RoundTrip>
+void timeRoundTrips(benchmark::State& state, const char* failure, RoundTrip roundTrip) {
+  std::vector<double> samples;
+  samples.reserve(kRoundTrips);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!roundTrip()) {
+      state.SkipWithError(failure);
+      return;
+    }
+    samples.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  state.counters["p50_us"] = quorvex::bench::percentile(samples, 0.5);
+  state.counters["p99_us"] = quorvex::bench::percentile(samples, 0.99);
+  state.SetLabel(state.range(0) ? "zlib+aes" : "zlib");
+}
+
+void BM_ChatClientSendToTrackedAnswer(benchmark::State& state) {
+  FakeMessageServer server(FakeMessageServer::Options{payloadIv(), nullptr});
+  LoggedInClient session(server, state.range(0) != 0);
+  std::unique_ptr<Message> message = chatMessage();
+  long answered = session.waiter().answers();
+  timeRoundTrips(state, "no answer to a tracked send", [&] {
+    return session.client().send(*message, &session.waiter(), -1, true) &&
+           session.waiter().waitForAnswers(++answered);
+  });
+}
+
+void BM_RawSocketSendToAnswer(benchmark::State& state) {
+  FakeMessageServer server(FakeMessageServer::Options{payloadIv(), nullptr});
+  std::string login;
+  std::string upload;
+  {
+    // The bytes a chat client writes: its login and one tracked message.
+    LoggedInClient session(server, state.range(0) != 0);
+    std::unique_ptr<Message> message = chatMessage();
+    const long answered = session.waiter().answers();
+    if (!session.client().send(*message, &session.waiter(), -1, true) ||
+        !session.waiter().waitForAnswers(answered + 1)) {
+      state.SkipWithError("the client's frames could not be taken");
+      return;
+    }
+    for (const ReceivedFrame& frame : server.frames()) {
+      if (frame.provision && login.empty()) login = frame.raw;
+      if (frame.isMetaUpload()) upload = frame.raw;
+    }
+  }
+  RawSocket raw(server.port());
+  std::string frame;
+  // The login hands the server the same session key the client's frames were written under.
+  if (!raw.send(login) || !raw.readFrame(frame)) {
+    state.SkipWithError("the raw login was not answered");
+    return;
+  }
+  timeRoundTrips(state, "no answer to a raw upload",
+                 [&] { return raw.send(upload) && raw.readFrame(frame); });
+}
+
+BENCHMARK(BM_ChatClientSendToTrackedAnswer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kRoundTrips)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSocketSendToAnswer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kRoundTrips)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
