@@ -113,9 +113,11 @@ long long QVMessage::localTime() const { return mLock.read(mLocalTime); }
 
 void QVMessage::setLocalTime(long long localTime) { mLock.write(mLocalTime, localTime); }
 
-float QVMessage::getProgress() const { return mLock.read(mProgress); }
+float QVMessage::getProgress() const { return mProgress.load(std::memory_order_relaxed); }
 
-void QVMessage::setProgress(float progress) { mLock.write(mProgress, progress); }
+void QVMessage::setProgress(float progress) {
+  mProgress.store(progress, std::memory_order_relaxed);
+}
 
 std::shared_ptr<QVCallback> QVMessage::callback() const { return mLock.read(mCallback); }
 

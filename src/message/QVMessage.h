@@ -15,13 +15,15 @@
 // the callback are shared.
 //
 // Thread safety: every member may be called from any thread. One recursive lock per message
-// is held for the whole of every accessor, and getters hand out copies, never references.
-// bodies() and ext() copy the container under the lock; the bodies inside guard their own
-// fields (QVMessageBody.h). Setting an attribute always stores a fresh value object, so the
-// values inside an ext() copy never change: treat them as read-only.
+// is held for the whole of every accessor but the progress, which is an atomic value of its
+// own, and getters hand out copies, never references. bodies() and ext() copy the container
+// under the lock; the bodies inside guard their own fields (QVMessageBody.h). Setting an
+// attribute always stores a fresh value object, so the values inside an ext() copy never
+// change: treat them as read-only.
 #ifndef QUORVEX_QVMESSAGE_H
 #define QUORVEX_QVMESSAGE_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -194,7 +196,9 @@ class QVMessage : public QVBaseObject {
   std::shared_ptr<QVCallback> mCallback;
   // Writes the addressing members of the JSON form; set once by the constructor.
   std::unique_ptr<QVMessagePrivate> mPrivate;
-  float mProgress = 0;
+  // Outside the lock: the transfer thread reports progress often, and must not wait for an
+  // encoder or the database writer holding the message.
+  std::atomic<float> mProgress{0};
 };
 
 }  // namespace quorvex

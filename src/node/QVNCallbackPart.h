@@ -59,6 +59,9 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
   std::shared_ptr<QVCallback> coreHolder();
   // The script object; empty once it has been collected.
   Napi::Object scriptObject() const;
+  // The hand-off of the environment the part was made in (any thread): only that
+  // environment's loop may touch the part's script values.
+  const std::shared_ptr<QVNEventHandOff>& handOff() const { return mHandOff; }
 
  private:
   class Refs;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "QVNChatPrivateConfigs.h"
 #include "QVNLog.h"
@@ -97,18 +96,12 @@ QVNChatConfigs::QVNChatConfigs(const Napi::CallbackInfo& info)
 
 template <auto Set>
 void QVNChatConfigs::set(const Napi::CallbackInfo& info) {
-  decltype(QVNValue::argumentOf(Set)) option{};
-  if (mConfigs && QVNValue::fromScript(info[0], &option)) ((*mConfigs).*Set)(option);
+  QVNValue::write<Set>(mConfigs, info[0]);
 }
 
 template <auto Get, class As>
 Napi::Value QVNChatConfigs::get(const Napi::CallbackInfo& info) {
-  if (!mConfigs) return info.Env().Undefined();
-  if constexpr (std::is_void_v<As>) {
-    return QVNValue::toScript(info.Env(), ((*mConfigs).*Get)());
-  } else {
-    return QVNValue::toScript(info.Env(), static_cast<As>(((*mConfigs).*Get)()));
-  }
+  return QVNValue::read<Get, As>(info.Env(), mConfigs);
 }
 
 // Also sets the main log's level at once.

@@ -38,14 +38,12 @@ void QVNChatPrivateConfigs::setChatPrivateConfigs(QVChatPrivateConfigs* settings
 
 template <auto Get>
 Napi::Value QVNChatPrivateConfigs::get(const Napi::CallbackInfo& info) {
-  if (!mSettings) return info.Env().Undefined();
-  return QVNValue::toScript(info.Env(), (mSettings->*Get)());
+  return QVNValue::read<Get>(info.Env(), mSettings);
 }
 
 template <auto Set>
 void QVNChatPrivateConfigs::set(const Napi::CallbackInfo&, const Napi::Value& value) {
-  decltype(QVNValue::argumentOf(Set)) setting{};
-  if (mSettings && QVNValue::fromScript(value, &setting)) (mSettings->*Set)(setting);
+  QVNValue::write<Set>(mSettings, value);
 }
 
 }  // namespace quorvex

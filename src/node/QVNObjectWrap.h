@@ -85,8 +85,9 @@ class QVNObjectWrap : public Napi::ObjectWrap<T> {
   }
 
   // The body of every T::NewInstance: an object made through this environment's
-  // constructor with no arguments; empty, with the script error pending, when that fails.
-  static Napi::Object newInstance(Napi::Env env) {
+  // constructor with the given arguments (none by default); empty, with the script error
+  // pending, when that fails.
+  static Napi::Object newInstance(Napi::Env env, const std::vector<napi_value>& arguments = {}) {
     QVNEnvironment* environment = QVNEnvironment::of(env);
     Napi::Function constructor =
         environment ? environment->constructor(T::kClassName) : Napi::Function();
@@ -95,7 +96,7 @@ class QVNObjectWrap : public Napi::ObjectWrap<T> {
           .ThrowAsJavaScriptException();
       return Napi::Object();
     }
-    return constructor.New({});
+    return constructor.New(arguments);
   }
 };
 

@@ -1,6 +1,6 @@
 // The conversions between script values and the core's plain values that the wrappers share:
-// booleans, signed and unsigned 32-bit integers, doubles, UTF-8 texts and enumerations
-// (which cross as their integer).
+// booleans, signed and unsigned 32-bit integers, 64-bit integers, floats and doubles, UTF-8
+// texts and enumerations (which cross as their integer).
 //
 // fromScript tests the kind first and reads nothing from a value of another kind, so a
 // setter can ignore a wrong argument as the classes do; numbers become signed 32-bit
@@ -28,6 +28,16 @@ class QVNValue {
     return Napi::Number::New(env, value);
   }
   static Napi::Value toScript(Napi::Env env, double value) { return Napi::Number::New(env, value); }
+  static Napi::Value toScript(Napi::Env env, float value) {
+    return Napi::Number::New(env, static_cast<double>(value));
+  }
+  // 64-bit integers become the nearest double: exact up to 2**53.
+  static Napi::Value toScript(Napi::Env env, long long value) {
+    return Napi::Number::New(env, static_cast<double>(value));
+  }
+  static Napi::Value toScript(Napi::Env env, unsigned long value) {
+    return Napi::Number::New(env, static_cast<double>(value));
+  }
   static Napi::Value toScript(Napi::Env env, const std::string& value) {
     return Napi::String::New(env, value);
   }
@@ -46,6 +56,23 @@ class QVNValue {
     *out = value.As<Napi::Number>().Int32Value();
     return true;
   }
+  // The host's int64 conversion: fraction dropped, exact for every integer a Number holds.
+  static bool fromScript(const Napi::Value& value, long long* out) {
+    if (!value.IsNumber()) return false;
+    *out = value.As<Napi::Number>().Int64Value();
+    return true;
+  }
+  static bool fromScript(const Napi::Value& value, double* out) {
+    if (!value.IsNumber()) return false;
+    *out = value.As<Napi::Number>().DoubleValue();
+    return true;
+  }
+  // The nearest float.
+  static bool fromScript(const Napi::Value& value, float* out) {
+    if (!value.IsNumber()) return false;
+    *out = value.As<Napi::Number>().FloatValue();
+    return true;
+  }
   static bool fromScript(const Napi::Value& value, std::string* out) {
     if (!value.IsString()) return false;
     *out = value.As<Napi::String>().Utf8Value();
@@ -62,6 +89,26 @@ class QVNValue {
   // The plain type a setter `void (C::*)(A)` takes.
   template <class C, class A>
   static std::decay_t<A> argumentOf(void (C::*)(A));
+
+  // What a wrapper's getter over one core accessor answers: Get of *record for script,
+  // converted to As first when one is given; undefined when there is no record.
+  template <auto Get, class As = void, class Record>
+  static Napi::Value read(Napi::Env env, const Record& record) {
+    if (!record) return env.Undefined();
+    if constexpr (std::is_void_v<As>) {
+      return toScript(env, ((*record).*Get)());
+    } else {
+      return toScript(env, static_cast<As>(((*record).*Get)()));
+    }
+  }
+  // What a wrapper's setter over one core accessor does: Set of *record with the argument,
+  // when there is a record and the argument is of the kind Set takes (a missing argument,
+  // undefined, never is); otherwise nothing.
+  template <auto Set, class Record>
+  static void write(const Record& record, const Napi::Value& argument) {
+    decltype(argumentOf(Set)) value{};
+    if (record && fromScript(argument, &value)) ((*record).*Set)(value);
+  }
 };
 
 }  // namespace quorvex

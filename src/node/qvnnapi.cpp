@@ -7,9 +7,23 @@
 #include "QVNCallbackObserverHandle.h"
 #include "QVNChatConfigs.h"
 #include "QVNChatPrivateConfigs.h"
+#include "QVNCmdMessageBody.h"
+#include "QVNCustomMessageBody.h"
 #include "QVNEnvironment.h"
 #include "QVNError.h"
+#include "QVNFileMessageBody.h"
+#include "QVNImageMessageBody.h"
+#include "QVNImageSize.h"
+#include "QVNLocationMessageBody.h"
 #include "QVNLog.h"
+#include "QVNMessage.h"
+#include "QVNMessageBody.h"
+#include "QVNMucSetting.h"
+#include "QVNMucSharedFile.h"
+#include "QVNTextMessageBody.h"
+#include "QVNVideoMessageBody.h"
+#include "QVNVideoSize.h"
+#include "QVNVoiceMessageBody.h"
 
 #ifdef QV_NODE_TEST_HOOKS
 #include "QVNTestHooks.h"
@@ -25,19 +39,42 @@ Napi::Value hello(const Napi::CallbackInfo& info) {
   return Napi::String::New(info.Env(), kHelloText);
 }
 
+// The arguments go on as they are, undefined where absent; the "QVMessage" constructor
+// judges them.
+Napi::Value createSendMessage(const Napi::CallbackInfo& info) {
+  return QVNMessage::NewSendInstance(info.Env(), info[0], info[1], info[2], info[3]);
+}
+
+Napi::Value createReceiveMessage(const Napi::CallbackInfo& info) {
+  return QVNMessage::NewRceiveInstance(info.Env(), info[0], info[1], info[2], info[3], info[4]);
+}
+
 using ClassInit = Napi::Object (*)(Napi::Env, Napi::Object);
 
 // Every script class, in the order script code sees them on the exports object. A class
 // joins at its own place in this order, not at the end.
 const ClassInit kClasses[] = {
-    // The message body classes and "QVMessage" come first.
+    QVNMessageBody::Init,
+    QVNTextMessageBody::Init,
+    QVNLocationMessageBody::Init,
+    QVNFileMessageBody::Init,
+    QVNImageSize::Init,
+    QVNImageMessageBody::Init,
+    QVNVoiceMessageBody::Init,
+    QVNVideoSize::Init,
+    QVNVideoMessageBody::Init,
+    QVNCmdMessageBody::Init,
+    QVNCustomMessageBody::Init,
+    QVNMessage::Init,
     QVNCallbackObserverHandle::Init,
     QVNCallback::Init,
     QVNChatPrivateConfigs::Init,
     QVNChatConfigs::Init,
     QVNError::Init,
-    // The listener, information, conversation, manager, result, group, chat-room and
-    // client classes come here.
+    // The listener, information, conversation, manager and result classes come here.
+    QVNMucSetting::Init,
+    QVNMucSharedFile::Init,
+    // The group, chat-room and client classes come here.
     QVNLog::Init,
 };
 
@@ -49,6 +86,9 @@ const ClassInit kClasses[] = {
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   if (!QVNEnvironment::install(env)) return exports;
   exports.Set("hello", Napi::Function::New(env, hello));
+  // "createQVClient" comes here.
+  exports.Set("createSendMessage", Napi::Function::New(env, createSendMessage));
+  exports.Set("createReceiveMessage", Napi::Function::New(env, createReceiveMessage));
   for (const ClassInit init : kClasses) {
     init(env, exports);
     if (env.IsExceptionPending()) return exports;

@@ -37,8 +37,12 @@ const exportOrder = [
   'QVChatroomManagerListener', 'QVChatroomManager', 'QVClient', 'QVLog',
 ];
 // The names built so far; every one of them must be there.
-const built = ['hello', 'QVCallbackObserverHandle', 'QVCallback', 'QVChatPrivateConfigs',
-  'QVChatConfigs', 'QVError', 'QVLog'];
+const built = ['hello', 'createSendMessage', 'createReceiveMessage', 'QVMessageBody',
+  'QVTextMessageBody', 'QVLocationMessageBody', 'QVFileMessageBody', 'QVImageSize',
+  'QVImageMessageBody', 'QVVoiceMessageBody', 'QVVideoSize', 'QVVideoMessageBody',
+  'QVCmdMessageBody', 'QVCustomMessageBody', 'QVMessage', 'QVCallbackObserverHandle',
+  'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError', 'QVMucSetting',
+  'QVMucSharedFile', 'QVLog'];
 
 test('the exports hold known names only, in the order the module defines them', () => {
   const keys = Object.keys(require(addonPath));

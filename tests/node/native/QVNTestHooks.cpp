@@ -17,6 +17,7 @@
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
 #include "QVNLiveCount.h"
+#include "QVNMessageTestHooks.h"
 
 namespace quorvex {
 namespace test {
@@ -260,6 +261,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   for (const auto& [name, function] : functions) {
     hooks.Set(name, Napi::Function::New(env, function, name, state));
   }
+  QVNMessageTestHooks::addTo(env, hooks);
   return hooks;
 }
 
