@@ -1,6 +1,6 @@
-// The lock of a record whose fields several threads read and replace (a message, a body):
-// one recursive mutex, and the read or replacement of one field under it. Getters built on
-// read hand out copies, so a caller never holds a reference into the record.
+// The lock of a record whose fields several threads read and replace (a message, a body, a
+// group's setting): one recursive mutex, and the read or replacement of one field under it.
+// Getters built on read hand out copies, so a caller never holds a reference into the record.
 //
 //   std::string QVMessage::to() const { return mLock.read(mTo); }
 //   QVFieldLock::Guard guard(mLock.mutex());   // several fields as one step
