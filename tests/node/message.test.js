@@ -262,7 +262,8 @@ test('callback: the very script object, or undefined for none and for a core cal
 
 test('one callback on two messages: one native part, freed once after all have let go', async () => {
   const liveParts = () => hooks.liveCount('QVCallback');
-  await collectUntil(() => liveParts() === 0, 'callbacks of earlier tests');
+  const liveMessages = () => hooks.liveCount('QVMessage');
+  await collectUntil(() => liveParts() === 0 && liveMessages() === 0, 'earlier tests\' objects');
   let first = new QVMessage('alice', 'bob', text());
   let second = new QVMessage('alice', 'carol', text());
   let cb = newCallback();
@@ -275,15 +276,13 @@ test('one callback on two messages: one native part, freed once after all have l
 
   cb = null;
   first = null;
-  for (let i = 0; i < 3; i++) {
-    global.gc();
-    await new Promise((resolve) => setImmediate(resolve));
-  }
+  await collectUntil(() => liveMessages() === 1, 'the first message');
   assert.strictEqual(liveParts(), 1, 'the second message still holds it');
   assert.ok(weak.deref() !== undefined, 'the script object lives while a message holds it');
   assert.strictEqual(second.callback(), weak.deref());
 
   second = null;
+  await collectUntil(() => liveMessages() === 0, 'the second message');
   await collectUntil(() => liveParts() === 0, 'the callback once both messages are gone');
   await collectUntil(() => weak.deref() === undefined, 'the script callback');
   assert.strictEqual(liveParts(), 0);
