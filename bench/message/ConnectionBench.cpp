@@ -3,7 +3,8 @@
 // same run on files of the same kind.
 //
 //   PreparedInsert: one statement prepared once, rebound and stepped for every row.
-//   PrepareEachRow: a statement made for every row, as the store's row operations do.
+//   PrepareEachRow: StepSql for every row, as the store's row operations run (the layer uses
+//                   its kept statement again), beside the C API preparing one for every row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>

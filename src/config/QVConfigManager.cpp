@@ -116,6 +116,11 @@ std::shared_ptr<QVChatConfigs> QVConfigManager::getChatConfigs() const {
   return mChatConfigs;
 }
 
+bool QVConfigManager::getSortMessageByServerTime() const {
+  const auto configs = getChatConfigs();
+  return !configs || configs->getSortMessageByServerTime();
+}
+
 void QVConfigManager::updatePaths() {
   const auto configs = getChatConfigs();
   if (!configs) {

@@ -3,7 +3,8 @@
 // a typed key/value map persisted as "config.json" in the work folder; the login information
 // and the device resource of the current login; the REST base addresses, the access token
 // with its cache and the server's encryption information (QVConfigManagerRest.cpp); the
-// devices a user is logged in on (QVConfigManagerDevices.cpp).
+// devices a user is logged in on (QVConfigManagerDevices.cpp). To the message store, which
+// lies below it, it is the QVMessageSettings that say how messages are ordered.
 //
 // Road of one REST call of a manager:
 //   const std::string base = configManager->restBaseUrl(true, false);
@@ -63,6 +64,7 @@
 #include "QVError.h"
 #include "QVLoginInfo.h"
 #include "QVManagerBase.h"
+#include "QVMessageSettings.h"
 #include "qvstl.h"
 
 namespace quorvex {
@@ -74,7 +76,7 @@ class QVDNSHost;
 class QVHttpRequest;
 class QVPathUtil;
 
-class QVConfigManager : public QVManagerBase {
+class QVConfigManager : public QVManagerBase, public QVMessageSettings {
  public:
   // User name, password and cached REST token of the current login.
   class LoginInfo : public QVLoginInfo {
@@ -113,6 +115,8 @@ class QVConfigManager : public QVManagerBase {
   void updateChatConfigs(std::shared_ptr<QVChatConfigs> configs);
   // Empty before init().
   std::shared_ptr<QVChatConfigs> getChatConfigs() const;
+  // The configuration's choice; true (server time) before init().
+  bool getSortMessageByServerTime() const override;
   // Rebuilds the folder layout from the configuration's work, log and download folders and
   // points both logs at the new log folder (called when the application changes its key).
   void updatePaths();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +26,12 @@ struct DirCloser {
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// The absolute path with every link, "." and ".." resolved; "" when it does not exist.
+std::string resolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
 
 bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -115,10 +122,15 @@ std::string QVPathUtil::dbTempPathForUser(const std::string&) const {
   return folder + "/" + std::to_string(QVUtil::getRandom(2147483647)) + ".db";
 }
 
-std::string QVPathUtil::userAttachmentsPathForConversation(
-    const std::string& user, const std::string& conversationId) const {
+std::string QVPathUtil::userAttachmentsPath(const std::string& user) const {
   const std::string userFolder = mDownloadPath + "/" + safePathComponent(user);
   makeDirectory(userFolder);
+  return userFolder;
+}
+
+std::string QVPathUtil::userAttachmentsPathForConversation(
+    const std::string& user, const std::string& conversationId) const {
+  const std::string userFolder = userAttachmentsPath(user);
   const std::string conversationFolder = userFolder + "/" + safePathComponent(conversationId);
   makeDirectory(conversationFolder);
   return conversationFolder;
@@ -206,6 +218,24 @@ bool QVPathUtil::removeFile(const std::string& path) {
   if (!S_ISDIR(info.st_mode)) return unlink(path.c_str()) == 0;
   if (!removeEntries(path)) return false;
   return rmdir(path.c_str()) == 0;
+}
+
+bool QVPathUtil::isInsideFolder(const std::string& path, const std::string& folder) {
+  const size_t separator = path.rfind('/');
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string parent = separator == std::string::npos ? std::string(".")
+                             : separator == 0               ? std::string("/")
+                                                            : path.substr(0, separator);
+  const std::string resolvedParent = resolvedPath(parent);
+  const std::string resolvedFolder = resolvedPath(folder);
+  if (resolvedParent.empty() || resolvedFolder.empty()) return false;
+  if (resolvedParent == resolvedFolder || resolvedFolder == "/") return true;
+  // Both are resolved, absolute and without a trailing "/": a prefix followed by "/" is a
+  // whole component.
+  return resolvedParent.size() > resolvedFolder.size() &&
+         resolvedParent.compare(0, resolvedFolder.size(), resolvedFolder) == 0 &&
+         resolvedParent[resolvedFolder.size()] == '/';
 }
 
 bool QVPathUtil::existFileChangePath(std::string& path) {

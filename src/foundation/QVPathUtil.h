@@ -55,7 +55,10 @@ class QVPathUtil {
   // empty text when the folder cannot be made.
   std::string dbTempPathForUser(const std::string& user) const;
 
-  // download folder + "/" + user + "/" + conversationId, both folders created when missing
+  // download folder + "/" + user, created when missing; the user name passes through
+  // safePathComponent.
+  std::string userAttachmentsPath(const std::string& user) const;
+  // userAttachmentsPath(user) + "/" + conversationId, both folders created when missing
   // (a failure to create them shows later, when a file is written there). The names come
   // from peers and servers: each passes through safePathComponent, so the result always
   // lies two levels below the download folder.
@@ -98,6 +101,14 @@ class QVPathUtil {
   // before the extension of its last component (appended when that has none) and returns
   // true. A free path is left as it is and gives false.
   static bool existFileChangePath(std::string& path);
+
+  // True when the entry `path` names lies inside `folder` (at any depth), judged on the
+  // resolved folders: links and "." or ".." in the folders are followed, and the folders are
+  // compared component by component (so "/a/bobby/x" is not inside "/a/bob"). The last
+  // component of `path` itself is not followed: a link inside the folder is inside, wherever
+  // it points. False when the entry's folder or `folder` does not exist, and for a path
+  // ending in "/", "." or "..".
+  static bool isInsideFolder(const std::string& path, const std::string& folder);
 
   // The whole of a regular file into `contents`. False, with `contents` unchanged, when the
   // path is missing, is not a regular file or cannot be read.

@@ -7,6 +7,7 @@
 namespace quorvex {
 
 Connection::~Connection() {
+  mStatementCache->clear();
   // close_v2 also copes with a statement that someone still holds: the handle goes when
   // that statement is finalized, instead of staying open for good.
   if (mHandle != nullptr) sqlite3_close_v2(mHandle);
@@ -20,6 +21,7 @@ bool Connection::open(const std::string& path) {
     return false;
   }
   if (mHandle != nullptr) {
+    mStatementCache->clear();
     sqlite3_close_v2(mHandle);
     mHandle = nullptr;
   }
@@ -34,28 +36,45 @@ bool Connection::open(const std::string& path) {
   return true;
 }
 
+void Connection::clearStatementCache() { mStatementCache->clear(); }
+
 std::shared_ptr<Statement> Connection::MakeStmt(const std::string& sql,
                                                 const std::vector<QVAttributeValue>& params) {
   if (mHandle == nullptr) return nullptr;
-  sqlite3_stmt* prepared = nullptr;
-  const int rc = sqlite3_prepare_v2(mHandle, sql.c_str(), -1, &prepared, nullptr);
-  if (rc != SQLITE_OK || prepared == nullptr) {
-    // A text without any statement prepares to nothing and is refused the same way.
-    QVLog::getInstance(0)->getErrorLogStream()
-        << "sqlite failed to prepare statement (" << sql << "): " << rc << ", "
-        << sqlite3_errmsg(mHandle);
-    return nullptr;
+  std::unique_ptr<Statement> statement;
+  auto slot = mStatementCache->slotFor(sql, statement);
+  if (!statement) {
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(mHandle, sql.c_str(), -1, &prepared, nullptr);
+    if (rc != SQLITE_OK || prepared == nullptr) {
+      // A text without any statement prepares to nothing and is refused the same way.
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "sqlite failed to prepare statement (" << sql << "): " << rc << ", "
+          << sqlite3_errmsg(mHandle);
+      return nullptr;
+    }
+    statement = std::make_unique<Statement>(mHandle, prepared);
   }
-  auto statement = std::make_shared<Statement>(mHandle, prepared);
   for (size_t i = 0; i < params.size(); ++i) {
-    if (params[i].bind(prepared, static_cast<int>(i) + 1)) continue;
+    if (params[i].bind(statement->handle(), static_cast<int>(i) + 1)) continue;
     // The value itself stays out of the log: it may be a token or a message body.
     QVLog::getInstance(0)->getErrorLogStream()
         << "Failed to bind type: " << static_cast<int>(params[i].type()) << " to position "
         << i << ", " << sqlite3_errmsg(mHandle);
+    mStatementCache->giveBack(slot, std::move(statement));
     return nullptr;
   }
-  return statement;
+  return share(std::move(statement), std::move(slot));
+}
+
+std::shared_ptr<Statement> Connection::share(std::unique_ptr<Statement> statement,
+                                             std::shared_ptr<StatementCache::Slot> slot) {
+  std::weak_ptr<StatementCache> cache = mStatementCache;
+  Statement* raw = statement.release();
+  return std::shared_ptr<Statement>(raw, [cache, slot](Statement* released) {
+    std::unique_ptr<Statement> owned(released);
+    if (const auto alive = cache.lock()) alive->giveBack(slot, std::move(owned));
+  });
 }
 
 std::shared_ptr<Statement> Connection::MakeStmt(std::string sql) { return MakeStmt(sql, {}); }

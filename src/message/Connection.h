@@ -10,11 +10,19 @@
 // error stream with SQLite's own code and message, and the caller gets a plain result (false,
 // an empty statement, or SQLite's result code). Nothing throws.
 //
-// Ownership: the connection owns its sqlite3 handle and closes it when destroyed. Statements
-// it makes finalize themselves; the handle is released only once the last of them is gone.
+// Statements are prepared once per SQL text and used again (StatementCache): a statement
+// that MakeStmt hands out goes back to the connection when its last holder lets go, reset and
+// with its values unbound, so none stays active between two operations; the next MakeStmt of
+// the same text binds it anew. While one is held, the same text gets a statement of its own,
+// so nested use of a text works as with fresh statements.
 //
-// Thread safety: none of its own. One thread at a time uses a connection and its statements;
-// QVDatabase guarantees that by holding its lock around every use.
+// Ownership: the connection owns its sqlite3 handle and closes it when destroyed, after
+// finalizing the statements it keeps. A statement still held then finalizes itself when let
+// go; the handle is released only once the last of them is gone.
+//
+// Thread safety: none of its own. One thread at a time uses a connection and its statements
+// (letting go of a statement included); QVDatabase guarantees that by holding its lock around
+// every use.
 #ifndef QUORVEX_CONNECTION_H
 #define QUORVEX_CONNECTION_H
 
@@ -25,6 +33,7 @@
 
 #include "QVAttributeValue.h"
 #include "Statement.h"
+#include "StatementCache.h"
 
 struct sqlite3;
 
@@ -41,8 +50,13 @@ class Connection {
   // is closed first.
   bool open(const std::string& path);
 
-  // Prepares the first statement of `sql` and binds `params` to its parameters 1, 2, ...
-  // Empty when the text does not prepare or a value does not bind.
+  // Finalizes the statements kept for reuse (those held stay valid and are finalized when
+  // let go). For a change of the schema that must not meet a statement prepared before it.
+  void clearStatementCache();
+
+  // Prepares the first statement of `sql` (or takes the one kept for the text) and binds
+  // `params` to its parameters 1, 2, ...; parameters beyond the list are NULL. Empty when
+  // the text does not prepare or a value does not bind.
   std::shared_ptr<Statement> MakeStmt(const std::string& sql,
                                       const std::vector<QVAttributeValue>& params);
   std::shared_ptr<Statement> MakeStmt(std::string sql);
@@ -64,7 +78,12 @@ class Connection {
   sqlite3* handle() const { return mHandle; }
 
  private:
+  // The statement as a shared pointer that gives it back to the cache when let go.
+  std::shared_ptr<Statement> share(std::unique_ptr<Statement> statement,
+                                   std::shared_ptr<StatementCache::Slot> slot);
+
   sqlite3* mHandle = nullptr;
+  std::shared_ptr<StatementCache> mStatementCache = std::make_shared<StatementCache>();
 };
 
 }  // namespace quorvex

@@ -47,6 +47,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   if (mConnection && user == mUserName) {
     performMigrationIfNecessary();
+    createQueryIndexes();
     return true;
   }
   // Another user's live messages must not answer for this user's ids.
@@ -63,6 +64,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   if (!checkOpenedFile()) return false;
   mUserName = user;
   performMigrationIfNecessary();
+  createQueryIndexes();
   return true;
 }
 
@@ -120,9 +122,11 @@ void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
   mPathUtil = std::move(pathUtil);
 }
 
-void QVDatabase::setConfigManager(std::shared_ptr<QVConfigManager> configManager) {
+void QVDatabase::keepConfigManager(const std::shared_ptr<QVConfigManager>& configManager,
+                                   const std::shared_ptr<QVMessageSettings>& settings) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   mConfigManager = configManager;
+  mMessageSettings = settings;
 }
 
 std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {
@@ -134,6 +138,8 @@ void QVDatabase::clearMessageCache() { mMessageCache.clear(); }
 
 void QVDatabase::resetDB() {
   withConnection(false, [](Connection& connection) {
+    // The tables are made anew; nothing prepared over the old ones is kept.
+    connection.clearStatementCache();
     QVTransaction transaction(connection);
     if (!transaction.isActive()) return false;
     // rosterversion, roster and token name tables of long-gone versions.
@@ -149,6 +155,7 @@ void QVDatabase::resetDB() {
     if (!reset) QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::resetDB failed";
     return reset;
   });
+  createQueryIndexes();
 }
 
 // --- Schema and migrations ---
@@ -173,6 +180,16 @@ bool QVDatabase::createTableIfNotExist(Connection& connection) {
   QVTransaction transaction(connection);
   return transaction.isActive() && Schema::createTables(connection) &&
          Schema::writeVersion(connection, Schema::kVersion) && transaction.commit();
+}
+
+void QVDatabase::createQueryIndexes() {
+  withConnection(false, [](Connection& connection) {
+    if (Schema::createQueryIndexes(connection)) return true;
+    // The store works without them, only slower; the next open tries again.
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "QVDatabase::createQueryIndexes failed: " << sqlite3_errmsg(connection.handle());
+    return false;
+  });
 }
 
 bool QVDatabase::createPasswordTableIfNotExist(Connection& connection) {

@@ -10,14 +10,17 @@
 //   database->close();
 //
 // Results are plain: bool for writes (true when the write reached the file), values or
-// lists for reads. While no file is open every operation does
-// nothing and gives false, 0, "" or an empty list. Nothing here produces a QVError.
+// lists for reads. While no file is open every operation does nothing and gives false, 0,
+// "" or an empty list. Nothing here produces a QVError.
 //
 // Files: a new file gets the schema of QVDatabaseSchema::kVersion; an older file is brought
 // to it step by step when it is opened, each step in one transaction that also records the
-// version it reached. A file of a newer version, one whose version cannot be read, and one
-// that SQLite finds damaged are refused and left untouched. Writes made of several statements happen in one transaction:
-// either all of them reach the file or none does.
+// version it reached; then the indexes that serve the reads are made when missing (they
+// belong to no version). A file of a newer version, one whose version cannot be read, and
+// one that SQLite finds damaged are refused and left untouched. Writes made of several
+// statements happen in one transaction: either all of them reach the file or none does.
+// Statements are prepared once and used again (Connection); none holds the file between
+// two operations.
 //
 // The token is kept in the profile row in protected form (QVTokenCipher); its key lives in
 // the work folder's password folder, outside every database file.
@@ -38,11 +41,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Connection.h"
 #include "QVCallback.h"
 #include "QVCallbackObserverHandle.h"
+#include "QVMessageSettings.h"
 #include "qvstl.h"
 
 namespace quorvex {
@@ -75,8 +80,16 @@ class QVDatabase {
 
   // The next open() uses this path utility; an open file stays as it is.
   void updatePath(std::shared_ptr<QVPathUtil> pathUtil);
-  // Kept without ownership: getConfigManager() is empty once the manager is gone.
-  void setConfigManager(std::shared_ptr<QVConfigManager> configManager);
+  // Kept without ownership: getConfigManager() is empty once the manager is gone. The
+  // configuration layer sits above the store, which reads the manager only as the
+  // QVMessageSettings it implements; the conversion is made here, in the caller, where the
+  // manager's type is known.
+  template <class Manager>
+  void setConfigManager(const std::shared_ptr<Manager>& configManager) {
+    static_assert(std::is_same<Manager, QVConfigManager>::value, "the configuration manager");
+    keepConfigManager(configManager, configManager);
+  }
+  void setConfigManager(std::nullptr_t) { keepConfigManager(nullptr, nullptr); }
   std::shared_ptr<QVConfigManager> getConfigManager();
 
   void clearMessageCache();
@@ -124,6 +137,71 @@ class QVDatabase {
   void removeFromBlackList(const std::string& userName);
   bool clearBlackList();
 
+  // --- Message rows and the live-message cache (QVDatabaseMessages.cpp) ---
+  //
+  // One live object per message id: every message the store hands out is the object
+  // registered for its id while anybody holds it (the cache keeps weak references only), so
+  // conversations, the chat manager and script share it, and the conversation-wide changes
+  // below reach it. Empty ids and null messages are refused like a closed store.
+
+  // Adds the row (INSERT OR IGNORE: a stored id keeps its row and counts as added); a
+  // message DELIVERING is stored as NEW. With addToCache, the message becomes the id's live
+  // object unless another live object has the id already.
+  bool insertMessage(std::shared_ptr<QVMessage> message, bool addToCache);
+  // All rows in one transaction, all or nothing: false, with none stored and none cached,
+  // when one cannot be added. The messages join the cache only once the rows are committed.
+  // True for an empty list.
+  bool insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages, bool addToCache);
+  // Rewrites the id's row from the message (status as it is) and makes the message the id's
+  // live object, also when no row has the id.
+  bool updateMessage(std::shared_ptr<QVMessage> message);
+  // Deletes the row; a live object of the id leaves the cache and gets the store's own
+  // callback, so the application's callback is no longer reached through it.
+  bool removeMessage(const std::string& msgId);
+  // Deletes the downloaded files of the message's bodies that lie inside its conversation's
+  // attachment folder, judged on resolved paths ("..", links), component by component; a
+  // file anywhere else stays. Touches only files.
+  void removeMessageAttachments(std::shared_ptr<QVMessage> message);
+  // The id's live object, else the message built from its row (registered as live), with its
+  // group read-ack count when it asks for group acks; null when there is neither.
+  std::shared_ptr<QVMessage> loadMessage(const std::string& msgId);
+  // True when the id has a live object or a row.
+  bool isMessageAlreadyExist(const std::string& msgId);
+  // isMessageAlreadyExist of every id, in the order given, all read in one transaction: the
+  // receive pipeline's check of a batch.
+  std::vector<bool> messagesAlreadyExist(const std::vector<std::string>& msgIds);
+  // Renames the row; the live object of the old id takes the new id. The group_acks row of
+  // the old id keeps it. False when the new id is stored already.
+  bool updateMessageId(const std::string& oldId, const std::string& newId);
+
+  // --- Read, acknowledgement and count bookkeeping (QVDatabaseReadAcks.cpp) ---
+  //
+  // A change to a whole conversation is made in the table and on its live objects.
+  // Messages are ordered by server time unless the configuration says otherwise
+  // (QVChatConfigs::getSortMessageByServerTime, asked on every call; server time while there
+  // is none), ties by insertion order, the later first.
+
+  // The row's flag only; the caller sets its own object.
+  bool markMessageAsRead(const std::string& msgId, bool isRead);
+  bool markConversationAllMessagesAsRead(const std::string& conversationId, bool isRead);
+  // isread and isacked of every sent message of the conversation; with limitKinds only of
+  // text, image, location and custom messages (a message without bodies counts as text).
+  bool markConversationAllSendMessagesAsReadAck(const std::string& conversationId,
+                                                bool isAcked, bool limitKinds);
+  // Stores count (replace) or adds it to the stored one, and shows it on the live message,
+  // which holds at most 32767.
+  bool updateGroupReadAckCount(std::shared_ptr<QVMessage> message, int count, bool replace);
+  // Deletes the conversation's rows and its attachment folder (a folder of the user's
+  // download folder only); its live objects leave the cache with the store's callback. The
+  // group_acks rows stay.
+  bool clearAllConversationMessages(const std::string& conversationId);
+  int conversationUnreadMessagesCount(const std::string& conversationId);
+  int conversationMessagesCount(const std::string& conversationId);
+  std::shared_ptr<QVMessage> conversationLatestMessage(const std::string& conversationId);
+  // The newest message whose sender is not the open store's user.
+  std::shared_ptr<QVMessage> conversationLatestMessageFromOthers(
+      const std::string& conversationId);
+
  private:
   // Runs `work` on the open connection under the lock; `closedResult` when no file is open.
   template <class Result, class Work>
@@ -161,13 +239,58 @@ class QVDatabase {
   // Where the token's key is kept; "" when the folder cannot be made.
   std::string tokenKeyPath();
 
+  void keepConfigManager(const std::shared_ptr<QVConfigManager>& configManager,
+                         const std::shared_ptr<QVMessageSettings>& settings);
+
+  // The indexes that serve the reads (QVDatabaseSchema::queryIndexStatements).
+  void createQueryIndexes();
+
+  // --- Messages, internal: every caller holds the lock and has an open file ---
+
+  // The message of the row a SELECT * of message stands on: the id's live object when there
+  // is one (the row is then not applied), else the decoded row, registered as live.
+  std::shared_ptr<QVMessage> messageFromStmt(Statement& statement);
+  // Sets the stored group read-ack count on every message of the list that asks for group
+  // acks and has one stored.
+  std::vector<std::shared_ptr<QVMessage>> loadGroupAckInfo(
+      std::vector<std::shared_ptr<QVMessage>> messages);
+  int groupAcksReadCountFromStmt(Statement& statement);
+  // servertime or msgtime, as the configuration orders messages now; servertime without one.
+  const std::string& orderingColumn();
+  std::shared_ptr<QVMessage> latestMessage(const std::string& conversationId, bool fromOthers);
+
+  // --- The live-message cache (QVDatabaseMessageCache.cpp), under the lock ---
+
+  std::shared_ptr<QVMessage> cachedMessageWithID(const std::string& msgId);
+  // A live object of the id stays; the given one is registered otherwise.
+  void insertMessageToCache(std::shared_ptr<QVMessage> message);
+  // The given object always becomes the id's entry.
+  void updateMessageFromCache(std::shared_ptr<QVMessage> message);
+  void removeMessageFromCache(const std::string& msgId);
+  void updateCachedMessageId(const std::string& oldId, const std::string& newId);
+  void markCachedMessagesAsReadForConversation(const std::string& conversationId, bool isRead);
+  void markCachedSendMessagesAsReadAckForConversation(const std::string& conversationId,
+                                                      bool isAcked, bool limitKinds);
+  void updateCachedGroupReadAckCount(const std::string& msgId, short count);
+  void clearMessageForConversation(const std::string& conversationId);
+  // Gives a message that leaves the store the store's own callback.
+  void detachMessage(QVMessage& message);
+  // Erases the entries of messages that are gone once the cache has grown to twice its size
+  // after the last sweep, so it stays in proportion to the live messages.
+  void sweepExpiredWhenGrown();
+
   std::shared_ptr<QVPathUtil> mPathUtil;
   std::string mUserName;
   std::recursive_mutex mMutex;
   std::unique_ptr<Connection> mConnection;
   std::weak_ptr<QVConfigManager> mConfigManager;
+  // The same object, as the store reads it.
+  std::weak_ptr<QVMessageSettings> mMessageSettings;
   // Message id to the one live message object of that id.
   QVMap<std::string, std::weak_ptr<QVMessage>> mMessageCache;
+  // The cache size at which sweepExpiredWhenGrown sweeps next.
+  static constexpr size_t kMessageCacheSweepMinimum = 1024;
+  size_t mMessageCacheSweepSize = kMessageCacheSweepMinimum;
   QVCallbackObserverHandle mCallbackHandle;
   // Succeeds and fails silently: given to a message that leaves the live-message cache,
   // so later reports about it go nowhere.

@@ -38,6 +38,8 @@ const std::vector<IndexProbe>& indexes() {
       {autoIndexOf(Schema::kTableProfile), Schema::kTableProfile, Schema::kColumnUserName},
       {autoIndexOf(Schema::kTableMessage), Schema::kTableMessage, Schema::kColumnMsgId},
       {Schema::kIndexMessage, Schema::kTableMessage, Schema::kColumnConversation},
+      {Schema::kIndexMessageServerTime, Schema::kTableMessage, Schema::kColumnConversation},
+      {Schema::kIndexMessageLocalTime, Schema::kTableMessage, Schema::kColumnConversation},
       {autoIndexOf(Schema::kTableGroupAcks), Schema::kTableGroupAcks, Schema::kColumnMsgId},
       {autoIndexOf(Schema::kTableConversation), Schema::kTableConversation, Schema::kColumnId},
       {autoIndexOf(Schema::kTableContact), Schema::kTableContact, Schema::kColumnUserName},

@@ -38,6 +38,13 @@ const char* const kCreateChatroom =
     "CREATE TABLE IF NOT EXISTS 'chatroom' (chatroomid TEXT NOT NULL UNIQUE, chatroomowner "
     "TEXT, chatroomadmins TEXT, chatroommembertype INT1, chatroomsubject TEXT, "
     "chatroomdescription TEXT);";
+// message_index orders by servertime, then msgtime, then rowid: a conversation read by
+// servertime with ties by rowid still had to be sorted. These two order by one time each.
+const char* const kCreateMessageServerTimeIndex =
+    "CREATE INDEX IF NOT EXISTS message_servertime_index ON message (conversation, "
+    "servertime);";
+const char* const kCreateMessageLocalTimeIndex =
+    "CREATE INDEX IF NOT EXISTS message_msgtime_index ON message (conversation, msgtime);";
 const char* const kCreateKey = "CREATE TABLE IF NOT EXISTS 'key' (key TEXT PRIMARY KEY);";
 
 bool completed(int rc) { return rc == SQLITE_DONE; }
@@ -84,6 +91,20 @@ bool QVDatabaseSchema::createTables(Connection& connection) {
     if (!completed(connection.StepSql(statement))) return false;
   }
   return true;
+}
+
+const std::vector<std::string>& QVDatabaseSchema::queryIndexStatements() {
+  static const std::vector<std::string> statements = {kCreateMessageServerTimeIndex,
+                                                      kCreateMessageLocalTimeIndex};
+  return statements;
+}
+
+bool QVDatabaseSchema::createQueryIndexes(Connection& connection) {
+  bool created = true;
+  for (const std::string& statement : queryIndexStatements()) {
+    if (!completed(connection.StepSql(statement))) created = false;
+  }
+  return created;
 }
 
 bool QVDatabaseSchema::createPasswordTable(Connection& connection) {

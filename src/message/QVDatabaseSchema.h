@@ -31,6 +31,9 @@ class QVDatabaseSchema {
   static inline const std::string kTableMessage = "message";
   static inline const std::string kTableGroupAcks = "group_acks";
   static inline const std::string kIndexMessage = "message_index";
+  // Made at every open, outside the versions (queryIndexStatements).
+  static inline const std::string kIndexMessageServerTime = "message_servertime_index";
+  static inline const std::string kIndexMessageLocalTime = "message_msgtime_index";
   static inline const std::string kTableConversation = "conversation";
   static inline const std::string kTableContact = "contact";
   static inline const std::string kTableBlacklist = "blacklist";
@@ -123,6 +126,15 @@ class QVDatabaseSchema {
   // that fails.
   static bool createTables(Connection& connection);
   static bool createPasswordTable(Connection& connection);
+
+  // Indexes that only make reads fast. They belong to no version: every open makes the
+  // ones missing (after the migrations, so that their columns exist), and a file without
+  // them is still a file of its version. Each is ordered by a time column and then, as
+  // every index, by rowid, the order of the newest-first reads of a conversation.
+  static const std::vector<std::string>& queryIndexStatements();
+  // Runs every statement of queryIndexStatements; false when one fails (the others still
+  // run).
+  static bool createQueryIndexes(Connection& connection);
 
   // The steps from version N to N + 1, each false at its first failing statement. A column
   // that is already there is not added again, so a step can run on a file it has partly

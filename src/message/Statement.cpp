@@ -14,6 +14,12 @@ int Statement::Step() { return sqlite3_step(mStmt); }
 
 void Statement::Reset() { sqlite3_reset(mStmt); }
 
+void Statement::resetForReuse() {
+  sqlite3_reset(mStmt);
+  sqlite3_clear_bindings(mStmt);
+  mColumnIndex.reset();
+}
+
 Column Statement::GetColumn(int position) { return Column(mStmt, position); }
 
 Column Statement::GetColumn(const std::string& name) {

@@ -7,8 +7,10 @@
 // what changes.
 //
 // Ownership: the statement owns its sqlite3_stmt and finalizes it when destroyed; the
-// database handle belongs to the Connection that made it. A Column read from the statement
-// is valid only while the statement stands on that row.
+// database handle belongs to the Connection that made it. A statement made by
+// Connection::MakeStmt goes back to that connection for reuse when its last shared pointer
+// goes (Connection.h). A Column read from the statement is valid only while the statement
+// stands on that row.
 //
 // Thread safety: none of its own; used under the database lock, like its connection.
 #ifndef QUORVEX_STATEMENT_H
@@ -36,6 +38,11 @@ class Statement {
   int Step();
   // Back before the first row; bindings stay as they are.
   void Reset();
+  // Back before the first row with every parameter unbound (NULL), as a statement just
+  // prepared: what a statement cache does with a statement it takes back. The column index
+  // is built again on the next lookup by name, since the statement may be prepared again
+  // over a changed table meanwhile.
+  void resetForReuse();
 
   Column GetColumn(int position);
   // The first result column of that name; a column that reads as NULL when there is none.
@@ -47,6 +54,9 @@ class Statement {
   void Bind(int position, long long value);
   void Bind(int position, const std::string& value);
   void BindNull(int position);
+
+  // The prepared statement, for the few calls the class does not wrap.
+  sqlite3_stmt* handle() const { return mStmt; }
 
  private:
   const std::map<std::string, int>& columnIndexMap();

@@ -101,6 +101,15 @@ TEST_F(QVPathUtilLayoutTest, AttachmentsFolderOfAConversation) {
   EXPECT_TRUE(QVPathUtil::isDirectory(folder));
 }
 
+TEST_F(QVPathUtilLayoutTest, AttachmentsFolderOfAUserHoldsItsConversations) {
+  QVPathUtil paths(work, "", dir.file("downloads"));
+  const std::string folder = paths.userAttachmentsPath("bob");
+  EXPECT_EQ(folder, dir.file("downloads") + "/bob");
+  EXPECT_TRUE(QVPathUtil::isDirectory(folder));
+  EXPECT_EQ(paths.userAttachmentsPathForConversation("bob", "alice"), folder + "/alice");
+  EXPECT_EQ(paths.userAttachmentsPath(".."), dir.file("downloads") + "/%2E%2E");
+}
+
 // Conversation ids and user names come from peers and servers; none of them may reach
 // outside the download folder, and no two may share a folder.
 TEST_F(QVPathUtilLayoutTest, PeerNamesNeverLeaveTheDownloadFolder) {

@@ -192,5 +192,41 @@ TEST(QVPathUtilSplitTest, UriKinds) {
   EXPECT_EQ(QVPathUtil::filePathByUri(""), "");
 }
 
+TEST_F(QVPathUtilTest, InsideAFolderIsJudgedOnResolvedFoldersComponentByComponent) {
+  mkdir("bob");
+  mkdir("bob/sub");
+  mkdir("bobby");
+  mkdir("elsewhere");
+  ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("bob/linked").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("bob").c_str(), dir.file("alias").c_str()), 0);
+  const std::string bob = dir.file("bob");
+  const struct {
+    std::string path;
+    std::string folder;
+    bool inside;
+  } cases[] = {
+      {bob + "/a.jpg", bob, true},
+      {bob + "/sub/a.jpg", bob, true},
+      {bob + "/sub/../a.jpg", bob, true},
+      {dir.file("alias/a.jpg"), bob, true},    // a link to the folder leads into it
+      {bob + "/a.jpg", dir.file("alias"), true},
+      {bob + "/linked", bob, true},            // the link itself lies in the folder
+      {bob + "/linked/a.jpg", bob, false},     // what it points to does not
+      {dir.file("bobby/a.jpg"), bob, false},   // a longer name is another folder
+      {bob + "/../bobby/a.jpg", bob, false},
+      {bob + "/..", bob, false},
+      {bob + "/.", bob, false},
+      {bob + "/", bob, false},
+      {bob, bob, false},                       // the folder is not inside itself
+      {bob + "/missing/a.jpg", bob, false},
+      {bob + "/a.jpg", dir.file("missing"), false},
+      {"", bob, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.inside, QVPathUtil::isInsideFolder(c.path, c.folder)) << c.path << " in "
+                                                                      << c.folder;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

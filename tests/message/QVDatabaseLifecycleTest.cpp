@@ -29,13 +29,15 @@ class QVDatabaseLifecycleTest : public test::DatabaseFixture {
   }
 };
 
+// The nine objects of the schema and the two indexes every open adds.
 const Objects kSchemaObjects = {
     {"table", "blacklist"},  {"table", "chatroom"},     {"table", "contact"},
     {"table", "conversation"}, {"table", "group"},      {"table", "group_acks"},
-    {"table", "message"},    {"index", "message_index"}, {"table", "profile"},
+    {"table", "message"},    {"index", "message_index"}, {"index", "message_msgtime_index"},
+    {"index", "message_servertime_index"}, {"table", "profile"},
 };
 
-TEST_F(QVDatabaseLifecycleTest, NewFileHasVersionSixAndExactlyTheNineObjects) {
+TEST_F(QVDatabaseLifecycleTest, NewFileHasVersionSixTheNineSchemaObjectsAndTheQueryIndexes) {
   test::LogCapture log;
   ASSERT_TRUE(database->open("alice", "device", false));
   database->close();
@@ -45,7 +47,11 @@ TEST_F(QVDatabaseLifecycleTest, NewFileHasVersionSixAndExactlyTheNineObjects) {
   EXPECT_EQ(kSchemaObjects, file.objects());
   // Each object is exactly what its creation statement describes.
   std::vector<std::string> expected;
-  for (std::string statement : QVDatabaseSchema::creationStatements()) {
+  std::vector<std::string> statements = QVDatabaseSchema::creationStatements();
+  for (const std::string& index : QVDatabaseSchema::queryIndexStatements()) {
+    statements.push_back(index);
+  }
+  for (std::string statement : statements) {
     statement.erase(statement.find("IF NOT EXISTS "), 14);
     statement.pop_back();  // the closing ";"
     expected.push_back(statement);

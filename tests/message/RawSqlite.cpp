@@ -81,6 +81,15 @@ std::vector<std::pair<std::string, std::string>> RawSqlite::columns(const std::s
   return result;
 }
 
+std::vector<std::string> RawSqlite::plan(const std::string& sql) {
+  std::vector<std::string> details;
+  // Columns: id, parent, notused, detail.
+  for (const auto& row : rows(mDb, "EXPLAIN QUERY PLAN " + sql)) {
+    if (row.size() > 3) details.push_back(row[3]);
+  }
+  return details;
+}
+
 std::vector<std::pair<std::string, std::string>> RawSqlite::objects() {
   std::vector<std::pair<std::string, std::string>> result;
   for (const auto& row : rows(mDb,

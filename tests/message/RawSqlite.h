@@ -36,6 +36,8 @@ class RawSqlite {
   std::vector<std::string> queryColumn(const std::string& sql);
   // (name, declared type) of every column of a table, in table order.
   std::vector<std::pair<std::string, std::string>> columns(const std::string& table);
+  // The detail lines of EXPLAIN QUERY PLAN of the statement, its parameters unbound.
+  std::vector<std::string> plan(const std::string& sql);
   // (type, name) of every schema object that is not SQLite's own, sorted by name.
   std::vector<std::pair<std::string, std::string>> objects();
 

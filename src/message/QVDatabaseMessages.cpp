@@ -1,0 +1,195 @@
+// QVDatabase: message rows and the messages built from them.
+#include <sqlite3.h>
+
+#include "QVDatabase.h"
+#include "QVDatabaseSchema.h"
+#include "QVImageMessageBody.h"
+#include "QVLog.h"
+#include "QVMessage.h"
+#include "QVMessageTable.h"
+#include "QVPathUtil.h"
+#include "QVTransaction.h"
+#include "QVVideoMessageBody.h"
+
+namespace quorvex {
+
+namespace {
+
+using Schema = QVDatabaseSchema;
+
+// The downloaded files of the bodies, in body order, the thumbnail after its file.
+std::vector<std::string> attachmentPaths(const QVMessage& message) {
+  std::vector<std::string> paths;
+  const auto add = [&paths](const std::string& path) {
+    if (!path.empty()) paths.push_back(path);
+  };
+  for (const auto& body : message.bodies()) {
+    switch (body->type()) {
+      case QVMessageBody::IMAGE:
+        add(body->cast<QVImageMessageBody>()->localPath());
+        add(body->cast<QVImageMessageBody>()->thumbnailLocalPath());
+        break;
+      case QVMessageBody::VIDEO:
+        add(body->cast<QVVideoMessageBody>()->localPath());
+        add(body->cast<QVVideoMessageBody>()->thumbnailLocalPath());
+        break;
+      case QVMessageBody::VOICE:
+      case QVMessageBody::FILE:
+        add(body->cast<QVFileMessageBody>()->localPath());
+        break;
+      default:
+        break;
+    }
+  }
+  return paths;
+}
+
+// A message the store can key: not null, with an id.
+bool isUsable(const std::shared_ptr<QVMessage>& message) {
+  return message && !message->msgId().empty();
+}
+
+}  // namespace
+
+bool QVDatabase::insertMessage(std::shared_ptr<QVMessage> message, bool addToCache) {
+  if (!isUsable(message)) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).insert(*message)) return false;
+    if (addToCache) insertMessageToCache(message);
+    return true;
+  });
+}
+
+bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages,
+                                bool addToCache) {
+  return withConnection(false, [&](Connection& connection) {
+    if (messages.empty()) return true;
+    QVTransaction transaction(connection);
+    if (!transaction.isActive()) return false;
+    QVMessageTable table(connection);
+    for (size_t i = 0; i < messages.size(); ++i) {
+      if (isUsable(messages[i]) && table.insert(*messages[i])) continue;
+      // Nothing of the batch is kept: a batch is stored whole or asked for again whole.
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "QVDatabase::insertMessages failed at message " << i << " of " << messages.size()
+          << ", none stored";
+      return false;
+    }
+    if (!transaction.commit()) return false;
+    // Only now: a message cached before the commit would pass for stored after a rollback.
+    if (addToCache) {
+      for (const auto& message : messages) insertMessageToCache(message);
+    }
+    return true;
+  });
+}
+
+bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message) {
+  if (!isUsable(message)) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).update(*message)) return false;
+    updateMessageFromCache(message);
+    return true;
+  });
+}
+
+bool QVDatabase::removeMessage(const std::string& msgId) {
+  QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::removeMessage: " << msgId;
+  if (msgId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).remove(msgId)) return false;
+    removeMessageFromCache(msgId);
+    return true;
+  });
+}
+
+void QVDatabase::removeMessageAttachments(std::shared_ptr<QVMessage> message) {
+  if (!isUsable(message)) return;
+  QVLog::getInstance(0)->getDebugLogStream()
+      << "QVDatabase::removeMessageAttachments: " << message->msgId();
+  const std::vector<std::string> paths = attachmentPaths(*message);
+  if (paths.empty()) return;
+  std::string user;
+  std::shared_ptr<QVPathUtil> pathUtil;
+  {
+    // Only to read the two fields, which an open on another thread may change; the files
+    // are removed without the lock.
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    user = mUserName;
+    pathUtil = mPathUtil;
+  }
+  if (user.empty() || !pathUtil) return;
+  const std::string folder =
+      pathUtil->userAttachmentsPathForConversation(user, message->conversationId());
+  for (const std::string& path : paths) {
+    // A file the user sent from elsewhere, or one of another conversation, is not ours.
+    if (!QVPathUtil::isInsideFolder(path, folder) || QVPathUtil::isDirectory(path)) continue;
+    QVPathUtil::removeFile(path);
+  }
+}
+
+std::shared_ptr<QVMessage> QVDatabase::loadMessage(const std::string& msgId) {
+  if (msgId.empty()) return nullptr;
+  return withConnection(std::shared_ptr<QVMessage>(), [&](Connection& connection) {
+    if (auto live = cachedMessageWithID(msgId)) return live;
+    QVMessageTable table(connection);
+    std::shared_ptr<QVMessage> message;
+    {
+      const auto row = table.selectById(msgId);
+      if (!row || row->Step() != SQLITE_ROW) return message;
+      message = messageFromStmt(*row);
+    }
+    if (message && message->isNeedGroupAck()) loadGroupAckInfo({message});
+    return message;
+  });
+}
+
+bool QVDatabase::isMessageAlreadyExist(const std::string& msgId) {
+  if (msgId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    return cachedMessageWithID(msgId) != nullptr || QVMessageTable(connection).exists(msgId);
+  });
+}
+
+std::vector<bool> QVDatabase::messagesAlreadyExist(const std::vector<std::string>& msgIds) {
+  std::vector<bool> found(msgIds.size(), false);
+  withConnection(false, [&](Connection& connection) {
+    // One read transaction: the file is locked and checked once for the whole batch.
+    QVTransaction transaction(connection);
+    QVMessageTable table(connection);
+    for (size_t i = 0; i < msgIds.size(); ++i) {
+      if (msgIds[i].empty()) continue;
+      found[i] = cachedMessageWithID(msgIds[i]) != nullptr || table.exists(msgIds[i]);
+    }
+    return transaction.commit();
+  });
+  return found;
+}
+
+bool QVDatabase::updateMessageId(const std::string& oldId, const std::string& newId) {
+  if (oldId.empty() || newId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).rename(oldId, newId)) return false;
+    updateCachedMessageId(oldId, newId);
+    return true;
+  });
+}
+
+std::shared_ptr<QVMessage> QVDatabase::messageFromStmt(Statement& statement) {
+  if (auto live = cachedMessageWithID(QVMessageTable::idOf(statement))) return live;
+  auto message = QVMessageTable::decodeRow(statement);
+  if (message) insertMessageToCache(message);
+  return message;
+}
+
+const std::string& QVDatabase::orderingColumn() {
+  std::shared_ptr<QVMessageSettings> settings;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    settings = mMessageSettings.lock();
+  }
+  return !settings || settings->getSortMessageByServerTime() ? Schema::kColumnServerTime
+                                                             : Schema::kColumnMsgTime;
+}
+
+}  // namespace quorvex

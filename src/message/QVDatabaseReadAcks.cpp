@@ -1,0 +1,164 @@
+// QVDatabase: read flags, read acknowledgements, group read-ack counts, counts, clearing and
+// the newest message of a conversation.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "QVDatabase.h"
+#include "QVLikePattern.h"
+#include "QVLog.h"
+#include "QVMessage.h"
+#include "QVMessageJsonKeys.h"
+#include "QVMessageTable.h"
+#include "QVPathUtil.h"
+
+namespace quorvex {
+
+namespace {
+
+// A live message holds a 16-bit count; a larger stored count shows as the largest it can
+// hold, never as a wrapped negative one.
+short liveGroupAckCount(long long count) {
+  return static_cast<short>(std::clamp<long long>(count, std::numeric_limits<short>::min(),
+                                                  std::numeric_limits<short>::max()));
+}
+
+int storedGroupAckCount(long long count) {
+  return static_cast<int>(std::clamp<long long>(count, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+// A real folder (not a link) directly inside `parent`.
+bool isChildFolder(const std::string& folder, const std::string& parent) {
+  struct stat info;
+  return QVPathUtil::filePath(folder) == parent &&
+         QVPathUtil::isSafePathComponent(QVPathUtil::lastPathComponent(folder)) &&
+         lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         QVPathUtil::isInsideFolder(folder, parent);
+}
+
+}  // namespace
+
+bool QVDatabase::markMessageAsRead(const std::string& msgId, bool isRead) {
+  if (msgId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    return QVMessageTable(connection).markRead(msgId, isRead);
+  });
+}
+
+bool QVDatabase::markConversationAllMessagesAsRead(const std::string& conversationId,
+                                                   bool isRead) {
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).markConversationRead(conversationId, isRead)) return false;
+    markCachedMessagesAsReadForConversation(conversationId, isRead);
+    return true;
+  });
+}
+
+bool QVDatabase::markConversationAllSendMessagesAsReadAck(const std::string& conversationId,
+                                                          bool isAcked, bool limitKinds) {
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).markSendReadAck(conversationId, isAcked, limitKinds)) {
+      return false;
+    }
+    markCachedSendMessagesAsReadAckForConversation(conversationId, isAcked, limitKinds);
+    return true;
+  });
+}
+
+bool QVDatabase::updateGroupReadAckCount(std::shared_ptr<QVMessage> message, int count,
+                                         bool replace) {
+  if (!message) return false;
+  return withConnection(false, [&](Connection& connection) {
+    const std::string msgId = message->msgId();
+    QVMessageTable table(connection);
+    long long total = count;
+    int stored = 0;
+    if (!replace && table.readGroupAckCount(msgId, stored)) total += stored;
+    const int written = storedGroupAckCount(total);
+    QVLog::getInstance(0)->getDebugLogStream()
+        << "update groupAck msg id: " << msgId << " count " << written;
+    if (!table.writeGroupAckCount(msgId, written)) return false;
+    updateCachedGroupReadAckCount(msgId, liveGroupAckCount(written));
+    return true;
+  });
+}
+
+bool QVDatabase::clearAllConversationMessages(const std::string& conversationId) {
+  QVLog::getInstance(0)->getDebugLogStream()
+      << "QVDatabase::clearAllConversationMessages: " << conversationId;
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVMessageTable(connection).removeConversation(conversationId)) return false;
+    if (mPathUtil) {
+      const std::string userFolder = mPathUtil->userAttachmentsPath(mUserName);
+      const std::string folder =
+          mPathUtil->userAttachmentsPathForConversation(mUserName, conversationId);
+      // Whatever the id, only a folder of the user's own attachments goes.
+      if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
+    }
+    clearMessageForConversation(conversationId);
+    return true;
+  });
+}
+
+int QVDatabase::conversationUnreadMessagesCount(const std::string& conversationId) {
+  if (conversationId.empty()) return 0;
+  return withConnection(0, [&](Connection& connection) {
+    return QVMessageTable(connection).count(conversationId, true);
+  });
+}
+
+int QVDatabase::conversationMessagesCount(const std::string& conversationId) {
+  if (conversationId.empty()) return 0;
+  return withConnection(0, [&](Connection& connection) {
+    return QVMessageTable(connection).count(conversationId, false);
+  });
+}
+
+std::shared_ptr<QVMessage> QVDatabase::conversationLatestMessage(
+    const std::string& conversationId) {
+  return latestMessage(conversationId, false);
+}
+
+std::shared_ptr<QVMessage> QVDatabase::conversationLatestMessageFromOthers(
+    const std::string& conversationId) {
+  return latestMessage(conversationId, true);
+}
+
+std::shared_ptr<QVMessage> QVDatabase::latestMessage(const std::string& conversationId,
+                                                     bool fromOthers) {
+  if (conversationId.empty()) return nullptr;
+  return withConnection(std::shared_ptr<QVMessage>(), [&](Connection& connection) {
+    // The sender as the stored form writes it, matched literally: "a_b" must not hide "axb".
+    const std::string pattern =
+        fromOthers ? QVLikePattern::containsMember(MSG_KEY_FROM, mUserName) : std::string();
+    const auto row = QVMessageTable(connection).latest(conversationId, orderingColumn(), pattern);
+    if (!row || row->Step() != SQLITE_ROW) return std::shared_ptr<QVMessage>();
+    return messageFromStmt(*row);
+  });
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVDatabase::loadGroupAckInfo(
+    std::vector<std::shared_ptr<QVMessage>> messages) {
+  if (!mConnection) return messages;
+  QVMessageTable table(*mConnection);
+  for (const auto& message : messages) {
+    if (!message || !message->isNeedGroupAck()) continue;
+    int count = 0;
+    if (table.readGroupAckCount(message->msgId(), count)) {
+      message->setGroupAckCount(liveGroupAckCount(count));
+    }
+  }
+  return messages;
+}
+
+int QVDatabase::groupAcksReadCountFromStmt(Statement& statement) {
+  return QVMessageTable::groupAckCountOf(statement);
+}
+
+}  // namespace quorvex
