@@ -3,8 +3,8 @@
 // a typed key/value map persisted as "config.json" in the work folder; the login information
 // and the device resource of the current login; the REST base addresses, the access token
 // with its cache and the server's encryption information (QVConfigManagerRest.cpp); the
-// devices a user is logged in on (QVConfigManagerDevices.cpp). To the message store, which
-// lies below it, it is the QVMessageSettings that say how messages are ordered.
+// devices a user is logged in on (QVConfigManagerDevices.cpp). To the message store it is the
+// QVMessageSettings that say how messages are ordered.
 //
 // Road of one REST call of a manager:
 //   const std::string base = configManager->restBaseUrl(true, false);

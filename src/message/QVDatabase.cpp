@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "QVConfigManager.h"
 #include "QVDatabaseProbe.h"
 #include "QVDatabaseSchema.h"
 #include "QVLog.h"
@@ -122,11 +123,10 @@ void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
   mPathUtil = std::move(pathUtil);
 }
 
-void QVDatabase::keepConfigManager(const std::shared_ptr<QVConfigManager>& configManager,
-                                   const std::shared_ptr<QVMessageSettings>& settings) {
+void QVDatabase::setConfigManager(const std::shared_ptr<QVConfigManager>& configManager) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   mConfigManager = configManager;
-  mMessageSettings = settings;
+  mMessageSettings = configManager;
 }
 
 std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {

@@ -41,7 +41,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "Connection.h"
@@ -80,16 +79,9 @@ class QVDatabase {
 
   // The next open() uses this path utility; an open file stays as it is.
   void updatePath(std::shared_ptr<QVPathUtil> pathUtil);
-  // Kept without ownership: getConfigManager() is empty once the manager is gone. The
-  // configuration layer sits above the store, which reads the manager only as the
-  // QVMessageSettings it implements; the conversion is made here, in the caller, where the
-  // manager's type is known.
-  template <class Manager>
-  void setConfigManager(const std::shared_ptr<Manager>& configManager) {
-    static_assert(std::is_same<Manager, QVConfigManager>::value, "the configuration manager");
-    keepConfigManager(configManager, configManager);
-  }
-  void setConfigManager(std::nullptr_t) { keepConfigManager(nullptr, nullptr); }
+  // Kept without ownership: getConfigManager() is empty once the manager is gone. The store
+  // reads it only as the QVMessageSettings it implements.
+  void setConfigManager(const std::shared_ptr<QVConfigManager>& configManager);
   std::shared_ptr<QVConfigManager> getConfigManager();
 
   void clearMessageCache();
@@ -239,8 +231,6 @@ class QVDatabase {
   // Where the token's key is kept; "" when the folder cannot be made.
   std::string tokenKeyPath();
 
-  void keepConfigManager(const std::shared_ptr<QVConfigManager>& configManager,
-                         const std::shared_ptr<QVMessageSettings>& settings);
 
   // The indexes that serve the reads (QVDatabaseSchema::queryIndexStatements).
   void createQueryIndexes();

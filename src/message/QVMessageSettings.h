@@ -1,6 +1,6 @@
 // What the message store and its conversations read of the configuration. The configuration
-// manager, a layer above the store, implements it; the store knows the manager only through
-// it and asks it anew on every use, so a change takes effect at the next call.
+// manager implements it; the store knows the manager only through it and asks it anew on
+// every use, so a change takes effect at the next call.
 //
 // Implementations may be called from any thread.
 #ifndef QUORVEX_QVMESSAGESETTINGS_H
