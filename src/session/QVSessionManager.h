@@ -1,0 +1,324 @@
+// The one object that owns a client's connection to the message server. It creates and owns
+// the protocol chat client, fills the parts of its login message that never change, logs the
+// user in (password or token, fetched over REST when needed), logs out, registers accounts
+// over REST, connects and runs the receive loop on its connection thread, keeps the
+// connection state (0 disconnected, 1 connecting, 2 connected) and the login state
+// (0 logged out, 1 logging in, 2 logged in), and tells every QVConnectionListener of
+// connections and disconnections on its callback thread. Other managers hold it by shared
+// pointer to ask whether the user is logged in and connected, to wait for the connection
+// and to post their own listener calls on its callback thread.
+//
+//   auto session = std::make_shared<QVSessionManager>(configManager);
+//   session->addConnectionListener(&listener);
+//   auto error = session->login("alice", "secret", QVSessionManager::PASSWORD);
+//   ... error->mErrorCode == 0: logged in and connected ...
+//   session->logout();
+//
+// Ownership: the session owns the chat client (created by the constructor, destroyed last),
+// its two threads, the login and ping trackers and the connect semaphore. It shares the
+// configuration manager, which must hold the client configuration before construction.
+// Listeners are borrowed.
+//
+// Threads:
+// - Caller threads: login, autoLogin, logout, createAccount, reconnect, disconnect, the
+//   keep-alive sends; the waits (waitConnectToServer, checkConnect, checkSessionStatusValid)
+//   on the threads of other managers, any number at once.
+// - "ConnectionTaskQueue" (one thread): every connect, disconnect and receive step, and so
+//   every call of the chat client into onConnect, onDisconnect, onPong and onRedirect and
+//   every protocol handler of the other managers. The chat client's setters are called
+//   there too, in queue order before the connect they serve, so a caller never changes the
+//   chat client under a connect that is still under way.
+// - "CallbackTaskQueue" (one thread): every listener call, one at a time in posting order,
+//   under the listener set's lock; addConnectionListener and removeConnectionListener take
+//   the same lock.
+// - Locks: the connection state and the login state each have their own mutex, held only
+//   to read or write them. The login lock serialises login, logout and reconnect (a login
+//   holds it while it waits for its connection); the connection thread never takes it on
+//   its way to ending a login's wait. The fields shared by the connection thread, timers and
+//   callers without a lock are atomic.
+#ifndef QUORVEX_QVSESSIONMANAGER_H
+#define QUORVEX_QVSESSIONMANAGER_H
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ChatClient.h"
+#include "ConnectionListener.h"
+#include "LogHandler.h"
+#include "QVConnectionListener.h"
+#include "QVError.h"
+#include "QVLockedString.h"
+#include "QVManagerBase.h"
+#include "QVNetworkListener.h"
+#include "QVSemaphoreTracker.h"
+#include "QVTaskQueue.h"
+#include "qvstl.h"
+
+namespace quorvex {
+
+class QVConfigManager;
+class QVTimer;
+
+class QVSessionManager : public protocol::ConnectionListener,
+                         public protocol::LogHandler,
+                         public QVManagerBase {
+ public:
+  enum LoginType : int {
+    PASSWORD = 0,  // the second argument of login is a password
+    TOKEN = 1,     // it is a REST token
+  };
+
+  // What notifyConnectResult hands to the waiters of waitConnectToServer.
+  enum QVConnectResult : int {
+    CONNECTED = 0,
+    CONNECT_FAILED = 1,
+    LOGGED_OUT = 3,
+  };
+
+  // Outcomes of waitConnectToServer.
+  enum ConnectOutcome : int {
+    OUTCOME_CONNECTED = 0,
+    OUTCOME_FAILED = 1,
+    OUTCOME_TIMED_OUT = 2,
+    OUTCOME_LOGGED_OUT = 3,
+  };
+
+  // Milliseconds on a clock that never steps back; only differences are used.
+  using Clock = std::function<long long()>;
+
+  // The waits and seams of the session. The defaults are the product's; tests shorten the
+  // waits and hand in their own clock and connection maker.
+  struct Settings {
+    // How long a manual login waits for its first connection.
+    std::chrono::milliseconds loginWait{50000};
+    // A connect whose login answer has not come this long after the attempt began is given
+    // up.
+    std::chrono::milliseconds connectWatchdog{10000};
+    // The longest wait of one receive step.
+    std::chrono::microseconds receiveStep{1000000};
+    // Connect time-outs in seconds: the first connect of a manual login, every other one.
+    int firstConnectTimeoutSeconds = 10;
+    int connectTimeoutSeconds = 5;
+    // The time-out of an account registration request, in seconds.
+    long accountTimeoutSeconds = 40;
+    // How long a wait for the connection without a limit of its own lasts at most
+    // (waitConnectToServer below 1 second, checkConnect), and the slices it is made of:
+    // between two slices the wait looks at the states again.
+    std::chrono::milliseconds unlimitedConnectWait{60000};
+    std::chrono::milliseconds connectWaitSlice{200};
+    // The watchdog's clock; empty: the steady clock.
+    Clock clock;
+    // Makes the chat client's connection; empty: the protocol layer's connection factory.
+    protocol::ChatClient::ConnectionMaker connectionMaker;
+  };
+
+  static constexpr const char* kTokenPrefix = "$t$";
+  static constexpr const char* kPingKey = "PING_PONG_IDENTIFIER*";
+
+  explicit QVSessionManager(std::shared_ptr<QVConfigManager> configManager);
+  QVSessionManager(std::shared_ptr<QVConfigManager> configManager, Settings settings);
+  // Ends every wait first (a thread in waitConnectToServer learns 3, logged out), then stops
+  // the connection thread (after its running task), leaves the chat client, and stops the
+  // callback thread; the chat client goes last.
+  ~QVSessionManager() override;
+  QVSessionManager(const QVSessionManager&) = delete;
+  QVSessionManager& operator=(const QVSessionManager&) = delete;
+
+  const Settings& settings() const { return mSettings; }
+
+  // --- Lifecycle (QVManagerBase) ---
+  void onInit() override;
+  // Stops the receive loop and the reconnect schedule.
+  void onDestroy() override;
+
+  // --- Listeners and threads ---
+  // A listener added twice is kept once.
+  void addConnectionListener(QVConnectionListener* listener);
+  void removeConnectionListener(QVConnectionListener* listener);
+  std::unique_ptr<protocol::ChatClient>& getChatClient() { return mChatClient; }
+  std::shared_ptr<QVTaskQueue::QVTaskQueueThread> getCallbackThread() const;
+  // Drops the queued tasks of both threads; a running task finishes first.
+  void clearTasksBeforeDestroy();
+  // Posts the listener calls of a state change (0: connected) to the callback thread.
+  void notifyStateChange(QVError::QVErrorCode code);
+
+  // --- States ---
+  int connectState() const;
+  int loginState() const;
+  bool isConnected() const { return connectState() == 2; }
+  bool isLoggedIn() const { return loginState() == 2; }
+  bool isLogout() const { return loginState() == 0; }
+  // The network type last reported, or the configured network callback's answer.
+  int networkType() const;
+
+  // --- Login and logout (QVSessionManagerLogin.cpp) ---
+  // A manual login: the user name arrives lower-cased and trimmed. Code 0 once connected;
+  // 100, 101, 102, 104 for bad arguments, 200 or 218 while a session is in force, the code
+  // of a failed server-list, token or host step, 301 when no connection came in time, or
+  // the code the connection failed with. Nothing of a failed login survives.
+  std::shared_ptr<QVError> login(const std::string& user, const std::string& passwordOrToken,
+                                 LoginType type);
+  // With isAutoLogin: no server-list or token step of its own, logged in before the first
+  // connect, 0 even when the connection is not up yet.
+  std::shared_ptr<QVError> login(const std::string& user, const std::string& passwordOrToken,
+                                 LoginType type, bool isAutoLogin);
+  std::shared_ptr<QVError> autoLogin(const std::string& user, const std::string& passwordOrToken,
+                                     bool isToken);
+  // Ends the session; safe when logged out.
+  void logout();
+  // Registers a user over REST; logs nobody in and leaves the states alone.
+  std::shared_ptr<QVError> createAccount(const std::string& user, const std::string& password);
+
+  bool isAppKeyValid(const std::string& appKey) const;
+  bool isUserNameValid(const std::string& user) const;
+  bool isPasswordValid(const std::string& password) const;
+  bool isTokenValid(const std::string& token) const;
+
+  // Hands a connect result to every thread in waitConnectToServer.
+  void notifyConnectResult(QVConnectResult result);
+  // Waits for the next connect result, up to `seconds`; a ConnectOutcome. Below 1 second
+  // the wait has no limit of its own: it looks at the states between short slices, so a
+  // session already connected answers 0 and one logged out 3, and it lasts at most
+  // Settings::unlimitedConnectWait.
+  int waitConnectToServer(int seconds);
+  // Threads in waitConnectToServer now.
+  int connectWaiterCount() const { return mConnectResults->waiters; }
+  // True when connected; otherwise starts a reconnect when disconnected and waits: false
+  // with 201 when the user logs out, 300 when the connect fails or does not come in time.
+  bool checkConnect(QVError& error);
+  // 201 when not logged in, 300 without network, else checkConnect.
+  bool checkSessionStatusValid(QVError& error);
+
+  // --- Connecting and the receive loop (QVSessionManagerConnect.cpp) ---
+  // Queues a connect; isAutoConnect false only for the first connect of a manual login.
+  void doConnect(bool isAutoConnect);
+  // Ends the receive loop and closes the connection without telling listeners.
+  void stopReceive();
+  // The keep-alive, when connected.
+  void sendPing();
+  // False when not connected or the ping was not written; with waitForPong, true only when
+  // the answer came within timeoutMs.
+  bool sendPing(bool waitForPong, long timeoutMs);
+
+  // --- Disconnecting and reconnecting ---
+  // Closes the connection (on the connection thread) when there is one; the login stays.
+  void disconnect();
+  // The stop of the receive loop followed by connection state 0; with async, queued on the
+  // connection thread.
+  void doDisconnect(bool async);
+  void cancelReconnectschedule();
+  // Logged in only: closes the connection and connects again.
+  void reconnect();
+  void scheduleReconnect(bool updateServer, bool updateToken);
+  void delayConnect(int idleSeconds, int delaySeconds);
+
+  // --- protocol::ConnectionListener, on the connection thread ---
+  void onConnect() override;
+  void onDisconnect(protocol::ConnectionError reason) override;
+  void onTLSConnect(protocol::CertInfo const& info) override;
+  void onPong() override;
+  void onRedirect(std::string const& host, int port) override;
+
+  // --- protocol::LogHandler, on any thread ---
+  void handleLog(protocol::LogLevel level, protocol::LogArea area,
+                 std::string const& text) override;
+
+  virtual void onNetworkChanged(QVNetworkListener::QVNetworkType type, bool forceReconnect);
+
+ private:
+  // What the prepare task hands the chat client before a login's connect.
+  struct ClientSetup {
+    protocol::JID jid{std::string()};
+    bool useToken = false;
+    std::string credential;  // "$t$" + token, or the password
+    std::string host;
+    int port = -1;
+    std::string publicKey;
+    int encryptType = 0;
+    bool manualLogin = false;
+  };
+
+  // What a wait for the connection reads besides the semaphore; the waiter holds it (and
+  // the semaphore) itself, so a session going away during the wait leaves it valid.
+  struct ConnectResults {
+    // Numbers the results, so that a waiter that was between two slices of its wait still
+    // learns the result given meanwhile.
+    std::atomic<uint64_t> serial{0};
+    std::atomic<int> last{-2};
+    std::atomic<bool> closed{false};
+    std::atomic<int> waiters{0};
+  };
+
+  void construct();
+  long long nowMs() const;
+  void setConnectState(int state);
+  void setLoginState(int state);
+  std::string loginUser() const { return mLoginUser.get(); }
+
+  // Login steps (QVSessionManagerLogin.cpp).
+  std::shared_ptr<QVError> validate(const std::string& user, const std::string& secret,
+                                    LoginType type) const;
+  int fetchServerWork(const std::string& user, const std::string& password, LoginType type,
+                      std::string& publicKey, int& encryptType);
+  int prepareClient(const std::string& user, const std::string& secret, LoginType type,
+                    ClientSetup& setup);
+  std::shared_ptr<QVError> waitForLogin(bool isAutoLogin, LoginType type);
+  void finishLogin(const std::shared_ptr<QVError>& result, const ClientSetup& setup);
+  void failLogin();
+  // Runs the task on the connection thread, after what is queued there already.
+  void onConnectionThread(std::function<void()> task);
+
+  // Connect task and receive step (QVSessionManagerConnect.cpp).
+  void connectTask(bool isAutoConnect);
+  void startReceive(uint64_t generation);
+  void queueReceiveStep(uint64_t generation);
+  bool watchdogFired();
+  static int connectOutcomeOf(int semaphoreResult);
+
+  const Settings mSettings;
+
+  std::unique_ptr<protocol::ChatClient> mChatClient;
+  QVSet<QVConnectionListener*> mConnectionListeners;
+  std::shared_ptr<QVConfigManager> mConfigManager;
+  QVTimer* mReconnectTimer = nullptr;
+  std::atomic<int> mReconnectCount{-1};
+  std::shared_ptr<QVSemaphoreTracker> mLoginTracker;
+  std::atomic<bool> mIsReceiving{false};
+  // On Settings::clock.
+  std::atomic<long long> mConnectStartTime{-1};
+  int mConnectState = 0;
+  mutable std::recursive_mutex mConnectStateMutex;
+  int mLoginState = 0;
+  mutable std::recursive_mutex mLoginStateMutex;
+  QVLockedString mLoginUser;
+  std::recursive_mutex mLoginMutex;
+  std::shared_ptr<QVTaskQueue::QVTaskQueueThread> mCallbackThread;
+  std::shared_ptr<QVTaskQueue> mConnectionTaskQueue;
+  std::atomic<long long> mLoginTimeSpent{0};
+  std::atomic<int> mNetworkType{QVNetworkListener::CABLE};
+  std::shared_ptr<QVSemaphoreTracker> mPingTracker;
+  std::shared_ptr<QVSemaphoreTracker::QVSemaphore> mConnectSemaphore;
+  std::shared_ptr<ConnectResults> mConnectResults;
+  std::atomic<int> mDnsRefetchCount{0};
+
+  // Each connect task starts a receive chain of its own number; a step of an older chain
+  // ends instead of reading.
+  std::atomic<uint64_t> mReceiveGeneration{0};
+  // Set by the destructor; nothing is queued any more.
+  std::atomic<bool> mClosing{false};
+  // Guards adding to the connection queue against its destruction: once mClosing is set
+  // under it, nothing is added any more.
+  std::mutex mQueueLock;
+  // The resource the server assigned in its last login answer, taken on the connection
+  // thread when it arrives.
+  QVLockedString mAssignedResource;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVSESSIONMANAGER_H
