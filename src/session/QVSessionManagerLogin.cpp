@@ -327,10 +327,9 @@ int QVSessionManager::waitConnectToServer(int seconds) {
     if (results->serial != serialAtStart) return connectOutcomeOf(results->last);
     if (unlimited && isConnected()) return OUTCOME_CONNECTED;
     if (unlimited && isLogout()) return OUTCOME_LOGGED_OUT;
-    const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               deadline - std::chrono::steady_clock::now())
-                               .count();
-    if (left <= 0) return OUTCOME_TIMED_OUT;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return OUTCOME_TIMED_OUT;
+    const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     int code = 0;
     const long slice = static_cast<long>(std::max(1LL, std::min(left, sliceMs)));
     if (semaphore->wait(code, slice) != QVSemaphoreTracker::TIMEOUT) return connectOutcomeOf(code);
