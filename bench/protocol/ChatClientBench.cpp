@@ -10,10 +10,7 @@
 // warnings and errors, as a deployed client's do: no frame dumps, no per-payload lines, and
 // the main log goes to a folder of the run's own.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,11 +25,12 @@
 
 #include "ChatClient.h"
 #include "FakeMessageServer.h"
-#include "LoopbackSocket.h"
 #include "Message.h"
 #include "MessageBody.h"
 #include "MessageBodyContent.h"
 #include "Percentile.h"
+#include "QuietMainLog.h"
+#include "RawFrameSocket.h"
 #include "QVCryptoAdapter.h"
 #include "QVEncryptUtils.h"
 #include "QVLog.h"
@@ -52,7 +50,6 @@ using quorvex::protocol::MessageBodyContent;
 using quorvex::protocol::SyncDL;
 using quorvex::protocol::SyncTrackHandler;
 using quorvex::test::FakeMessageServer;
-using quorvex::test::LoopbackSocket;
 using quorvex::test::ReceivedFrame;
 
 constexpr int kRoundTrips = 10000;
@@ -63,16 +60,7 @@ std::string payloadIv() {
                      QVEncryptUtils::kInitVectorLength);
 }
 
-// The main log in a fresh folder, warnings and errors only, for the life of the program.
-void quietMainLog() {
-  static const bool done = [] {
-    char folder[] = "/tmp/qv_bench_log_XXXXXX";
-    if (::mkdtemp(folder)) QVLog::getInstance(0)->setLogPath(folder);
-    QVLog::getInstance(0)->setLogLevel(QVLog::LOG_WARNING);
-    return true;
-  }();
-  (void)done;
-}
+using quorvex::bench::quietMainLog;
 
 // A message of a few sentences, enough for zlib to shrink.
 std::unique_ptr<Message> chatMessage() {
@@ -157,44 +145,6 @@ class LoggedInClient {
   std::thread mReceiver;
 };
 
-// The blocking loopback socket of the raw row.
-class RawSocket {
- public:
-  explicit RawSocket(int port) : mSocket(LoopbackSocket::connectTo(port)) {
-    if (mSocket < 0) throw std::runtime_error("no loopback connection");
-  }
-  ~RawSocket() { ::close(mSocket); }
-  bool send(const std::string& bytes) {
-    return ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // One whole frame: its four length bytes, then as many bytes as they announce.
-  bool readFrame(std::string& frame) {
-    frame.clear();
-    if (!readExactly(frame, 4)) return false;
-    const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(frame[0])) << 24) |
-                               (static_cast<std::size_t>(static_cast<unsigned char>(frame[1])) << 16) |
-                               (static_cast<std::size_t>(static_cast<unsigned char>(frame[2])) << 8) |
-                               static_cast<std::size_t>(static_cast<unsigned char>(frame[3]));
-    return readExactly(frame, 4 + length);
-  }
-
- private:
-  bool readExactly(std::string& into, std::size_t count) {
-    char chunk[8192];
-    while (into.size() < count) {
-      pollfd entry{mSocket, POLLIN, 0};
-      if (::poll(&entry, 1, 10000) <= 0) return false;
-      const ssize_t got = ::recv(mSocket, chunk, std::min(sizeof chunk, count - into.size()), 0);
-      if (got <= 0) return false;
-      into.append(chunk, static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-
-  int mSocket;
-};
-
 // Times every round trip of the run; a round trip that fails ends it with `failure`.
 template <class RoundTrip>
 void timeRoundTrips(benchmark::State& state, const char* failure, RoundTrip roundTrip) {
@@ -245,7 +195,7 @@ void BM_RawSocketSendToAnswer(benchmark::State& state) {
       if (frame.isMetaUpload()) upload = frame.raw;
     }
   }
-  RawSocket raw(server.port());
+  quorvex::bench::RawFrameSocket raw(server.port());
   std::string frame;
   // The login hands the server the same session key the client's frames were written under.
   if (!raw.send(login) || !raw.readFrame(frame)) {

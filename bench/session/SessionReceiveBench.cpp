@@ -8,12 +8,8 @@
 // Zlib is agreed at login in both rows. items_per_second is messages per second. The logs
 // keep warnings and errors, as a deployed client's do, in a folder of the run's own.
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,12 +23,14 @@
 #include "ChatHandler.h"
 #include "FakeMessageServer.h"
 #include "FakeWire.h"
-#include "LoopbackSocket.h"
+#include "FrameBytes.h"
 #include "QVChatConfigs.h"
 #include "QVConfigManager.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
 #include "QVSessionManager.h"
+#include "QuietMainLog.h"
+#include "RawFrameSocket.h"
 #include "TempDir.h"
 #include "messagebody.pb.h"
 #include "msync.pb.h"
@@ -45,7 +43,7 @@ using quorvex::QVLog;
 using quorvex::QVPathUtil;
 using quorvex::QVSessionManager;
 using quorvex::test::FakeMessageServer;
-using quorvex::test::LoopbackSocket;
+using quorvex::bench::RawFrameSocket;
 using quorvex::test::ReceivedFrame;
 using quorvex::test::TempDir;
 namespace pb = quorvex::pb;
@@ -56,15 +54,7 @@ constexpr int kMessagesPerAnswer = 50;
 constexpr long kMessages = static_cast<long>(kAnswers) * kMessagesPerAnswer;
 constexpr auto kAllArrive = std::chrono::seconds(60);
 
-void quietMainLog() {
-  static const bool done = [] {
-    char folder[] = "/tmp/qv_bench_log_XXXXXX";
-    if (::mkdtemp(folder)) QVLog::getInstance(0)->setLogPath(folder);
-    QVLog::getInstance(0)->setLogLevel(QVLog::LOG_WARNING);
-    return true;
-  }();
-  (void)done;
-}
+using quorvex::bench::quietMainLog;
 
 // One page of history: 50 text messages from bob to alice.
 std::vector<pb::Meta> historyPage(unsigned long long firstId) {
@@ -154,82 +144,17 @@ class LoggedInSession {
   std::unique_ptr<QVSessionManager> mSession;
 };
 
-// The blocking loopback socket of the raw row.
-class RawSocket {
- public:
-  explicit RawSocket(int port) : mSocket(LoopbackSocket::connectTo(port)) {
-    if (mSocket < 0) throw std::runtime_error("no loopback connection");
-  }
-  ~RawSocket() { ::close(mSocket); }
-  bool send(const std::string& bytes) {
-    return ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // The envelope bytes of one whole frame (after its four length bytes).
-  bool readFrame(std::string& envelope) {
-    std::string header;
-    if (!readExactly(header, 4)) return false;
-    const std::size_t length = (static_cast<std::size_t>(static_cast<unsigned char>(header[0])) << 24) |
-                               (static_cast<std::size_t>(static_cast<unsigned char>(header[1])) << 16) |
-                               (static_cast<std::size_t>(static_cast<unsigned char>(header[2])) << 8) |
-                               static_cast<std::size_t>(static_cast<unsigned char>(header[3]));
-    envelope.clear();
-    return readExactly(envelope, length);
-  }
-
- private:
-  bool readExactly(std::string& into, std::size_t count) {
-    while (into.size() < count) {
-      if (mBuffered == mBuffer.size()) {
-        pollfd entry{mSocket, POLLIN, 0};
-        if (::poll(&entry, 1, 10000) <= 0) return false;
-        mBuffer.resize(65536);
-        const ssize_t got = ::recv(mSocket, &mBuffer[0], mBuffer.size(), 0);
-        if (got <= 0) return false;
-        mBuffer.resize(static_cast<std::size_t>(got));
-        mBuffered = 0;
-      }
-      const std::size_t take = std::min(count - into.size(), mBuffer.size() - mBuffered);
-      into.append(mBuffer, mBuffered, take);
-      mBuffered += take;
-    }
-    return true;
-  }
-
-  int mSocket;
-  std::string mBuffer;
-  std::size_t mBuffered = 0;
-};
-
-// Inflates a zlib payload; false when it does not inflate.
-bool inflatePayload(const std::string& compressed, std::string& out) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  out.clear();
-  char chunk[65536];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof chunk;
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.append(chunk, sizeof chunk - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return status == Z_STREAM_END;
-}
-
-// The chat messages of one received frame, each body decoded; -1 when the frame is unusable.
-long decodeMessages(const std::string& envelopeBytes) {
+// The chat messages of one received frame (length prefix and envelope), each body decoded;
+// -1 when the frame is unusable.
+long decodeMessages(const std::string& frame) {
   pb::MSync envelope;
-  if (!envelope.ParseFromString(envelopeBytes)) return -1;
+  if (frame.size() < 4 || !envelope.ParseFromString(frame.substr(4))) return -1;
   if (envelope.command() != pb::MSync_Command_SYNC) return 0;
-  std::string payload;
+  std::string payload = envelope.payload();
   if (envelope.compress_algorimth() != 0) {
-    if (!inflatePayload(envelope.payload(), payload)) return -1;
-  } else {
-    payload = envelope.payload();
+    bool inflated = false;
+    payload = quorvex::test::zlibInflate(envelope.payload(), inflated);
+    if (!inflated) return -1;
   }
   pb::CommSyncDL answer;
   if (!answer.ParseFromString(payload)) return -1;
@@ -256,31 +181,25 @@ struct HistorySetup {
         break;
       }
     }
-    raw = std::make_unique<RawSocket>(server.port());
-    std::string envelope;
-    if (login.empty() || !raw->send(login) || !raw->readFrame(envelope)) {
+    raw = std::make_unique<RawFrameSocket>(server.port());
+    std::string frame;
+    if (login.empty() || !raw->send(login) || !raw->readFrame(frame)) {
       throw std::runtime_error("the raw login was not answered");
     }
     if (!pushHistory(server, kRawConnection, historyPage(1000))) {
       throw std::runtime_error("the history could not be pushed");
     }
     for (int i = 0; i < kAnswers; ++i) {
-      if (!raw->readFrame(envelope)) throw std::runtime_error("the history did not arrive");
-      history += lengthPrefix(envelope.size()) + envelope;
+      if (!raw->readFrame(frame)) throw std::runtime_error("the history did not arrive");
+      history += frame;
     }
-  }
-
-  static std::string lengthPrefix(std::size_t n) {
-    std::string bytes(4, '\0');
-    for (int i = 3; i >= 0; --i, n >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(n & 0xff);
-    return bytes;
   }
 
   static constexpr int kSessionConnection = 0;
   static constexpr int kRawConnection = 1;
   FakeMessageServer server;
   LoggedInSession session;
-  std::unique_ptr<RawSocket> raw;
+  std::unique_ptr<RawFrameSocket> raw;
   std::string history;
 };
 
@@ -300,7 +219,7 @@ void BM_SessionHistoryThroughTheReceiveLoop(benchmark::State& state) {
 
 void BM_RawSocketHistory(benchmark::State& state) {
   HistorySetup setup;
-  std::string envelope;
+  std::string frame;
   for (auto _ : state) {
     if (!setup.server.pushRaw(HistorySetup::kRawConnection, setup.history)) {
       state.SkipWithError("the history could not be pushed");
@@ -308,11 +227,11 @@ void BM_RawSocketHistory(benchmark::State& state) {
     }
     long received = 0;
     while (received < kMessages) {
-      if (!setup.raw->readFrame(envelope)) {
+      if (!setup.raw->readFrame(frame)) {
         state.SkipWithError("the history did not arrive");
         return;
       }
-      const long messages = decodeMessages(envelope);
+      const long messages = decodeMessages(frame);
       if (messages < 0) {
         state.SkipWithError("a frame did not decode");
         return;

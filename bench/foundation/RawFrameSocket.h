@@ -1,0 +1,71 @@
+// The raw rows of the benchmarks that talk to the fake message server: a blocking loopback
+// socket that writes bytes as they are and reads whole length-prefixed frames, nothing of
+// the client's own code. One thread uses it at a time.
+#ifndef QUORVEX_BENCH_RAWFRAMESOCKET_H
+#define QUORVEX_BENCH_RAWFRAMESOCKET_H
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "LoopbackSocket.h"
+
+namespace quorvex {
+namespace bench {
+
+class RawFrameSocket {
+ public:
+  explicit RawFrameSocket(int port) : mSocket(test::LoopbackSocket::connectTo(port)) {
+    if (mSocket < 0) throw std::runtime_error("no loopback connection");
+  }
+  ~RawFrameSocket() { ::close(mSocket); }
+  RawFrameSocket(const RawFrameSocket&) = delete;
+  RawFrameSocket& operator=(const RawFrameSocket&) = delete;
+
+  bool send(const std::string& bytes) {
+    return ::send(mSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // One whole frame: its four length bytes, then as many bytes as they announce. False when
+  // nothing comes for 10 s or the stream ends.
+  bool readFrame(std::string& frame) {
+    frame.clear();
+    if (!readExactly(frame, 4)) return false;
+    std::size_t length = 0;
+    for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(frame[i]);
+    return readExactly(frame, 4 + length);
+  }
+
+ private:
+  bool readExactly(std::string& into, std::size_t count) {
+    while (into.size() < count) {
+      if (mNext == mBuffer.size()) {
+        pollfd entry{mSocket, POLLIN, 0};
+        if (::poll(&entry, 1, 10000) <= 0) return false;
+        mBuffer.resize(65536);
+        const ssize_t got = ::recv(mSocket, &mBuffer[0], mBuffer.size(), 0);
+        if (got <= 0) return false;
+        mBuffer.resize(static_cast<std::size_t>(got));
+        mNext = 0;
+      }
+      const std::size_t take = std::min(count - into.size(), mBuffer.size() - mNext);
+      into.append(mBuffer, mNext, take);
+      mNext += take;
+    }
+    return true;
+  }
+
+  int mSocket;
+  std::string mBuffer;  // bytes read but not yet handed out, from mNext on
+  std::size_t mNext = 0;
+};
+
+}  // namespace bench
+}  // namespace quorvex
+
+#endif  // QUORVEX_BENCH_RAWFRAMESOCKET_H
