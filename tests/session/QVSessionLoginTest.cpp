@@ -208,6 +208,7 @@ TEST_F(QVSessionSilentServerTest, AnAutomaticLoginConnectsWithTheShorterTimeout)
   const auto result = session->autoLogin(kUser, kPassword, false);
   EXPECT_EQ(result->mErrorCode, QVError::NO_ERROR);
   EXPECT_TRUE(session->isLoggedIn());
+  ASSERT_TRUE(journal->waitForConnects(1));
   EXPECT_EQ(journal->connectTimeouts(), std::vector<int>{5});
 }
 

@@ -28,7 +28,9 @@ class QVSessionLogoutTest : public SessionFixture {
     answerTokens();
     ASSERT_EQ(session->autoLogin(kUser, kPassword, false)->mErrorCode, QVError::NO_ERROR);
     ASSERT_TRUE(session->isLoggedIn());
-    ASSERT_EQ(session->connectState(), 1);
+    // The connect itself may still be on its way on a loaded machine.
+    ASSERT_TRUE(eventually([&] { return session->connectState() == 1; }));
+    ASSERT_TRUE(server.waitForConnections(1));
   }
 };
 
