@@ -39,6 +39,12 @@ bool LogCapture::contains(const std::string& text) {
   return false;
 }
 
+size_t LogCapture::count(const std::string& text) {
+  size_t found = 0;
+  for (const std::string& line : lines()) found += line.find(text) != std::string::npos ? 1 : 0;
+  return found;
+}
+
 std::vector<std::thread::id> LogCapture::threads() {
   QVLog::getInstance(mLogType)->flush();
   std::lock_guard<std::mutex> lock(mMutex);

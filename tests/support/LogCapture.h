@@ -10,6 +10,7 @@
 #ifndef QUORVEX_TESTS_LOGCAPTURE_H
 #define QUORVEX_TESTS_LOGCAPTURE_H
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,8 @@ class LogCapture : public QVLogCallbackInterface {
   std::vector<std::string> texts();
   // True when some line holds the text.
   bool contains(const std::string& text);
+  // How many lines hold the text.
+  size_t count(const std::string& text);
   // The threads the lines arrived on, one entry per line.
   std::vector<std::thread::id> threads();
 

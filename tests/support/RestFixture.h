@@ -42,14 +42,19 @@ class RestFixture : public DnsManagerFixture {
   static std::string restHost(const FakeHttpServer& server, const std::string& protocol = "http") {
     return hostJson("127.0.0.1", server.port(), protocol);
   }
-  // Loads a list whose REST servers are `hosts` (host objects), in this order.
-  void loadRestServers(const std::vector<std::string>& hosts, const std::string& more = "") {
+  // A list whose message server is `messageServer` and whose REST servers are `hosts` (host
+  // objects), in this order.
+  std::string restServerList(const std::vector<std::string>& hosts,
+                             const std::string& more = "") const {
     std::string joined;
     for (const std::string& host : hosts) joined += (joined.empty() ? "" : ",") + host;
-    std::string text = "{" + section("msync-im", hostJson("10.0.0.1", 6717, "")) + "," +
-                       section("rest", joined);
+    std::string text = "{" + section("msync-im", messageServer) + "," + section("rest", joined);
     if (!more.empty()) text += "," + more;
-    loadInDocumentOrder(text + "}");
+    return text + "}";
+  }
+  // Loads such a list.
+  void loadRestServers(const std::vector<std::string>& hosts, const std::string& more = "") {
+    loadInDocumentOrder(restServerList(hosts, more));
   }
 
   static FakeHttpAnswer tokenAnswer(const std::string& token) {
@@ -70,6 +75,8 @@ class RestFixture : public DnsManagerFixture {
 
   FakeHttpServer rest;
   std::shared_ptr<QVDatabase> database;
+  // The message server's host object in the lists; a test that connects names its own.
+  std::string messageServer = hostJson("10.0.0.1", 6717, "");
 };
 
 }  // namespace test

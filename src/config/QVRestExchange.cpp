@@ -1,0 +1,56 @@
+#include "QVRestExchange.h"
+
+#include "QVConfigManager.h"
+#include "QVHttpRequest.h"
+#include "QVLog.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr int kMaxAttempts = 2;
+
+QVVector<std::string> headerLines(QVConfigManager& configManager,
+                                  const QVRestExchange::Request& request) {
+  QVVector<std::string> lines;
+  for (const std::string& line : request.headersBeforeAuthorization) lines.push_back(line);
+  lines.push_back(configManager.authorizationHeader(false));
+  for (const std::string& line : request.headersAfterAuthorization) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+int QVRestExchange::perform(QVConfigManager& configManager, const Request& request,
+                            const Reader& reader, std::string& answer) {
+  const std::string base = configManager.restBaseUrl(true, false);
+  if (base.empty()) {
+    QVLog::getInstance(0)->getErrorLogStream() << request.operation
+                                               << ":: no REST server to send to";
+    return request.codeWithoutServer;
+  }
+  std::string url = base + request.path;
+  Outcome outcome{request.codeWithoutServer, STOP};
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    QVHttpRequest http(url, headerLines(configManager, request), request.parameters,
+                       request.timeoutSeconds);
+    if (!request.body.empty()) http.setBodyJsonStr(request.body);
+    std::string body;
+    const long status = http.performWithMethod(body, request.method);
+    answer = body;
+    outcome = reader(Attempt{status, body, http.getErrorDesc(), attempt > 0});
+    // Nothing is prepared for an attempt that will not be made.
+    if (outcome.next == STOP || attempt + 1 == kMaxAttempts) break;
+    if (outcome.next == AGAIN_NEW_TOKEN) {
+      // A failed fetch shows in the next attempt's answer.
+      configManager.restToken(true);
+    } else if (outcome.next == AGAIN_NEXT_HOST) {
+      const std::string next = configManager.restBaseUrl(true, true);
+      if (next.empty()) break;
+      url = next + request.path;
+    }
+  }
+  return outcome.code;
+}
+
+}  // namespace quorvex
