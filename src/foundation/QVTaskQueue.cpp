@@ -1,5 +1,6 @@
 #include "QVTaskQueue.h"
 
+#include <condition_variable>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,58 @@ void QVTaskQueue::clearTask() {
     for (Worker& worker : mWorkers) workers.push_back(worker.thread.get());
   }
   for (QVTaskQueueThread* worker : workers) worker->clearTask();
+}
+
+namespace {
+
+// Counts the workers whose marker task is gone. A marker tells when it is destroyed, not
+// when it runs: it is destroyed after it has run, and also when a clear or the worker's end
+// drops it, so a wait ends as soon as nothing queued before it is left.
+class MarkerCount {
+ public:
+  explicit MarkerCount(size_t markers) : mLeft(markers) {}
+
+  void arrive() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (--mLeft == 0) mAllArrived.notify_all();
+  }
+  bool waitForAll(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mAllArrived.wait_for(lock, bound, [this] { return mLeft == 0; });
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mAllArrived;
+  size_t mLeft;
+};
+
+struct Marker {
+  explicit Marker(std::shared_ptr<MarkerCount> count) : count(std::move(count)) {}
+  ~Marker() { count->arrive(); }
+  Marker(const Marker&) = delete;
+  Marker& operator=(const Marker&) = delete;
+  std::shared_ptr<MarkerCount> count;
+};
+
+}  // namespace
+
+bool QVTaskQueue::waitForQueuedTasks(std::chrono::milliseconds bound) {
+  std::shared_ptr<MarkerCount> count;
+  {
+    std::lock_guard<std::recursive_mutex> pool(mPoolLock);
+    for (const Worker& worker : mWorkers) {
+      if (worker.thread->isCurrentThread()) return false;
+    }
+    if (mWorkers.empty()) return true;
+    count = std::make_shared<MarkerCount>(mWorkers.size());
+    // Each worker runs its tasks in order, so its marker goes only after what it held.
+    for (Worker& worker : mWorkers) {
+      auto marker = std::make_shared<Marker>(count);
+      worker.thread->executeTask([marker] {});
+    }
+  }
+  return count->waitForAll(bound);
 }
 
 size_t QVTaskQueue::threadCount() const {

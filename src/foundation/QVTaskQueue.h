@@ -8,13 +8,15 @@
 // before the pool is freed. Queued tasks are dropped at destruction; a running task is
 // waited for, unless the pool is destroyed from one of its own tasks.
 //
-// Thread safety: addTask() and clearTask() may be called from any thread, also from a task
-// of the same pool. Nobody may add tasks while the pool is being destroyed.
+// Thread safety: addTask(), clearTask() and waitForQueuedTasks() may be called from any
+// thread; addTask() and clearTask() also from a task of the same pool. Nobody may add tasks
+// while the pool is being destroyed.
 // An exception escaping a task is caught by the worker and reported as an error; the
 // worker goes on with its next task.
 #ifndef QUORVEX_QVTASKQUEUE_H
 #define QUORVEX_QVTASKQUEUE_H
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -48,6 +50,13 @@ class QVTaskQueue {
   // Drops every queued task of every worker; waits for the tasks that are running, except
   // when called from one of them.
   void clearTask();
+  // Waits, at most `bound`, until nothing that was handed to the pool before the call is
+  // left: each worker has run (or a clear has dropped) every task it held then. Tasks added
+  // meanwhile are not waited for. False when the bound passes first (the tasks stay queued;
+  // the caller may clearTask()), and at once from one of the pool's own tasks, which would
+  // wait for itself. How an owner makes its queued writes reach their target before it
+  // closes that target.
+  bool waitForQueuedTasks(std::chrono::milliseconds bound);
   // Deletes the pool: the deleter for every shared pointer to a pool.
   void destroy();
 

@@ -52,6 +52,8 @@
 namespace quorvex {
 
 class QVConfigManager;
+class QVConversation;
+class QVConversationPrivate;
 class QVMessage;
 class QVPathUtil;
 
@@ -194,6 +196,42 @@ class QVDatabase {
   std::shared_ptr<QVMessage> conversationLatestMessageFromOthers(
       const std::string& conversationId);
 
+  // --- Conversation rows (QVDatabaseConversations.cpp) ---
+  //
+  // One row per conversation: id, type, the application's extension string and the stored
+  // unread count (unread messages counted on top of the unread message rows). A row is
+  // found by its id without regard to case; the messages of a conversation by its id
+  // exactly. The counts and the newest message of a loaded conversation come from its
+  // message rows in the same call; the newest message is the live object of its id.
+  // Empty ids and null conversations are refused like a closed store.
+  //
+  // Conversations are read (id, type, extension string) before the store's lock is taken,
+  // and filled (QVConversationPrivate::fillFromDatabase) after it is let go, so a
+  // conversation's lock is never awaited under the store's.
+
+  // Deletes the row; once that has completed, with isRemoveMessages also the messages of
+  // the id (clearAllConversationMessages), whose result does not count. Logs the call.
+  bool removeConversation(const std::string& conversationId, bool isRemoveMessages);
+  // Adds the row (id, type, extension string); an id stored already keeps its row and
+  // counts as added.
+  bool insertConversation(std::shared_ptr<QVConversation> conversation);
+  // Every row in one transaction, all or nothing: false, with none stored, when one cannot
+  // be added (a null conversation or one without an id among them). True for an empty list.
+  bool insertConversations(const std::vector<std::shared_ptr<QVConversation>>& conversations);
+  bool updateConversationExt(const std::string& conversationId, const std::string& ext);
+  bool updateConversationUnreadCount(const std::string& conversationId, int unreadCount);
+  // Fills the conversation: from its row the extension string and the stored unread count;
+  // from its messages, when it has any, the message count, the unread count (unread rows
+  // plus the stored unread count, from 0 up to the message count) and the newest message
+  // (empty when that row's body does not decode). True when a row or a message was found.
+  // The private form is what QVConversationPrivate::reload calls.
+  bool loadConversationInfo(std::shared_ptr<QVConversation> conversation);
+  bool loadConversationInfo(QVConversationPrivate* conversation);
+  // Every conversation that has a row and messages, filled as above, in the binary order of
+  // their ids. Left out: rows without messages, rows whose id is empty or blank, and
+  // messages without a row. Of rows whose ids differ only in case the first one counts.
+  std::vector<std::shared_ptr<QVConversation>> loadAllConversationsFromDB();
+
  private:
   // Runs `work` on the open connection under the lock; `closedResult` when no file is open.
   template <class Result, class Work>
@@ -248,6 +286,18 @@ class QVDatabase {
   // servertime or msgtime, as the configuration orders messages now; servertime without one.
   const std::string& orderingColumn();
   std::shared_ptr<QVMessage> latestMessage(const std::string& conversationId, bool fromOthers);
+
+  // --- Conversations, internal ---
+
+  // The conversation of the conversation row the statement stands on (SELECT * of
+  // conversation), with its extension string and stored unread count.
+  std::shared_ptr<QVConversation> conversationFromStmt(Statement& statement);
+  // The counts and the newest message of one conversation's message rows.
+  struct MessageSummary;
+  // Appends the summary of every conversation that has messages, in the binary order of
+  // their ids: the counts from the index on (conversation, isread), the newest rows by one
+  // index seek each. SQLite's code of the last step: SQLITE_DONE when everything was read.
+  int summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries);
 
   // --- The live-message cache (QVDatabaseMessageCache.cpp), under the lock ---
 

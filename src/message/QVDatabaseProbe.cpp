@@ -23,6 +23,9 @@ struct IndexProbe {
   std::string index;
   const std::string& table;
   const std::string& column;  // the index's first column
+  // The index's collation of that column, so that its first and last entries are read
+  // without a sort.
+  std::string collation = "";
 };
 
 const std::vector<std::reference_wrapper<const std::string>>& tables() {
@@ -40,8 +43,11 @@ const std::vector<IndexProbe>& indexes() {
       {Schema::kIndexMessage, Schema::kTableMessage, Schema::kColumnConversation},
       {Schema::kIndexMessageServerTime, Schema::kTableMessage, Schema::kColumnConversation},
       {Schema::kIndexMessageLocalTime, Schema::kTableMessage, Schema::kColumnConversation},
+      {Schema::kIndexMessageRead, Schema::kTableMessage, Schema::kColumnConversation},
       {autoIndexOf(Schema::kTableGroupAcks), Schema::kTableGroupAcks, Schema::kColumnMsgId},
       {autoIndexOf(Schema::kTableConversation), Schema::kTableConversation, Schema::kColumnId},
+      {Schema::kIndexConversationNocase, Schema::kTableConversation, Schema::kColumnId,
+       " COLLATE NOCASE"},
       {autoIndexOf(Schema::kTableContact), Schema::kTableContact, Schema::kColumnUserName},
       {autoIndexOf(Schema::kTableBlacklist), Schema::kTableBlacklist, Schema::kColumnUserName},
       {autoIndexOf(Schema::kTableGroup), Schema::kTableGroup, Schema::kColumnGroupId},
@@ -105,11 +111,12 @@ QVDatabaseProbe::Finding QVDatabaseProbe::check(Connection& connection) {
   }
   for (const IndexProbe& probe : indexes()) {
     if (objects.count(probe.index) == 0) continue;
-    for (const char* sqlTemplate : {"SELECT %s FROM '%s' INDEXED BY %s ORDER BY %s LIMIT 1",
-                                    "SELECT %s FROM '%s' INDEXED BY %s ORDER BY %s DESC LIMIT 1"}) {
+    for (const char* sqlTemplate :
+         {"SELECT %s FROM '%s' INDEXED BY %s ORDER BY %s%s LIMIT 1",
+          "SELECT %s FROM '%s' INDEXED BY %s ORDER BY %s%s DESC LIMIT 1"}) {
       finding = read(connection, "index " + probe.index,
-                     Schema::sqlText(sqlTemplate,
-                                     {probe.column, probe.table, probe.index, probe.column}));
+                     Schema::sqlText(sqlTemplate, {probe.column, probe.table, probe.index,
+                                                   probe.column, probe.collation}));
       if (finding.damaged) return finding;
     }
   }

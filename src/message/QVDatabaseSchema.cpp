@@ -45,6 +45,15 @@ const char* const kCreateMessageServerTimeIndex =
     "servertime);";
 const char* const kCreateMessageLocalTimeIndex =
     "CREATE INDEX IF NOT EXISTS message_msgtime_index ON message (conversation, msgtime);";
+// Counts of every conversation (messages, read ones) come from this index alone, without
+// reading a message row.
+const char* const kCreateMessageReadIndex =
+    "CREATE INDEX IF NOT EXISTS message_isread_index ON message (conversation, isread);";
+// Conversation rows are found by id without regard to case, which the binary unique index
+// cannot serve. Not unique: an old file may hold ids that differ only in case.
+const char* const kCreateConversationNocaseIndex =
+    "CREATE INDEX IF NOT EXISTS conversation_id_nocase_index ON conversation (id COLLATE "
+    "NOCASE);";
 const char* const kCreateKey = "CREATE TABLE IF NOT EXISTS 'key' (key TEXT PRIMARY KEY);";
 
 bool completed(int rc) { return rc == SQLITE_DONE; }
@@ -94,8 +103,9 @@ bool QVDatabaseSchema::createTables(Connection& connection) {
 }
 
 const std::vector<std::string>& QVDatabaseSchema::queryIndexStatements() {
-  static const std::vector<std::string> statements = {kCreateMessageServerTimeIndex,
-                                                      kCreateMessageLocalTimeIndex};
+  static const std::vector<std::string> statements = {
+      kCreateMessageServerTimeIndex, kCreateMessageLocalTimeIndex, kCreateMessageReadIndex,
+      kCreateConversationNocaseIndex};
   return statements;
 }
 

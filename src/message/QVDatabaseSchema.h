@@ -34,6 +34,8 @@ class QVDatabaseSchema {
   // Made at every open, outside the versions (queryIndexStatements).
   static inline const std::string kIndexMessageServerTime = "message_servertime_index";
   static inline const std::string kIndexMessageLocalTime = "message_msgtime_index";
+  static inline const std::string kIndexMessageRead = "message_isread_index";
+  static inline const std::string kIndexConversationNocase = "conversation_id_nocase_index";
   static inline const std::string kTableConversation = "conversation";
   static inline const std::string kTableContact = "contact";
   static inline const std::string kTableBlacklist = "blacklist";
@@ -129,8 +131,10 @@ class QVDatabaseSchema {
 
   // Indexes that only make reads fast. They belong to no version: every open makes the
   // ones missing (after the migrations, so that their columns exist), and a file without
-  // them is still a file of its version. Each is ordered by a time column and then, as
-  // every index, by rowid, the order of the newest-first reads of a conversation.
+  // them is still a file of its version. On message: by conversation and a time column (and
+  // then, as every index, by rowid), the order of the newest-first reads of a conversation,
+  // and by conversation and read flag, the counts; on conversation: the id without regard
+  // to case.
   static const std::vector<std::string>& queryIndexStatements();
   // Runs every statement of queryIndexStatements; false when one fails (the others still
   // run).

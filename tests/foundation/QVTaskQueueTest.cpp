@@ -138,6 +138,76 @@ TEST(QVTaskQueueTest, ClearTaskWaitsForTheRunningTaskAndDropsTheQueued) {
   EXPECT_EQ(queuedRuns, 0);
 }
 
+TEST(QVTaskQueueTest, WaitForQueuedTasksReturnsOnceEveryEarlierTaskOfEveryWorkerHasRun) {
+  HeldTask first, second;
+  std::atomic<int> queuedRuns{0};
+  QVTaskQueue queue(2, "WaitQueue");
+  queue.addTask(first.task());
+  first.started.get_future().wait();
+  queue.addTask(second.task());
+  second.started.get_future().wait();
+  for (int i = 0; i < 6; ++i) queue.addTask([&queuedRuns] { ++queuedRuns; });
+
+  auto waited = std::async(std::launch::async, [&queue] {
+    return queue.waitForQueuedTasks(std::chrono::duration_cast<std::chrono::milliseconds>(
+        kLongEnough));
+  });
+  first.release.open();
+  EXPECT_EQ(waited.wait_for(50ms), std::future_status::timeout);  // the other worker holds
+  second.release.open();
+  ASSERT_EQ(waited.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_TRUE(waited.get());
+  EXPECT_EQ(queuedRuns, 6);
+}
+
+TEST(QVTaskQueueTest, WaitForQueuedTasksGivesUpAtItsBoundAndLeavesTheTasksQueued) {
+  HeldTask running;
+  std::promise<void> queued;
+  QVTaskQueue queue(1, "BoundQueue");
+  EXPECT_TRUE(queue.waitForQueuedTasks(0ms));  // no worker yet: nothing to wait for
+  queue.addTask(running.task());
+  running.started.get_future().wait();
+  queue.addTask([&queued] { queued.set_value(); });
+
+  EXPECT_FALSE(queue.waitForQueuedTasks(20ms));
+  running.release.open();
+  EXPECT_EQ(queued.get_future().wait_for(kLongEnough), std::future_status::ready);
+}
+
+TEST(QVTaskQueueTest, WaitForQueuedTasksEndsWhenAClearDropsThem) {
+  HeldTask running;
+  std::atomic<int> queuedRuns{0};
+  QVTaskQueue queue(1, "ClearedWaitQueue");
+  queue.addTask(running.task());
+  running.started.get_future().wait();
+  for (int i = 0; i < 3; ++i) queue.addTask([&queuedRuns] { ++queuedRuns; });
+
+  auto waited = std::async(std::launch::async, [&queue] {
+    return queue.waitForQueuedTasks(std::chrono::duration_cast<std::chrono::milliseconds>(
+        kLongEnough));
+  });
+  // The one worker holds the running task, the three and the wait's marker.
+  ASSERT_TRUE(eventually([&queue] { return queue.getThread()->taskCount() == 5; }));
+  auto cleared = std::async(std::launch::async, [&queue] { queue.clearTask(); });
+  // Over before the running task returns: nothing queued before the wait is left.
+  ASSERT_EQ(waited.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_TRUE(waited.get());
+  EXPECT_FALSE(running.finished);
+  running.release.open();
+  cleared.wait();
+  EXPECT_EQ(queuedRuns, 0);
+}
+
+TEST(QVTaskQueueTest, WaitForQueuedTasksFromTheQueuesOwnTaskRefusesAtOnce) {
+  std::promise<bool> waited;
+  QVTaskQueue queue(1, "SelfWaitQueue");
+  queue.addTask([&] { waited.set_value(queue.waitForQueuedTasks(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(kLongEnough))); });
+  auto result = waited.get_future();
+  ASSERT_EQ(result.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+}
+
 TEST(QVTaskQueueTest, TaskClearingItsOwnPoolDoesNotWaitForItself) {
   Gate go;
   std::atomic<int> queuedRuns{0};

@@ -29,12 +29,21 @@ class QVDatabaseLifecycleTest : public test::DatabaseFixture {
   }
 };
 
-// The nine objects of the schema and the two indexes every open adds.
+// The nine objects of the schema and the four indexes every open adds.
 const Objects kSchemaObjects = {
-    {"table", "blacklist"},  {"table", "chatroom"},     {"table", "contact"},
-    {"table", "conversation"}, {"table", "group"},      {"table", "group_acks"},
-    {"table", "message"},    {"index", "message_index"}, {"index", "message_msgtime_index"},
-    {"index", "message_servertime_index"}, {"table", "profile"},
+    {"table", "blacklist"},
+    {"table", "chatroom"},
+    {"table", "contact"},
+    {"table", "conversation"},
+    {"index", "conversation_id_nocase_index"},
+    {"table", "group"},
+    {"table", "group_acks"},
+    {"table", "message"},
+    {"index", "message_index"},
+    {"index", "message_isread_index"},
+    {"index", "message_msgtime_index"},
+    {"index", "message_servertime_index"},
+    {"table", "profile"},
 };
 
 TEST_F(QVDatabaseLifecycleTest, NewFileHasVersionSixTheNineSchemaObjectsAndTheQueryIndexes) {

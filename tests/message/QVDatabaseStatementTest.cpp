@@ -10,6 +10,8 @@
 #include "MessageStoreFixture.h"
 #include "QVChatConfigs.h"
 #include "QVConfigManager.h"
+#include "QVConversation.h"
+#include "QVConversationTable.h"
 #include "QVDatabaseSchema.h"
 #include "QVMessageTable.h"
 
@@ -25,12 +27,26 @@ class QVDatabaseStatementTest : public test::MessageStoreFixture {
     if (free) file().exec("ROLLBACK");
     return free;
   }
+  long long queryIndexCount() {
+    return file().queryInt(
+        "SELECT count(*) FROM sqlite_master WHERE name IN ('message_servertime_index', "
+        "'message_msgtime_index', 'message_isread_index', 'conversation_id_nocase_index')");
+  }
 };
 
 TEST_F(QVDatabaseStatementTest, NoOperationLeavesTheFileLocked) {
   auto group = text("g1", "team");
   group->setIsNeedGroupAck(true);
+  auto bob = std::make_shared<QVConversation>("bob", QVConversation::CHAT, "ext");
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"insertConversation", [&] { database->insertConversation(bob); }},
+      {"insertConversations", [&] {
+         database->insertConversations(
+             {std::make_shared<QVConversation>("carol", QVConversation::CHAT, "")});
+       }},
+      {"updateConversationExt", [&] { database->updateConversationExt("bob", "x"); }},
+      {"updateConversationUnreadCount",
+       [&] { database->updateConversationUnreadCount("bob", 2); }},
       {"insertMessage", [&] { database->insertMessage(group, true); }},
       {"insertMessages",
        [&] { database->insertMessages({text("m1", "bob"), text("m2", "bob")}, true); }},
@@ -56,6 +72,9 @@ TEST_F(QVDatabaseStatementTest, NoOperationLeavesTheFileLocked) {
        [&] { database->conversationLatestMessageFromOthers("bob"); }},
       {"updateMessageId", [&] { database->updateMessageId("m2", "m3"); }},
       {"removeMessage", [&] { database->removeMessage("m3"); }},
+      {"loadConversationInfo", [&] { database->loadConversationInfo(bob); }},
+      {"loadAllConversationsFromDB", [&] { database->loadAllConversationsFromDB(); }},
+      {"removeConversation", [&] { database->removeConversation("carol", true); }},
       {"clearAllConversationMessages", [&] { database->clearAllConversationMessages("bob"); }},
       {"loadContacts", [&] { database->loadContacts(); }},
       {"getToken", [&] {
@@ -86,16 +105,17 @@ TEST_F(QVDatabaseStatementTest, AResetStoreKeepsWorking) {
   EXPECT_EQ("1", column("m2", "isread"));
   EXPECT_TRUE(fileIsFree());
   EXPECT_EQ(6, file().queryInt("PRAGMA user_version;"));
-  EXPECT_EQ(2, file().queryInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                               "('message_servertime_index', 'message_msgtime_index')"));
+  EXPECT_EQ(4, queryIndexCount());
 }
 
 TEST_F(QVDatabaseStatementTest, AFileWithoutTheQueryIndexesGetsThemAtOpenAndKeepsItsVersion) {
   database->close();
-  file().exec("DROP INDEX message_servertime_index; DROP INDEX message_msgtime_index;");
+  file().exec(
+      "DROP INDEX message_servertime_index; DROP INDEX message_msgtime_index; "
+      "DROP INDEX message_isread_index; DROP INDEX conversation_id_nocase_index;");
+  ASSERT_EQ(0, queryIndexCount());
   ASSERT_TRUE(database->open("alice", "device", false));
-  EXPECT_EQ(2, file().queryInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                               "('message_servertime_index', 'message_msgtime_index')"));
+  EXPECT_EQ(4, queryIndexCount());
   EXPECT_EQ(6, file().queryInt("PRAGMA user_version;"));
 }
 
@@ -150,6 +170,50 @@ TEST_F(QVDatabaseStatementTest, MessageStatementsSearchAnIndexAndNeverSort) {
   EXPECT_NE(std::string::npos,
             joined(file().plan(Table::latestSql(Schema::kColumnServerTime, false)))
                 .find("message_servertime_index"));
+}
+
+// The tables a plan reads whole ("SCAN <table>" lines, with or without an index).
+std::vector<std::string> scannedTables(const std::vector<std::string>& plan) {
+  std::vector<std::string> tables;
+  for (const std::string& line : plan) {
+    if (line.compare(0, 5, "SCAN ") != 0) continue;
+    const size_t end = line.find(' ', 5);
+    tables.push_back(line.substr(5, end == std::string::npos ? std::string::npos : end - 5));
+  }
+  return tables;
+}
+
+TEST_F(QVDatabaseStatementTest, ConversationStatementsSearchTheirIndexes) {
+  using Table = QVConversationTable;
+  using Schema = QVDatabaseSchema;
+  const std::vector<std::pair<const char*, std::string>> byId = {
+      {"select", Table::selectByIdSql()},
+      {"delete", Table::deleteSql()},
+      {"update ext", Table::updateExtSql()},
+      {"update unread count", Table::updateUnreadCountSql()},
+  };
+  for (const auto& [name, sql] : byId) {
+    const std::vector<std::string> plan = file().plan(sql);
+    ASSERT_EQ(1u, plan.size()) << name << ": " << joined(plan);
+    EXPECT_EQ("SEARCH conversation USING INDEX conversation_id_nocase_index (id=?)", plan[0])
+        << name;
+  }
+  EXPECT_EQ(std::vector<std::string>{"SEARCH message USING COVERING INDEX message_isread_index "
+                                     "(conversation=?)"},
+            file().plan(Table::countsSql()));
+  // The one statement that reads a whole index: every conversation's counts.
+  EXPECT_EQ(std::vector<std::string>{"SCAN message USING COVERING INDEX message_isread_index"},
+            file().plan(Table::allCountsSql()));
+  for (const std::string& column : {Schema::kColumnServerTime, Schema::kColumnMsgTime}) {
+    const std::vector<std::string> plan = file().plan(Table::allLatestSql(column));
+    // Only the walk over the conversation ids it builds itself.
+    for (const std::string& table : scannedTables(plan)) EXPECT_EQ("ids", table) << joined(plan);
+    EXPECT_FALSE(joined(plan).find("TEMP B-TREE") != std::string::npos) << joined(plan);
+    EXPECT_NE(std::string::npos,
+              joined(plan).find("SEARCH message USING COVERING INDEX message_" + column +
+                                "_index (conversation=?)"))
+        << joined(plan);
+  }
 }
 
 TEST_F(QVDatabaseStatementTest, ManyThreadsShareTheStore) {

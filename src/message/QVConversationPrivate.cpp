@@ -1,0 +1,420 @@
+#include "QVConversationPrivate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "QVConfigManager.h"
+#include "QVDatabase.h"
+#include "QVLog.h"
+#include "QVStringUtil.h"
+#include "QVTaskQueue.h"
+
+namespace quorvex {
+
+namespace {
+
+long long timeOf(const QVMessage& message, bool byServerTime) {
+  return byServerTime ? message.timestamp() : message.localTime();
+}
+
+// A message the database can key: not null, with an id.
+bool isUsable(const std::shared_ptr<QVMessage>& message) {
+  return message && !message->msgId().empty();
+}
+
+Logstream logLine() { return QVLog::getInstance(0)->getLogStream(); }
+
+}  // namespace
+
+QVConversationPrivate::QVConversationPrivate(const std::string& conversationId,
+                                             QVConversation::QVConversationType type,
+                                             const std::string& extField)
+    : mConversationId(QVStringUtil::lowercaseString(conversationId)),
+      mConversationType(type),
+      mExtField(extField) {}
+
+QVConversationPrivate::~QVConversationPrivate() = default;
+
+std::shared_ptr<QVConversationPrivate> QVConversationPrivate::sharedPrivate() {
+  return shared_from_this();
+}
+
+void QVConversationPrivate::setDatabase(std::shared_ptr<QVDatabase> database) {
+  Lock lock(mMutex);
+  mDatabase = std::move(database);
+}
+
+void QVConversationPrivate::setTaskQueue(std::shared_ptr<QVTaskQueue> taskQueue) {
+  Lock lock(mMutex);
+  mTaskQueue = std::move(taskQueue);
+}
+
+std::shared_ptr<QVDatabase> QVConversationPrivate::database() const {
+  Lock lock(mMutex);
+  return mDatabase;
+}
+
+void QVConversationPrivate::queueWrite(Write write) {
+  Lock lock(mMutex);
+  if (!mTaskQueue) {
+    write(*this);
+    return;
+  }
+  mTaskQueue->addTask([self = sharedPrivate(), write = std::move(write)] { write(*self); });
+}
+
+bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
+  return message.conversationId() == mConversationId;
+}
+
+bool QVConversationPrivate::sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const {
+  const auto configManager = database ? database->getConfigManager() : nullptr;
+  return !configManager || configManager->getSortMessageByServerTime();
+}
+
+bool QVConversationPrivate::isKnownMessage(const std::string& msgId,
+                                           const std::shared_ptr<QVDatabase>& database) {
+  return mUnwrittenMessageIds.count(msgId) != 0 ||
+         (database && database->isMessageAlreadyExist(msgId));
+}
+
+void QVConversationPrivate::takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message,
+                                                      bool byServerTime) {
+  // Of two messages with the same time the later inserted is the newest.
+  if (!mLatestMessage ||
+      timeOf(*mLatestMessage, byServerTime) <= timeOf(*message, byServerTime)) {
+    mLatestMessage = message;
+  }
+}
+
+// --- Messages ---
+
+bool QVConversationPrivate::insertMessage(std::shared_ptr<QVMessage> message) {
+  return insertOrAppend(std::move(message), false);
+}
+
+bool QVConversationPrivate::appendMessage(std::shared_ptr<QVMessage> message) {
+  return insertOrAppend(std::move(message), true);
+}
+
+bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, bool atTheEnd) {
+  if (!isUsable(message)) return false;
+  const std::string msgId = message->msgId();
+  const auto database = this->database();
+  const bool byServerTime = sortsByServerTime(database);
+  {
+    // Held across the existence check: a write of the same id that lands meanwhile is
+    // either still in mUnwrittenMessageIds or already in the file, never neither.
+    Lock lock(mMutex);
+    if (isKnownMessage(msgId, database)) {
+      logLine() << (atTheEnd ? "Msg already exists in this conversation, do not insert again. "
+                               "msg id: "
+                             : "Msg already exists in this database, do not insert again. "
+                               "msg id: ")
+                << msgId;
+      return true;
+    }
+    if (atTheEnd && mLatestMessage) {
+      const long long latest = timeOf(*mLatestMessage, byServerTime);
+      if (timeOf(*message, byServerTime) < latest) {
+        if (byServerTime) {
+          message->setTimestamp(latest + 1);
+        } else {
+          message->setLocalTime(latest + 1);
+        }
+      }
+    }
+    if (isSameConversation(*message)) {
+      ++mMessagesCount;
+      if (!message->isRead() && message->msgDirection() == QVMessage::RECEIVE) {
+        ++mUnreadMessagesCount;
+      }
+      takeAsLatestUnlessEarlier(message, byServerTime);
+    }
+    mUnwrittenMessageIds.insert(msgId);
+    queueWrite([message, msgId](QVConversationPrivate& self) {
+      self.writeInsertedMessage(message, msgId);
+    });
+  }
+  return true;
+}
+
+void QVConversationPrivate::writeInsertedMessage(const std::shared_ptr<QVMessage>& message,
+                                                 const std::string& countedId) {
+  const auto database = this->database();
+  if (!database) {
+    logLine() << "QVConversationPrivate::insertMessage  mDatabase==nullptr";
+    Lock lock(mMutex);
+    mUnwrittenMessageIds.erase(countedId);
+    return;
+  }
+  const bool written = database->insertMessage(message, true);
+  const bool reloaded = !written && isSameConversation(*message);
+  {
+    Lock lock(mMutex);
+    mUnwrittenMessageIds.erase(countedId);
+    if (reloaded) reload();
+  }
+  logLine() << (reloaded ? "Insert msg fail. conversation id:"
+                         : "Insert msg to conversation. conversation id:")
+            << mConversationId << "msg id: " << message->msgId();
+}
+
+bool QVConversationPrivate::removeMessage(const std::string& msgId) {
+  const auto database = this->database();
+  const auto message = database ? database->loadMessage(msgId) : nullptr;
+  return message && removeKnownMessage(message);
+}
+
+bool QVConversationPrivate::removeMessage(std::shared_ptr<QVMessage> message) {
+  return message && removeKnownMessage(message);
+}
+
+bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>& message) {
+  const auto database = this->database();
+  const std::string msgId = message->msgId();
+  if (!database || !database->removeMessage(msgId)) return false;
+  database->removeMessageAttachments(message);
+  if (!isSameConversation(*message)) return true;
+
+  bool wasLatest = false;
+  {
+    Lock lock(mMutex);
+    wasLatest = mLatestMessage && mLatestMessage->msgId() == msgId;
+  }
+  const auto nextLatest = wasLatest ? database->conversationLatestMessage(mConversationId)
+                                    : std::shared_ptr<QVMessage>();
+  Lock lock(mMutex);
+  // Unless a newer message took its place meanwhile.
+  if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
+    mLatestMessage = nextLatest;
+  }
+  if (mMessagesCount > 0) --mMessagesCount;
+  if (!message->isRead() && mUnreadMessagesCount > 0) --mUnreadMessagesCount;
+  return true;
+}
+
+bool QVConversationPrivate::updateMessage(std::shared_ptr<QVMessage> message) {
+  const auto database = this->database();
+  if (!message || !database || !database->updateMessage(message)) return false;
+  reload();
+  return true;
+}
+
+bool QVConversationPrivate::markMessageAsRead(const std::string& msgId, bool isRead) {
+  const auto database = this->database();
+  const auto message = database ? database->loadMessage(msgId) : nullptr;
+  if (!message) return false;
+  if (message->isRead() == isRead) return isRead && consumeStoredUnreadCount(*message);
+  Lock lock(mMutex);
+  if (isSameConversation(*message)) {
+    if (!isRead) {
+      ++mUnreadMessagesCount;
+    } else if (mUnreadMessagesCount > 0) {
+      --mUnreadMessagesCount;
+    }
+  }
+  queueWrite([message, msgId, isRead](QVConversationPrivate& self) {
+    const auto database = self.database();
+    if (database && database->markMessageAsRead(msgId, isRead)) {
+      // Only once the row holds it: a failed write leaves object and row alike.
+      message->setIsRead(isRead);
+    } else if (self.isSameConversation(*message)) {
+      self.reload();
+    }
+  });
+  return true;
+}
+
+bool QVConversationPrivate::consumeStoredUnreadCount(const QVMessage& message) {
+  if (!isSameConversation(message)) return false;
+  const auto database = this->database();
+  // Held across the write: two calls at once must not both write the same lower count.
+  Lock lock(mMutex);
+  if (!database || mStoredUnreadCount <= 0) return false;
+  if (!database->updateConversationUnreadCount(mConversationId, mStoredUnreadCount - 1)) {
+    return false;
+  }
+  --mStoredUnreadCount;
+  if (mUnreadMessagesCount > 0) --mUnreadMessagesCount;
+  return true;
+}
+
+bool QVConversationPrivate::markAllMessagesAsRead(bool isRead) {
+  Lock lock(mMutex);
+  const int oldStoredUnreadCount = mStoredUnreadCount;
+  const int oldUnreadCount = mUnreadMessagesCount;
+  mStoredUnreadCount = 0;
+  mUnreadMessagesCount = isRead ? 0 : mMessagesCount;
+  if (isRead && oldStoredUnreadCount == 0 && oldUnreadCount == 0) return true;
+  queueWrite([oldStoredUnreadCount, oldUnreadCount, isRead](QVConversationPrivate& self) {
+    const auto database = self.database();
+    const std::string& id = self.mConversationId;
+    bool written = database != nullptr;
+    if (written && oldStoredUnreadCount != 0) {
+      written = database->updateConversationUnreadCount(id, 0);
+    }
+    if (written && oldUnreadCount != 0) {
+      written = database->markConversationAllMessagesAsRead(id, isRead);
+    }
+    if (!written) self.reload();
+  });
+  return true;
+}
+
+bool QVConversationPrivate::markAllSendMessagesAsReadAck(bool isAcked, bool limitKinds) {
+  const auto database = this->database();
+  if (!database ||
+      !database->markConversationAllSendMessagesAsReadAck(mConversationId, isAcked, limitKinds)) {
+    reload();
+  }
+  return true;
+}
+
+bool QVConversationPrivate::clearAllMessages() {
+  Lock lock(mMutex);
+  mLatestMessage.reset();
+  mMessagesCount = 0;
+  mUnreadMessagesCount = 0;
+  queueWrite([](QVConversationPrivate& self) {
+    const auto database = self.database();
+    if (!database || !database->clearAllConversationMessages(self.mConversationId)) {
+      self.reload();
+    }
+  });
+  return true;
+}
+
+// --- Reads ---
+
+int QVConversationPrivate::unreadMessagesCount() const {
+  Lock lock(mMutex);
+  return mUnreadMessagesCount;
+}
+
+int QVConversationPrivate::messagesCount() const {
+  Lock lock(mMutex);
+  return mMessagesCount;
+}
+
+int QVConversationPrivate::storedUnreadCount() const {
+  Lock lock(mMutex);
+  return mStoredUnreadCount;
+}
+
+std::shared_ptr<QVMessage> QVConversationPrivate::loadMessage(const std::string& msgId) const {
+  const auto database = this->database();
+  return database ? database->loadMessage(msgId) : nullptr;
+}
+
+std::shared_ptr<QVMessage> QVConversationPrivate::latestMessage() const {
+  Lock lock(mMutex);
+  return mLatestMessage;
+}
+
+std::shared_ptr<QVMessage> QVConversationPrivate::latestMessageFromOthers() const {
+  const auto database = this->database();
+  return database ? database->conversationLatestMessageFromOthers(mConversationId) : nullptr;
+}
+
+std::string QVConversationPrivate::extField() const {
+  Lock lock(mMutex);
+  return mExtField;
+}
+
+bool QVConversationPrivate::setExtField(const std::string& extField) {
+  Lock lock(mMutex);
+  mExtField = extField;
+  queueWrite([extField](QVConversationPrivate& self) {
+    const auto database = self.database();
+    // The reload puts back the string the row holds.
+    if (!database || !database->updateConversationExt(self.mConversationId, extField)) {
+      self.reload();
+    }
+  });
+  return true;
+}
+
+std::string QVConversationPrivate::lastSyncedMsgId() const { return std::string(); }
+
+// --- Whole state ---
+
+void QVConversationPrivate::reload() {
+  Lock lock(mMutex);
+  if (mDatabase) mDatabase->loadConversationInfo(this);
+}
+
+bool QVConversationPrivate::updateConversation(
+    const std::vector<std::shared_ptr<QVMessage>>& messages, bool countSentMessages) {
+  if (messages.empty()) return false;
+  const bool byServerTime = sortsByServerTime(database());
+  Lock lock(mMutex);
+  bool seenLatest = false;
+  int receivedBefore = 0;
+  for (const auto& message : messages) {
+    if (!message) continue;
+    const QVMessage::QVMessageDirection direction = message->msgDirection();
+    if (direction == QVMessage::RECEIVE) {
+      if (!seenLatest) ++receivedBefore;
+      if (mLatestMessage && mLatestMessage->msgId() == message->msgId()) seenLatest = true;
+      ++mMessagesCount;
+      if (!message->isRead()) ++mUnreadMessagesCount;
+    } else if (countSentMessages && direction == QVMessage::SEND) {
+      ++mMessagesCount;
+    }
+    takeAsLatestUnlessEarlier(message, byServerTime);
+  }
+  if (seenLatest) {
+    // The received messages up to the one already counted as the newest were counted
+    // before this batch; a count that was off already stops at 0.
+    mUnreadMessagesCount = std::max(0, mUnreadMessagesCount - receivedBefore);
+    mMessagesCount = std::max(0, mMessagesCount - receivedBefore);
+  }
+  return true;
+}
+
+void QVConversationPrivate::fillFromDatabase(const StoredInfo& info) {
+  Lock lock(mMutex);
+  if (info.hasRow) {
+    mExtField = info.extField;
+    mStoredUnreadCount = info.storedUnreadCount;
+  }
+  if (!info.hasMessages) return;
+  // The object the holders share stays when the newest row is the same message.
+  const bool sameMessage = mLatestMessage && info.latestMessage &&
+                           mLatestMessage->msgId() == info.latestMessage->msgId();
+  if (!sameMessage) mLatestMessage = info.latestMessage;
+  mMessagesCount = std::max(0, info.messagesCount);
+  const long long unread =
+      static_cast<long long>(mMessagesCount) - info.readCount + mStoredUnreadCount;
+  mUnreadMessagesCount = static_cast<int32_t>(std::clamp<long long>(unread, 0, mMessagesCount));
+}
+
+// --- Helpers no component calls ---
+
+bool QVConversationPrivate::rewriteMessage(const std::shared_ptr<QVMessage>& message,
+                                           const std::function<void(QVMessage&)>& change) {
+  const auto database = this->database();
+  if (!message || !database) return false;
+  change(*message);
+  return database->updateMessage(message);
+}
+
+bool QVConversationPrivate::markMessageAsReadAcked(std::shared_ptr<QVMessage> message) {
+  return rewriteMessage(message, [](QVMessage& m) { m.setIsReadAcked(true); });
+}
+
+bool QVConversationPrivate::markMessageAsDeliveryAcked(std::shared_ptr<QVMessage> message) {
+  return rewriteMessage(message, [](QVMessage& m) { m.setIsDeliverAcked(true); });
+}
+
+bool QVConversationPrivate::updateMessageBody(std::shared_ptr<QVMessage> message) {
+  return rewriteMessage(message, [](QVMessage&) {});
+}
+
+bool QVConversationPrivate::updateMessageStatus(std::shared_ptr<QVMessage> message,
+                                                QVMessage::QVMessageStatus status) {
+  return rewriteMessage(message, [status](QVMessage& m) { m.setStatus(status); });
+}
+
+}  // namespace quorvex

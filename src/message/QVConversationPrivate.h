@@ -1,0 +1,205 @@
+// The state and behaviour of one conversation behind its handle (QVConversation): the
+// lower-cased id and the type, which never change; the message count, the unread count, the
+// newest message, the extension string and the stored unread count (the conversation row's
+// unreadcount: unread messages counted on top of the unread message rows), which change
+// under the conversation's lock.
+//
+// Reading the counts, the newest message or the extension string never queries the
+// database. A write changes them at once and queues its database write on the task queue;
+// a queued write that fails reloads them from the file (reload()). Messages are compared by
+// server time when the configuration says so (asked anew each time through the database's
+// configuration manager; server time while there is none), else by local time.
+//
+// Queued writes: every database write of insertMessage, appendMessage, markMessageAsRead,
+// markAllMessagesAsRead, setExtField and clearAllMessages is one task added to the task
+// queue given by setTaskQueue, in the order of the calls, holding sharedPrivate() until it
+// has run. The conversation manager gives every conversation its one-thread
+// "ConversationTaskQueue", so those writes reach the file in order, and a caller that must
+// see them in the file (logout, before the database closes) waits with
+// QVTaskQueue::waitForQueuedTasks on that queue. Without a task queue a write runs at once
+// on the caller's thread.
+//
+// Ownership: made by QVConversation (always held by std::shared_ptr); holds the database
+// and the task queue it is given. Queued tasks keep the state alive after the handle is
+// gone.
+//
+// Thread safety: every member may be called from any thread. The lock is recursive and held
+// for the in-memory steps and while their write is queued, so writes are queued in the
+// order the state changed. Database calls are made outside it, except by reload(), by the
+// existence check of insertMessage and appendMessage and by the stored-unread path of
+// markMessageAsRead, which hold it while the database answers (lock order: this lock, then
+// the database's), and by a write that runs at once for want of a task queue. The database
+// never takes a conversation's lock while it holds its own (fillFromDatabase is called after
+// it has let go of it, or on a conversation nobody else holds yet).
+#ifndef QUORVEX_QVCONVERSATIONPRIVATE_H
+#define QUORVEX_QVCONVERSATIONPRIVATE_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QVConversation.h"
+#include "QVMessage.h"
+
+namespace quorvex {
+
+class QVDatabase;
+class QVTaskQueue;
+
+class QVConversationPrivate : public std::enable_shared_from_this<QVConversationPrivate> {
+ public:
+  // What the database read of a conversation, applied by fillFromDatabase.
+  struct StoredInfo {
+    // The conversation row.
+    bool hasRow = false;
+    std::string extField;
+    int storedUnreadCount = 0;
+    // The message rows: how many, how many of them read, and the newest (empty when its
+    // body does not decode).
+    bool hasMessages = false;
+    int messagesCount = 0;
+    int readCount = 0;
+    std::shared_ptr<QVMessage> latestMessage;
+  };
+
+  // The id is lower-cased (QVStringUtil::lowercaseString).
+  QVConversationPrivate(const std::string& conversationId,
+                        QVConversation::QVConversationType type, const std::string& extField);
+  virtual ~QVConversationPrivate();
+  QVConversationPrivate(const QVConversationPrivate&) = delete;
+  QVConversationPrivate& operator=(const QVConversationPrivate&) = delete;
+
+  const std::string& conversationId() const { return mConversationId; }
+  QVConversation::QVConversationType conversationType() const { return mConversationType; }
+
+  // Itself, for queued tasks to hold.
+  std::shared_ptr<QVConversationPrivate> sharedPrivate();
+  void setDatabase(std::shared_ptr<QVDatabase> database);
+  void setTaskQueue(std::shared_ptr<QVTaskQueue> taskQueue);
+
+  // --- Messages (a message belongs to this conversation when its conversationId() is the
+  // id, byte for byte; one of another conversation is stored without counting) ---
+
+  // False for a null message or one without an id. A message stored already, or inserted
+  // here and not yet written, changes nothing: true, with the line "Msg already exists in
+  // this database, do not insert again. msg id: <id>". Otherwise a message of this
+  // conversation is counted (unread when received and not read) and becomes the newest
+  // unless an earlier one is later by the ordering; the row is queued.
+  bool insertMessage(std::shared_ptr<QVMessage> message);
+  // insertMessage, after moving a time earlier than the newest message's to one after it.
+  bool appendMessage(std::shared_ptr<QVMessage> message);
+  // Deletes the row (and the message's downloaded files) on the caller's thread; the counts
+  // follow, and the newest message left takes the place of a removed newest one. False for
+  // a message the database does not know and when the delete fails.
+  bool removeMessage(const std::string& msgId);
+  bool removeMessage(std::shared_ptr<QVMessage> message);
+  // Rewrites the row on the caller's thread, then reload().
+  bool updateMessage(std::shared_ptr<QVMessage> message);
+  // Changes the unread count at once and queues the row's flag, which the message object
+  // takes once written; false for an unread message marked unread. Marking a read message
+  // read again uses up one stored unread count, on the caller's thread (false without one).
+  bool markMessageAsRead(const std::string& msgId, bool isRead);
+  // Unread count 0 (isRead) or the message count, stored unread count 0; the rows are
+  // queued. Always true.
+  bool markAllMessagesAsRead(bool isRead);
+  // The read and read-acked flags of the sent rows, on the caller's thread (reload() when
+  // that fails); the counts stay. Always true.
+  bool markAllSendMessagesAsReadAck(bool isAcked, bool limitKinds);
+  // No message and no count at once (the stored unread count stays); the rows are queued.
+  // Always true.
+  bool clearAllMessages();
+
+  int unreadMessagesCount() const;
+  int messagesCount() const;
+  int storedUnreadCount() const;
+  std::shared_ptr<QVMessage> loadMessage(const std::string& msgId) const;
+  std::shared_ptr<QVMessage> latestMessage() const;
+  // The newest message not sent by the open store's user, read from the database.
+  std::shared_ptr<QVMessage> latestMessageFromOthers() const;
+
+  std::string extField() const;
+  // Changes the string at once and queues its row. Always true.
+  bool setExtField(const std::string& extField);
+  // Kept nowhere: always "".
+  std::string lastSyncedMsgId() const;
+
+  // Replaces the counts, the newest message, the extension string and the stored unread
+  // count by what the database holds (QVDatabase::loadConversationInfo), under the lock, on
+  // the calling thread. Nothing without a database.
+  void reload();
+
+  // Brings the counts and the newest message up to date for a batch the chat manager has
+  // stored already: received messages count (unread ones as unread), sent ones only with
+  // countSentMessages. When the batch holds the current newest message, the received
+  // messages up to it were counted before and are taken off again (never below 0). False
+  // for an empty batch.
+  bool updateConversation(const std::vector<std::shared_ptr<QVMessage>>& messages,
+                          bool countSentMessages);
+
+  // Set a flag or the status on the message, then rewrite its row (caller's thread); the
+  // counts stay. False for a null message.
+  bool markMessageAsReadAcked(std::shared_ptr<QVMessage> message);
+  bool markMessageAsDeliveryAcked(std::shared_ptr<QVMessage> message);
+  bool updateMessageBody(std::shared_ptr<QVMessage> message);
+  bool updateMessageStatus(std::shared_ptr<QVMessage> message,
+                           QVMessage::QVMessageStatus status);
+
+  // For the database's loaders only: applies what they read, under the lock. The row gives
+  // the extension string and the stored unread count; the message rows give the message
+  // count, the unread count (unread rows plus the stored unread count, from 0 up to the
+  // message count) and the newest message, which replaces the current one unless both are
+  // the same message.
+  void fillFromDatabase(const StoredInfo& info);
+
+ private:
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  using Write = std::function<void(QVConversationPrivate&)>;
+
+  std::shared_ptr<QVDatabase> database() const;
+  // Under the lock, right after the change in memory it belongs to, so that the writes
+  // are queued in the order the state changed: adds the write to the task queue, holding
+  // this state until it has run.
+  void queueWrite(Write write);
+  bool isSameConversation(const QVMessage& message) const;
+  // Orders by server time: as the database's configuration manager says, true without one.
+  bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;
+  // Under the lock: stored already, or inserted here and not yet written.
+  bool isKnownMessage(const std::string& msgId, const std::shared_ptr<QVDatabase>& database);
+  // Under the lock: makes the message the newest unless the newest one is later.
+  void takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message, bool byServerTime);
+  // insertMessage; atTheEnd first moves an earlier time after the newest message's
+  // (appendMessage).
+  bool insertOrAppend(std::shared_ptr<QVMessage> message, bool atTheEnd);
+  // The queued part of insertMessage; countedId is the id the message had when counted.
+  void writeInsertedMessage(const std::shared_ptr<QVMessage>& message,
+                            const std::string& countedId);
+  // removeMessage once the message is known.
+  bool removeKnownMessage(const std::shared_ptr<QVMessage>& message);
+  // markMessageAsRead of a read message marked read again.
+  bool consumeStoredUnreadCount(const QVMessage& message);
+  // Rewrites the row after `change` was applied to the message.
+  bool rewriteMessage(const std::shared_ptr<QVMessage>& message,
+                      const std::function<void(QVMessage&)>& change);
+
+  mutable std::recursive_mutex mMutex;
+  const std::string mConversationId;
+  const QVConversation::QVConversationType mConversationType;
+  std::shared_ptr<QVMessage> mLatestMessage;
+  int32_t mMessagesCount = 0;
+  int32_t mUnreadMessagesCount = 0;
+  std::string mExtField;
+  int32_t mStoredUnreadCount = 0;
+  std::shared_ptr<QVDatabase> mDatabase;
+  std::shared_ptr<QVTaskQueue> mTaskQueue;
+  // Messages counted by insertMessage whose row is still queued: a second insert of the id
+  // meanwhile finds no row yet and must not count it again.
+  std::set<std::string> mUnwrittenMessageIds;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVCONVERSATIONPRIVATE_H

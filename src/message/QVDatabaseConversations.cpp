@@ -1,0 +1,238 @@
+// QVDatabase: conversation rows, and conversations filled from their rows and messages.
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+#include "QVConversation.h"
+#include "QVConversationPrivate.h"
+#include "QVConversationTable.h"
+#include "QVDatabase.h"
+#include "QVLog.h"
+#include "QVMessage.h"
+#include "QVMessageTable.h"
+#include "QVStringUtil.h"
+#include "QVTransaction.h"
+
+namespace quorvex {
+
+namespace {
+
+using StoredInfo = QVConversationPrivate::StoredInfo;
+
+// What a conversation row is written from, read from the conversation before the store's
+// lock is taken.
+struct ConversationValues {
+  std::string id;
+  int type = 0;
+  std::string ext;
+};
+
+bool valuesOf(const std::shared_ptr<QVConversation>& conversation, ConversationValues& values) {
+  if (!conversation || conversation->conversationId().empty()) return false;
+  values.id = conversation->conversationId();
+  values.type = conversation->conversationType();
+  values.ext = conversation->extField();
+  return true;
+}
+
+}  // namespace
+
+struct QVDatabase::MessageSummary {
+  std::string conversationId;
+  int totalCount = 0;
+  int readCount = 0;
+  // Empty when the newest row's body does not decode.
+  std::shared_ptr<QVMessage> latestMessage;
+
+  StoredInfo storedInfo() const {
+    StoredInfo info;
+    info.hasMessages = true;
+    info.messagesCount = totalCount;
+    info.readCount = readCount;
+    info.latestMessage = latestMessage;
+    return info;
+  }
+};
+
+bool QVDatabase::removeConversation(const std::string& conversationId, bool isRemoveMessages) {
+  QVLog::getInstance(0)->getLogStream() << "removeConversation : conversationId "
+                                        << conversationId
+                                        << " : isRemoveMessages : " << isRemoveMessages;
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    if (!QVConversationTable(connection).remove(conversationId)) return false;
+    if (isRemoveMessages) clearAllConversationMessages(conversationId);
+    return true;
+  });
+}
+
+bool QVDatabase::insertConversation(std::shared_ptr<QVConversation> conversation) {
+  ConversationValues values;
+  if (!valuesOf(conversation, values)) return false;
+  return withConnection(false, [&](Connection& connection) {
+    return QVConversationTable(connection).insert(values.id, values.type, values.ext);
+  });
+}
+
+bool QVDatabase::insertConversations(
+    const std::vector<std::shared_ptr<QVConversation>>& conversations) {
+  std::vector<ConversationValues> rows(conversations.size());
+  bool usable = true;
+  for (size_t i = 0; i < conversations.size() && usable; ++i) {
+    usable = valuesOf(conversations[i], rows[i]);
+  }
+  return withConnection(false, [&](Connection& connection) {
+    if (rows.empty()) return true;
+    if (!usable) return false;
+    QVTransaction transaction(connection);
+    if (!transaction.isActive()) return false;
+    QVConversationTable table(connection);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (table.insert(rows[i].id, rows[i].type, rows[i].ext)) continue;
+      // A list the server gave is stored whole, so that it can be asked for again whole.
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "QVDatabase::insertConversations failed at conversation " << i << " of "
+          << rows.size() << ", none stored";
+      return false;
+    }
+    return transaction.commit();
+  });
+}
+
+bool QVDatabase::updateConversationExt(const std::string& conversationId,
+                                       const std::string& ext) {
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    return QVConversationTable(connection).updateExt(conversationId, ext);
+  });
+}
+
+bool QVDatabase::updateConversationUnreadCount(const std::string& conversationId,
+                                               int unreadCount) {
+  if (conversationId.empty()) return false;
+  return withConnection(false, [&](Connection& connection) {
+    return QVConversationTable(connection).updateUnreadCount(conversationId, unreadCount);
+  });
+}
+
+bool QVDatabase::loadConversationInfo(std::shared_ptr<QVConversation> conversation) {
+  return conversation && loadConversationInfo(conversation->privateState().get());
+}
+
+bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation) {
+  if (!conversation || conversation->conversationId().empty()) return false;
+  const std::string& conversationId = conversation->conversationId();
+  StoredInfo info;
+  const bool found = withConnection(false, [&](Connection& connection) {
+    QVConversationTable table(connection);
+    {
+      const auto row = table.selectById(conversationId);
+      if (row && row->Step() == SQLITE_ROW) {
+        const QVConversationTable::Row values = QVConversationTable::rowOf(*row);
+        info.hasRow = true;
+        info.extField = values.ext;
+        info.storedUnreadCount = values.unreadCount;
+      }
+    }
+    int totalCount = 0;
+    int readCount = 0;
+    if (table.counts(conversationId, totalCount, readCount) && totalCount > 0) {
+      info.hasMessages = true;
+      info.messagesCount = totalCount;
+      info.readCount = readCount;
+      info.latestMessage = latestMessage(conversationId, false);
+    }
+    return info.hasRow || info.hasMessages;
+  });
+  if (found) conversation->fillFromDatabase(info);
+  return found;
+}
+
+std::vector<std::shared_ptr<QVConversation>> QVDatabase::loadAllConversationsFromDB() {
+  using Conversations = std::vector<std::shared_ptr<QVConversation>>;
+  return withConnection(Conversations(), [&](Connection& connection) {
+    std::vector<MessageSummary> summaries;
+    int rc = summarizeMessages(connection, summaries);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+      QVLog::getInstance(0)->getErrorLogStream() << "loadAllConversationsFromDB sql ret:" << rc;
+      // SQLite could not open a temporary file: once more with its temporary storage in
+      // memory.
+      if (rc == SQLITE_CANTOPEN &&
+          connection.StepSql("PRAGMA temp_store = MEMORY;") == SQLITE_DONE) {
+        summaries.clear();
+        rc = summarizeMessages(connection, summaries);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+          QVLog::getInstance(0)->getErrorLogStream()
+              << "loadAllConversationsFromDB sql ret:" << rc;
+        }
+      }
+    }
+    QVLog::getInstance(0)->getErrorLogStream() << "msgList.size" << summaries.size();
+
+    std::unordered_map<std::string, std::shared_ptr<QVConversation>> rows;
+    const auto all = QVConversationTable(connection).selectAll();
+    while (all && all->Step() == SQLITE_ROW) {
+      auto conversation = conversationFromStmt(*all);
+      if (QVStringUtil::trimWhiteSpace(conversation->conversationId()).empty()) continue;
+      rows.emplace(conversation->conversationId(), std::move(conversation));
+    }
+    QVLog::getInstance(0)->getErrorLogStream() << "conversationMap.size:" << rows.size();
+
+    Conversations conversations;
+    conversations.reserve(summaries.size());
+    for (const MessageSummary& summary : summaries) {
+      const auto row = rows.find(summary.conversationId);
+      if (row == rows.end()) continue;
+      // Nobody else holds these conversations yet: filling them under the store's lock
+      // cannot wait for another thread.
+      row->second->privateState()->fillFromDatabase(summary.storedInfo());
+      conversations.push_back(row->second);
+    }
+    return conversations;
+  });
+}
+
+int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries) {
+  QVConversationTable table(connection);
+  const auto counts = table.allCounts();
+  if (!counts) return SQLITE_ERROR;
+  int rc = SQLITE_OK;
+  while ((rc = counts->Step()) == SQLITE_ROW) {
+    MessageSummary summary;
+    summary.conversationId = QVConversationTable::conversationOf(*counts);
+    summary.totalCount = QVConversationTable::totalCountOf(*counts);
+    summary.readCount = QVConversationTable::readCountOf(*counts);
+    summaries.push_back(std::move(summary));
+  }
+  if (rc != SQLITE_DONE) return rc;
+
+  const auto latest = table.allLatest(orderingColumn());
+  if (!latest) return SQLITE_ERROR;
+  // Joined through the row's conversation column, so a row whose body does not decode
+  // still leaves its conversation listed, without a newest message.
+  std::unordered_map<std::string, std::shared_ptr<QVMessage>> latestByConversation;
+  latestByConversation.reserve(summaries.size());
+  while ((rc = latest->Step()) == SQLITE_ROW) {
+    latestByConversation.emplace(QVConversationTable::conversationOf(*latest),
+                                 messageFromStmt(*latest));
+  }
+  for (MessageSummary& summary : summaries) {
+    const auto found = latestByConversation.find(summary.conversationId);
+    if (found != latestByConversation.end()) summary.latestMessage = found->second;
+  }
+  return rc;
+}
+
+std::shared_ptr<QVConversation> QVDatabase::conversationFromStmt(Statement& statement) {
+  const QVConversationTable::Row row = QVConversationTable::rowOf(statement);
+  auto conversation = std::make_shared<QVConversation>(
+      row.id, static_cast<QVConversation::QVConversationType>(row.type), "");
+  StoredInfo info;
+  info.hasRow = true;
+  info.extField = row.ext;
+  info.storedUnreadCount = row.unreadCount;
+  conversation->privateState()->fillFromDatabase(info);
+  return conversation;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,502 @@
+// A conversation's counts, newest message and extension string change at once; their rows
+// are written later by the conversation task queue, and a write that fails puts back what
+// the file holds.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ConversationFixture.h"
+#include "LogCapture.h"
+#include "QVTaskQueueThread.h"
+
+namespace quorvex {
+namespace {
+
+using test::TaskQueueHold;
+
+class QVConversationTest : public test::ConversationFixture {
+ protected:
+  // The conversation with the peer after `count` received messages, the first `read` of
+  // them read, stored and counted.
+  std::shared_ptr<QVConversation> withMessages(const std::string& peer, int count, int read) {
+    auto made = conversation(peer);
+    for (int i = 0; i < count; ++i) {
+      const std::string id = peer + "-" + std::to_string(i);
+      EXPECT_TRUE(made->insertMessage(received(id, peer, 1000 * (i + 1), i < read)));
+    }
+    EXPECT_TRUE(drain());
+    return made;
+  }
+  void setStoredUnread(const std::string& peer, int stored) {
+    ASSERT_TRUE(database->insertConversation(conversation(peer)));
+    ASSERT_TRUE(database->updateConversationUnreadCount(peer, stored));
+  }
+  // The counts and newest message equal what the file holds.
+  void expectEqualToTheFile(const QVConversation& conversation) {
+    const std::string& id = conversation.conversationId();
+    const int count = database->conversationMessagesCount(id);
+    EXPECT_EQ(count, conversation.messagesCount());
+    EXPECT_EQ(std::min(count, database->conversationUnreadMessagesCount(id) +
+                                  static_cast<int>(storedUnread(id))),
+              conversation.unreadMessagesCount());
+    EXPECT_EQ(database->conversationLatestMessage(id), conversation.latestMessage());
+  }
+  size_t queued() { return queue->getThread()->taskCount(); }
+
+  // A message a test keeps hold of, so that its live object is what is checked.
+  std::shared_ptr<QVMessage> held;
+};
+
+TEST_F(QVConversationTest, AReceivedUnreadMessageCountsAtOnceAndIsWrittenLater) {
+  auto bob = conversation("Bob");
+  auto first = received("m1", "bob");
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->insertMessage(first));
+    EXPECT_EQ(1, bob->messagesCount());
+    EXPECT_EQ(1, bob->unreadMessagesCount());
+    EXPECT_EQ(first, bob->latestMessage());
+    EXPECT_EQ(0, rowCount());
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("bob", column("m1", "conversation"));
+  // The written message is the live object of its id.
+  EXPECT_EQ(first, database->loadMessage("m1"));
+
+  // A sent one counts, but not as unread.
+  EXPECT_TRUE(bob->insertMessage(text("m2", "bob", QVMessage::SEND, 2000, 2000)));
+  EXPECT_EQ(2, bob->messagesCount());
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+  EXPECT_EQ("m2", bob->latestMessage()->msgId());
+}
+
+TEST_F(QVConversationTest, OfTwoMessagesWithTheSameTimeTheSecondIsTheNewest) {
+  for (const bool serverTime : {true, false}) {
+    orderByServerTime(serverTime);
+    const std::string peer = serverTime ? "bob" : "carol";
+    auto conversation = this->conversation(peer);
+    auto first = received(peer + "1", peer, 5000);
+    auto second = received(peer + "2", peer, 5000);
+    auto earlier = received(peer + "3", peer, 4000);
+    conversation->insertMessage(first);
+    conversation->insertMessage(second);
+    conversation->insertMessage(earlier);
+    EXPECT_EQ(second, conversation->latestMessage()) << peer;
+    ASSERT_TRUE(drain());
+  }
+}
+
+TEST_F(QVConversationTest, AStoredIdChangesNothing) {
+  auto bob = withMessages("bob", 2, 0);
+  test::LogCapture log;
+  EXPECT_TRUE(bob->insertMessage(received("bob-1", "bob", 9000)));
+  EXPECT_EQ(2, bob->messagesCount());
+  EXPECT_EQ(2, bob->unreadMessagesCount());
+  EXPECT_EQ("bob-1", bob->latestMessage()->msgId());
+  EXPECT_TRUE(
+      log.contains("Msg already exists in this database, do not insert again. msg id: bob-1"));
+
+  EXPECT_TRUE(bob->appendMessage(received("bob-0", "bob", 9000)));
+  EXPECT_TRUE(log.contains(
+      "Msg already exists in this conversation, do not insert again. msg id: bob-0"));
+  EXPECT_EQ(2, bob->messagesCount());
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("1000", column("bob-0", "servertime"));
+}
+
+TEST_F(QVConversationTest, AMessageOfAnotherConversationIsStoredWithoutCounting) {
+  auto bob = conversation("bob");
+  test::LogCapture log;
+  EXPECT_TRUE(bob->insertMessage(received("c1", "carol")));
+  EXPECT_EQ(0, bob->messagesCount());
+  EXPECT_EQ(nullptr, bob->latestMessage());
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("carol", column("c1", "conversation"));
+  EXPECT_TRUE(log.contains("Insert msg to conversation. conversation id:bobmsg id: c1"));
+}
+
+TEST_F(QVConversationTest, AppendMovesAnEarlierTimeAfterTheNewest) {
+  for (const bool serverTime : {true, false}) {
+    orderByServerTime(serverTime);
+    const std::string peer = serverTime ? "bob" : "carol";
+    auto conversation = this->conversation(peer);
+    const auto timeOf = [serverTime](const QVMessage& message) {
+      return serverTime ? message.timestamp() : message.localTime();
+    };
+    conversation->insertMessage(received(peer + "1", peer, 10000));
+    auto early = received(peer + "2", peer, 9995);
+    EXPECT_TRUE(conversation->appendMessage(early));
+    EXPECT_EQ(10001, timeOf(*early)) << peer;
+    EXPECT_EQ(early, conversation->latestMessage()) << peer;
+    // The other clock is left as it was.
+    EXPECT_EQ(9995, serverTime ? early->localTime() : early->timestamp()) << peer;
+
+    auto later = received(peer + "3", peer, 20000);
+    EXPECT_TRUE(conversation->appendMessage(later));
+    EXPECT_EQ(20000, timeOf(*later)) << peer;
+    EXPECT_EQ(3, conversation->messagesCount()) << peer;
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(serverTime ? "10001" : "9995", column(peer + "2", "servertime")) << peer;
+  }
+}
+
+TEST_F(QVConversationTest, MarkingOneMessageUnreadCountsAtOnceAndWritesTheRowLater) {
+  auto bob = withMessages("bob", 3, 2);
+  ASSERT_EQ(1, bob->unreadMessagesCount());
+
+  // Unread already: nothing to do.
+  EXPECT_FALSE(bob->markMessageAsRead("bob-2", false));
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+
+  auto message = database->loadMessage("bob-0");
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->markMessageAsRead("bob-0", false));
+    EXPECT_EQ(2, bob->unreadMessagesCount());
+    // Row and object wait for the write.
+    EXPECT_EQ("1", column("bob-0", "isread"));
+    EXPECT_TRUE(message->isRead());
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("0", column("bob-0", "isread"));
+  EXPECT_FALSE(message->isRead());
+
+  EXPECT_TRUE(bob->markMessageAsRead("bob-0", true));
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("1", column("bob-0", "isread"));
+  EXPECT_FALSE(bob->markMessageAsRead("unknown", true));
+}
+
+TEST_F(QVConversationTest, MarkingAReadMessageReadUsesUpOneStoredUnreadCount) {
+  setStoredUnread("bob", 2);
+  auto bob = withMessages("bob", 2, 1);
+  ASSERT_TRUE(database->loadConversationInfo(bob));
+  ASSERT_EQ(2, bob->unreadMessagesCount());  // one unread row and two on top: at most two
+
+  EXPECT_TRUE(bob->markMessageAsRead("bob-0", true));
+  EXPECT_EQ(1, storedUnread("bob"));  // written at once
+  EXPECT_EQ(1, bob->privateState()->storedUnreadCount());
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+
+  EXPECT_TRUE(bob->markMessageAsRead("bob-0", true));
+  EXPECT_EQ(0, storedUnread("bob"));
+  EXPECT_FALSE(bob->markMessageAsRead("bob-0", true));  // none left
+  EXPECT_EQ(0, storedUnread("bob"));
+  EXPECT_EQ(0, bob->privateState()->storedUnreadCount());
+}
+
+TEST_F(QVConversationTest, MarkingAllMessages) {
+  setStoredUnread("bob", 1);
+  auto bob = withMessages("bob", 3, 1);
+  ASSERT_TRUE(database->loadConversationInfo(bob));
+  ASSERT_EQ(3, bob->unreadMessagesCount());
+
+  EXPECT_TRUE(bob->markAllMessagesAsRead(true));
+  EXPECT_EQ(0, bob->unreadMessagesCount());
+  EXPECT_EQ(0, bob->privateState()->storedUnreadCount());
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(3, rowCount("isread = 1"));
+  EXPECT_EQ(0, storedUnread("bob"));
+
+  {
+    // Nothing unread and nothing stored: nothing is queued.
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->markAllMessagesAsRead(true));
+    EXPECT_EQ(1u, queued());
+
+    // All unread in memory; the rows keep their flags, as none was unread before.
+    EXPECT_TRUE(bob->markAllMessagesAsRead(false));
+    EXPECT_EQ(3, bob->unreadMessagesCount());
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(3, rowCount("isread = 1"));
+
+  // Unread ones before: the rows follow.
+  EXPECT_TRUE(bob->markAllMessagesAsRead(false));
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(3, rowCount("isread = 0"));
+}
+
+TEST_F(QVConversationTest, RemovingMessagesKeepsTheNewestAndTheCounts) {
+  auto bob = withMessages("bob", 3, 1);
+  ASSERT_EQ("bob-2", bob->latestMessage()->msgId());
+
+  EXPECT_TRUE(bob->removeMessage("bob-2"));
+  EXPECT_EQ("bob-1", bob->latestMessage()->msgId());
+  EXPECT_EQ(2, bob->messagesCount());
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+  EXPECT_EQ(0, rowCount("msgid = 'bob-2'"));
+
+  EXPECT_TRUE(bob->removeMessage(database->loadMessage("bob-0")));  // read: unread stays
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+  EXPECT_EQ("bob-1", bob->latestMessage()->msgId());
+  EXPECT_TRUE(bob->removeMessage("bob-1"));
+  EXPECT_EQ(nullptr, bob->latestMessage());
+  EXPECT_EQ(0, bob->messagesCount());
+  EXPECT_EQ(0, bob->unreadMessagesCount());
+
+  // A message the store does not know, and one without a row: counts stay at 0.
+  EXPECT_FALSE(bob->removeMessage("bob-1"));
+  EXPECT_TRUE(bob->removeMessage(received("never", "bob")));
+  EXPECT_EQ(0, bob->messagesCount());
+  EXPECT_EQ(0, bob->unreadMessagesCount());
+}
+
+TEST_F(QVConversationTest, ClearingEmptiesAtOnceAndKeepsTheStoredUnreadCount) {
+  setStoredUnread("bob", 2);
+  auto bob = withMessages("bob", 3, 0);
+  ASSERT_TRUE(database->loadConversationInfo(bob));
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->clearAllMessages());
+    EXPECT_EQ(0, bob->messagesCount());
+    EXPECT_EQ(0, bob->unreadMessagesCount());
+    EXPECT_EQ(nullptr, bob->latestMessage());
+    EXPECT_EQ(3, rowCount());
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(0, rowCount());
+  EXPECT_EQ(2, bob->privateState()->storedUnreadCount());
+  EXPECT_EQ(2, storedUnread("bob"));
+}
+
+TEST_F(QVConversationTest, ExtensionStringChangesAtOnceAndItsRowLater) {
+  ASSERT_TRUE(database->insertConversation(conversation("bob", QVConversation::CHAT, "old")));
+  auto bob = conversation("bob", QVConversation::CHAT, "old");
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->setExtField("new"));
+    EXPECT_EQ("new", bob->extField());
+    EXPECT_EQ("old", file().queryText("SELECT ext FROM conversation"));
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ("new", file().queryText("SELECT ext FROM conversation"));
+}
+
+// Each queued write refused by a trigger: afterwards the conversation holds what the file
+// holds.
+TEST_F(QVConversationTest, AFailingQueuedWriteLeavesWhatTheFileHolds) {
+  struct Case {
+    const char* name;
+    const char* trigger;
+    std::function<void(QVConversation&)> write;
+  };
+  const Case cases[] = {
+      {"insert", "BEFORE INSERT ON message",
+       [this](QVConversation& c) { c.insertMessage(received("new", c.conversationId(), 9000)); }},
+      {"mark one unread", "BEFORE UPDATE ON message",
+       [this](QVConversation& c) {
+         held = database->loadMessage(c.conversationId() + "-0");
+         c.markMessageAsRead(c.conversationId() + "-0", false);
+       }},
+      {"mark all read", "BEFORE UPDATE ON message",
+       [](QVConversation& c) { c.markAllMessagesAsRead(true); }},
+      {"mark all read, stored count", "BEFORE UPDATE ON conversation",
+       [](QVConversation& c) { c.markAllMessagesAsRead(true); }},
+      {"clear", "BEFORE DELETE ON message", [](QVConversation& c) { c.clearAllMessages(); }},
+      {"extension string", "BEFORE UPDATE ON conversation",
+       [](QVConversation& c) { c.setExtField("refused"); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string peer = "peer" + std::to_string(n++);
+    ASSERT_TRUE(database->insertConversation(conversation(peer, QVConversation::CHAT, "kept")));
+    ASSERT_TRUE(database->updateConversationUnreadCount(peer, 1));
+    auto subject = withMessages(peer, 3, 1);
+    ASSERT_TRUE(database->loadConversationInfo(subject));
+    file().exec(std::string("CREATE TRIGGER refuse ") + c.trigger +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    test::LogCapture log;
+    c.write(*subject);
+    ASSERT_TRUE(drain());
+    SCOPED_TRACE(c.name);
+    expectEqualToTheFile(*subject);
+    EXPECT_EQ("kept", subject->extField());
+    EXPECT_EQ(storedUnread(peer), subject->privateState()->storedUnreadCount());
+    if (std::string(c.name) == "insert") {
+      EXPECT_TRUE(log.contains("Insert msg fail. conversation id:" + peer + "msg id: new"));
+    }
+    file().exec("DROP TRIGGER refuse");
+  }
+  // The object takes a flag only once its row holds it.
+  ASSERT_NE(nullptr, held);
+  EXPECT_TRUE(held->isRead());
+}
+
+TEST_F(QVConversationTest, SynchronousWrites) {
+  auto bob = withMessages("bob", 2, 0);
+  // updateMessage reloads: the counts follow the row.
+  auto message = database->loadMessage("bob-0");
+  message->setIsRead(true);
+  EXPECT_TRUE(bob->updateMessage(message));
+  EXPECT_EQ(1, bob->unreadMessagesCount());
+  EXPECT_EQ("1", column("bob-0", "isread"));
+
+  ASSERT_TRUE(bob->insertMessage(text("s1", "bob", QVMessage::SEND, 5000, 5000)));
+  ASSERT_TRUE(drain());
+  EXPECT_TRUE(bob->markAllSendMessagesAsReadAck(true, false));
+  EXPECT_EQ("1", column("s1", "isacked"));
+  EXPECT_EQ(3, bob->messagesCount());
+
+  // A refused read ack reloads and still answers true; a refused update answers false.
+  file().exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON message BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  bob->privateState()->updateConversation({received("x", "bob", 9000)}, true);
+  EXPECT_TRUE(bob->markAllSendMessagesAsReadAck(false, false));
+  expectEqualToTheFile(*bob);
+  message->setIsRead(false);
+  EXPECT_FALSE(bob->updateMessage(message));
+  EXPECT_EQ("1", column("bob-0", "isread"));
+}
+
+TEST_F(QVConversationTest, UpdateConversationCountsABatchOnce) {
+  auto bob = conversation("bob");
+  EXPECT_FALSE(bob->privateState()->updateConversation({}, true));
+
+  // Ten messages, four unread, the newest at 5000.
+  std::vector<std::shared_ptr<QVMessage>> earlier;
+  for (int i = 0; i < 10; ++i) {
+    const bool unread = i >= 4 && i < 8;
+    earlier.push_back(received("e" + std::to_string(i), "bob", 4000 + 100 * i, !unread));
+  }
+  earlier.back()->setTimestamp(5000);
+  bob->privateState()->updateConversation(earlier, true);
+  ASSERT_EQ(10, bob->messagesCount());
+  ASSERT_EQ(4, bob->unreadMessagesCount());
+  const auto newest = bob->latestMessage();
+  ASSERT_EQ("e9", newest->msgId());
+
+  // An older one, the newest itself again, and a newer one, all received and unread: the
+  // two up to the newest were counted before.
+  auto older = received("o1", "bob", 3000);
+  newest->setIsRead(false);
+  auto newer = received("n1", "bob", 6000);
+  EXPECT_TRUE(bob->privateState()->updateConversation({older, newest, newer}, true));
+  EXPECT_EQ(11, bob->messagesCount());
+  EXPECT_EQ(5, bob->unreadMessagesCount());
+  EXPECT_EQ(newer, bob->latestMessage());
+
+  // Sent messages count only when asked.
+  auto sent = text("s1", "bob", QVMessage::SEND, 7000, 7000);
+  bob->privateState()->updateConversation({sent}, false);
+  EXPECT_EQ(11, bob->messagesCount());
+  EXPECT_EQ(sent, bob->latestMessage());
+  bob->privateState()->updateConversation({text("s2", "bob", QVMessage::SEND, 8000, 8000)}, true);
+  EXPECT_EQ(12, bob->messagesCount());
+  EXPECT_EQ(5, bob->unreadMessagesCount());
+}
+
+TEST_F(QVConversationTest, HelpersSetTheFlagAndRewriteTheRow) {
+  withMessages("bob", 1, 0);
+  auto bob = conversation("bob");
+  auto message = database->loadMessage("bob-0");
+  auto state = bob->privateState();
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+    const char* column;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"read acked", [&] { return state->markMessageAsReadAcked(message); }, "isacked", "1"},
+      {"delivery acked", [&] { return state->markMessageAsDeliveryAcked(message); },
+       "isdelivered", "1"},
+      {"status", [&] { return state->updateMessageStatus(message, QVMessage::FAIL); }, "status",
+       "3"},
+      {"body",
+       [&] {
+         message->clearBodies();
+         message->addBody(std::make_shared<QVTextMessageBody>("changed"));
+         return state->updateMessageBody(message);
+       },
+       "instr(msgbody, 'changed') > 0", "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.run()) << c.name;
+    EXPECT_EQ(c.value, column("bob-0", c.column)) << c.name;
+  }
+  EXPECT_EQ(0, bob->messagesCount());  // counts untouched
+  EXPECT_FALSE(state->markMessageAsReadAcked(nullptr));
+  EXPECT_FALSE(state->markMessageAsDeliveryAcked(nullptr));
+  EXPECT_FALSE(state->updateMessageBody(nullptr));
+  EXPECT_FALSE(state->updateMessageStatus(nullptr, QVMessage::FAIL));
+}
+
+TEST_F(QVConversationTest, NullMessagesAndMessagesWithoutIdChangeNothing) {
+  auto bob = conversation("bob");
+  auto withoutId = received("", "bob");
+  EXPECT_FALSE(bob->insertMessage(nullptr));
+  EXPECT_FALSE(bob->insertMessage(withoutId));
+  EXPECT_FALSE(bob->appendMessage(nullptr));
+  EXPECT_FALSE(bob->removeMessage(std::shared_ptr<QVMessage>()));
+  EXPECT_FALSE(bob->removeMessage(""));
+  EXPECT_FALSE(bob->updateMessage(nullptr));
+  EXPECT_FALSE(bob->markMessageAsRead("", true));
+  EXPECT_EQ(0, bob->messagesCount());
+  EXPECT_EQ("", bob->lastSyncedMsgId());
+}
+
+TEST_F(QVConversationTest, WithoutADatabaseTheInsertTaskLogsAndStoresNothing) {
+  auto lonely = std::make_shared<QVConversation>("bob", QVConversation::CHAT, "");
+  lonely->privateState()->setTaskQueue(queue);
+  test::LogCapture log;
+  EXPECT_TRUE(lonely->insertMessage(received("m1", "bob")));
+  EXPECT_EQ(1, lonely->messagesCount());
+  ASSERT_TRUE(drain());
+  EXPECT_TRUE(log.contains("QVConversationPrivate::insertMessage  mDatabase==nullptr"));
+  EXPECT_EQ(0, rowCount());
+}
+
+TEST_F(QVConversationTest, AQueuedWriteOutlivesTheHandle) {
+  std::weak_ptr<QVConversationPrivate> state;
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    auto bob = conversation("bob");
+    state = bob->privateState();
+    bob->insertMessage(received("m1", "bob"));
+    bob->setExtField("x");
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(1, rowCount("msgid = 'm1'"));
+  EXPECT_TRUE(state.expired());
+}
+
+TEST_F(QVConversationTest, ManyThreadsWriteOneConversation) {
+  auto bob = conversation("bob");
+  ASSERT_TRUE(database->insertConversation(bob));
+  constexpr int kThreads = 4;
+  constexpr int kMessages = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kMessages; ++i) {
+        const std::string id = "t" + std::to_string(t) + "-" + std::to_string(i);
+        bob->insertMessage(received(id, "bob", 1000 + i));
+        bob->unreadMessagesCount();
+        bob->latestMessage();
+        if (i % 8 == 7) bob->markAllMessagesAsRead(true);
+        if (i % 10 == 9) bob->setExtField(id);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < 20; ++i) database->loadAllConversationsFromDB();
+  });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(kThreads * kMessages, bob->messagesCount());
+  EXPECT_EQ(kThreads * kMessages, rowCount());
+  expectEqualToTheFile(*bob);
+  // Written in the order they were made.
+  EXPECT_EQ(bob->extField(), file().queryText("SELECT ext FROM conversation"));
+}
+
+}  // namespace
+}  // namespace quorvex

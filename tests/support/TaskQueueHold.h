@@ -1,0 +1,61 @@
+// Holds a one-thread task queue on a first task until the test lets it go, so that what is
+// queued behind it is seen before it runs:
+//
+//   test::TaskQueueHold hold(*queue);       // the queue's thread now waits at a gate
+//   conversation->insertMessage(message);   // queued behind the hold
+//   EXPECT_EQ(0, rowCount());               // not written yet
+//   hold.release();
+//   ASSERT_TRUE(queue->waitForQueuedTasks(test::kLongEnoughMs));
+//
+// The destructor lets go too, so a failing test never leaves the queue's thread waiting.
+#ifndef QUORVEX_TESTS_TASKQUEUEHOLD_H
+#define QUORVEX_TESTS_TASKQUEUEHOLD_H
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "QVTaskQueue.h"
+#include "Waiting.h"
+
+namespace quorvex {
+namespace test {
+
+// kLongEnough in the unit the queue's wait takes.
+constexpr std::chrono::milliseconds kLongEnoughMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(kLongEnough);
+
+class TaskQueueHold {
+ public:
+  // Returns once the holding task runs, i.e. everything queued before it has run.
+  explicit TaskQueueHold(QVTaskQueue& queue) : mGate(std::make_shared<Gate>()) {
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    queue.addTask([gate = mGate, started] {
+      started->set_value();
+      gate->wait();
+    });
+    mStarted = running.wait_for(kLongEnough) == std::future_status::ready;
+  }
+  ~TaskQueueHold() { release(); }
+  TaskQueueHold(const TaskQueueHold&) = delete;
+  TaskQueueHold& operator=(const TaskQueueHold&) = delete;
+
+  // False when the holding task did not start within kLongEnough.
+  bool started() const { return mStarted; }
+  void release() {
+    if (mReleased) return;
+    mReleased = true;
+    mGate->open();
+  }
+
+ private:
+  std::shared_ptr<Gate> mGate;
+  bool mStarted = false;
+  bool mReleased = false;
+};
+
+}  // namespace test
+}  // namespace quorvex
+
+#endif  // QUORVEX_TESTS_TASKQUEUEHOLD_H
