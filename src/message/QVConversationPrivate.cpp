@@ -385,8 +385,7 @@ void QVConversationPrivate::fillFromDatabase(const StoredInfo& info) {
                            mLatestMessage->msgId() == info.latestMessage->msgId();
   if (!sameMessage) mLatestMessage = info.latestMessage;
   mMessagesCount = std::max(0, info.messagesCount);
-  const long long unread =
-      static_cast<long long>(mMessagesCount) - info.readCount + mStoredUnreadCount;
+  const long long unread = static_cast<long long>(info.unreadCount) + mStoredUnreadCount;
   mUnreadMessagesCount = static_cast<int32_t>(std::clamp<long long>(unread, 0, mMessagesCount));
 }
 

@@ -58,11 +58,11 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
     bool hasRow = false;
     std::string extField;
     int storedUnreadCount = 0;
-    // The message rows: how many, how many of them read, and the newest (empty when its
-    // body does not decode).
+    // The message rows: how many, how many of them unread (read flag 0), and the newest
+    // (empty when its body does not decode).
     bool hasMessages = false;
     int messagesCount = 0;
-    int readCount = 0;
+    int unreadCount = 0;
     std::shared_ptr<QVMessage> latestMessage;
   };
 

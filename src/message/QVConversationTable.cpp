@@ -15,21 +15,37 @@ bool completed(int rc) { return rc == SQLITE_DONE; }
 
 // The column aliases of the count statements.
 const std::string kTotalCount = "totalCount";
-const std::string kReadCount = "readCount";
+const std::string kUnreadCount = "unreadCount";
 
-// The newest row of each conversation, found without reading any other row: the distinct
-// conversations are walked on an index (each the least one above the one before), and the
-// newest row of each is the first entry of the ordering column's index read backwards.
-std::string makeAllLatestSql(const std::string& orderingColumn) {
+// The counts of the conversation given by `conversation` (an SQL expression): every row,
+// and the unread ones (read flag 0), as conversationUnreadMessagesCount counts them. Each is
+// counted on its own range of the index on (conversation, isread), so only the rows counted
+// are visited.
+std::string countColumns(const std::string& conversation) {
+  const std::string rows = Schema::sqlText("(SELECT COUNT(*) FROM %s WHERE %s = ",
+                                           {Schema::kTableMessage, Schema::kColumnConversation}) +
+                           conversation;
+  return rows + ") AS " + kTotalCount + ", " + rows +
+         Schema::sqlText(" AND %s = 0) AS ", {Schema::kColumnIsRead}) + kUnreadCount;
+}
+
+// The counts and the newest row of each conversation, found without reading any other row:
+// the distinct conversations are walked on an index (each the least one above the one
+// before), and the newest row of each is the first entry of the ordering column's index
+// read backwards.
+std::string makeAllSummariesSql(const std::string& orderingColumn) {
   return Schema::sqlText(
-      "WITH RECURSIVE ids(id) AS (SELECT MIN(%s) FROM %s UNION ALL "
-      "SELECT (SELECT MIN(%s) FROM %s WHERE %s > ids.id) FROM ids WHERE ids.id IS NOT NULL) "
-      "SELECT %s.* FROM ids JOIN %s ON %s.rowid = (SELECT rowid FROM %s WHERE %s = ids.id "
-      "ORDER BY %s DESC, rowid DESC LIMIT 1)",
-      {Schema::kColumnConversation, Schema::kTableMessage, Schema::kColumnConversation,
-       Schema::kTableMessage, Schema::kColumnConversation, Schema::kTableMessage,
-       Schema::kTableMessage, Schema::kTableMessage, Schema::kTableMessage,
-       Schema::kColumnConversation, orderingColumn});
+             "WITH RECURSIVE ids(id) AS (SELECT MIN(%s) FROM %s UNION ALL "
+             "SELECT (SELECT MIN(%s) FROM %s WHERE %s > ids.id) FROM ids WHERE ids.id IS NOT "
+             "NULL) SELECT ",
+             {Schema::kColumnConversation, Schema::kTableMessage, Schema::kColumnConversation,
+              Schema::kTableMessage, Schema::kColumnConversation}) +
+         countColumns("ids.id") +
+         Schema::sqlText(
+             ", %s.* FROM ids JOIN %s ON %s.rowid = (SELECT rowid FROM %s WHERE %s = ids.id "
+             "ORDER BY %s DESC, rowid DESC LIMIT 1)",
+             {Schema::kTableMessage, Schema::kTableMessage, Schema::kTableMessage,
+              Schema::kTableMessage, Schema::kColumnConversation, orderingColumn});
 }
 
 // "<column>=? COLLATE NOCASE": the comparison the NOCASE index serves.
@@ -68,7 +84,8 @@ const std::string& QVConversationTable::selectAllSql() {
 
 const std::string& QVConversationTable::updateExtSql() {
   static const std::string sql =
-      Schema::sqlText("UPDATE %s SET %s=? WHERE ", {Schema::kTableConversation, Schema::kColumnExt}) +
+      Schema::sqlText("UPDATE %s SET %s=? WHERE ",
+                      {Schema::kTableConversation, Schema::kColumnExt}) +
       byIdWithoutCase();
   return sql;
 }
@@ -82,24 +99,13 @@ const std::string& QVConversationTable::updateUnreadCountSql() {
 }
 
 const std::string& QVConversationTable::countsSql() {
-  static const std::string sql =
-      Schema::sqlText("SELECT COUNT(*) AS %s, SUM(%s) AS %s FROM %s WHERE %s=?",
-                      {kTotalCount, Schema::kColumnIsRead, kReadCount, Schema::kTableMessage,
-                       Schema::kColumnConversation});
+  static const std::string sql = "SELECT " + countColumns("?1");
   return sql;
 }
 
-const std::string& QVConversationTable::allCountsSql() {
-  static const std::string sql = Schema::sqlText(
-      "SELECT %s, COUNT(*) AS %s, SUM(%s) AS %s FROM %s GROUP BY %s",
-      {Schema::kColumnConversation, kTotalCount, Schema::kColumnIsRead, kReadCount,
-       Schema::kTableMessage, Schema::kColumnConversation});
-  return sql;
-}
-
-const std::string& QVConversationTable::allLatestSql(const std::string& orderingColumn) {
-  static const std::string byServerTime = makeAllLatestSql(Schema::kColumnServerTime);
-  static const std::string byLocalTime = makeAllLatestSql(Schema::kColumnMsgTime);
+const std::string& QVConversationTable::allSummariesSql(const std::string& orderingColumn) {
+  static const std::string byServerTime = makeAllSummariesSql(Schema::kColumnServerTime);
+  static const std::string byLocalTime = makeAllSummariesSql(Schema::kColumnMsgTime);
   return orderingColumn == Schema::kColumnMsgTime ? byLocalTime : byServerTime;
 }
 
@@ -141,28 +147,24 @@ QVConversationTable::Row QVConversationTable::rowOf(Statement& row) {
 // --- message summaries ---
 
 bool QVConversationTable::counts(const std::string& conversationId, int& totalCount,
-                                 int& readCount) {
+                                 int& unreadCount) {
   const auto statement = mConnection.MakeStmt(countsSql(), {conversationId});
   if (!statement || statement->Step() != SQLITE_ROW) return false;
   totalCount = totalCountOf(*statement);
-  readCount = readCountOf(*statement);
+  unreadCount = unreadCountOf(*statement);
   return true;
 }
 
-std::shared_ptr<Statement> QVConversationTable::allCounts() {
-  return mConnection.MakeStmt(allCountsSql());
+std::shared_ptr<Statement> QVConversationTable::allSummaries(const std::string& orderingColumn) {
+  return mConnection.MakeStmt(allSummariesSql(orderingColumn));
 }
 
-std::shared_ptr<Statement> QVConversationTable::allLatest(const std::string& orderingColumn) {
-  return mConnection.MakeStmt(allLatestSql(orderingColumn));
+int QVConversationTable::totalCountOf(Statement& row) {
+  return row.GetColumn(kTotalCount).GetInt();
 }
 
-std::string QVConversationTable::conversationOf(Statement& row) {
-  return row.GetColumn(Schema::kColumnConversation).GetString();
+int QVConversationTable::unreadCountOf(Statement& row) {
+  return row.GetColumn(kUnreadCount).GetInt();
 }
-
-int QVConversationTable::totalCountOf(Statement& row) { return row.GetColumn(kTotalCount).GetInt(); }
-
-int QVConversationTable::readCountOf(Statement& row) { return row.GetColumn(kReadCount).GetInt(); }
 
 }  // namespace quorvex

@@ -1,7 +1,7 @@
 // The statements on the conversation table (one row per conversation: id, type, the
 // application's extension string, the stored unread count) and the summaries of the message
-// table that a conversation is filled from: how many messages, how many of them read, and
-// the newest row.
+// table that a conversation is filled from: how many messages, how many of them unread (read
+// flag 0), and the newest row.
 //
 //   QVConversationTable table(connection);
 //   table.insert(id, type, ext);
@@ -9,11 +9,10 @@
 //   if (row && row->Step() == SQLITE_ROW) ext = QVConversationTable::rowOf(*row).ext;
 //
 // Conversation rows are matched by id without regard to case (served by the NOCASE index
-// made at open); message rows by the conversation id exactly. Every summary reads indexes
-// only, but for the message rows it returns: the counts come from the index on
-// (conversation, isread), the newest rows from one index seek per conversation on the
-// index of the ordering column, the later row first on a tie. The texts are public for
-// those who examine the statements (query plans).
+// made at open); message rows by the conversation id exactly. The summaries read no message
+// row but those they return: the counts come from ranges of the index on (conversation,
+// isread), the newest row from one seek on the index of the ordering column, the later row
+// first on a tie. The texts are public for those who examine the statements (query plans).
 //
 // Works on a Connection it is given, under the caller's database lock; keeps no state and
 // knows nothing of conversations or messages as objects.
@@ -45,14 +44,12 @@ class QVConversationTable {
   static const std::string& selectAllSql();
   static const std::string& updateExtSql();
   static const std::string& updateUnreadCountSql();
-  // Of one conversation: totalCount and readCount.
+  // Of one conversation (the one parameter): totalCount and unreadCount.
   static const std::string& countsSql();
-  // Of every conversation with messages: conversation, totalCount and readCount, in the
-  // binary order of the conversation column.
-  static const std::string& allCountsSql();
-  // Every column of the newest message row of each conversation, in the binary order of
-  // the conversation column. `orderingColumn` is servertime or msgtime.
-  static const std::string& allLatestSql(const std::string& orderingColumn);
+  // Of every conversation with messages, in the binary order of the conversation column:
+  // totalCount, unreadCount, then every column of the newest message row. `orderingColumn`
+  // is servertime or msgtime.
+  static const std::string& allSummariesSql(const std::string& orderingColumn);
 
   explicit QVConversationTable(Connection& connection) : mConnection(connection) {}
 
@@ -71,13 +68,11 @@ class QVConversationTable {
   // --- message summaries ---
 
   // False, outputs untouched, when they cannot be read; 0 and 0 without messages.
-  bool counts(const std::string& conversationId, int& totalCount, int& readCount);
-  std::shared_ptr<Statement> allCounts();
-  std::shared_ptr<Statement> allLatest(const std::string& orderingColumn);
-  // The columns of an allCounts row.
-  static std::string conversationOf(Statement& row);
+  bool counts(const std::string& conversationId, int& totalCount, int& unreadCount);
+  std::shared_ptr<Statement> allSummaries(const std::string& orderingColumn);
+  // The count columns of a summary row.
   static int totalCountOf(Statement& row);
-  static int readCountOf(Statement& row);
+  static int unreadCountOf(Statement& row);
 
  private:
   Connection& mConnection;

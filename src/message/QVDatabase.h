@@ -221,9 +221,10 @@ class QVDatabase {
   bool updateConversationExt(const std::string& conversationId, const std::string& ext);
   bool updateConversationUnreadCount(const std::string& conversationId, int unreadCount);
   // Fills the conversation: from its row the extension string and the stored unread count;
-  // from its messages, when it has any, the message count, the unread count (unread rows
-  // plus the stored unread count, from 0 up to the message count) and the newest message
-  // (empty when that row's body does not decode). True when a row or a message was found.
+  // from its messages, when it has any, the message count, the unread count (rows whose
+  // read flag is 0, plus the stored unread count, from 0 up to the message count)
+  // and the newest message (empty when that row's body does not decode). True when a row or
+  // a message was found.
   // The private form is what QVConversationPrivate::reload calls.
   bool loadConversationInfo(std::shared_ptr<QVConversation> conversation);
   bool loadConversationInfo(QVConversationPrivate* conversation);
@@ -295,8 +296,9 @@ class QVDatabase {
   // The counts and the newest message of one conversation's message rows.
   struct MessageSummary;
   // Appends the summary of every conversation that has messages, in the binary order of
-  // their ids: the counts from the index on (conversation, isread), the newest rows by one
-  // index seek each. SQLite's code of the last step: SQLITE_DONE when everything was read.
+  // their ids, from one statement that reads indexes and the newest rows only
+  // (QVConversationTable::allSummariesSql). SQLite's code of its last step: SQLITE_DONE
+  // when everything was read.
   int summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries);
 
   // --- The live-message cache (QVDatabaseMessageCache.cpp), under the lock ---

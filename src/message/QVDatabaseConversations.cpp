@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <unordered_map>
+#include <utility>
 
 #include "QVConversation.h"
 #include "QVConversationPrivate.h"
@@ -40,7 +41,7 @@ bool valuesOf(const std::shared_ptr<QVConversation>& conversation, ConversationV
 struct QVDatabase::MessageSummary {
   std::string conversationId;
   int totalCount = 0;
-  int readCount = 0;
+  int unreadCount = 0;
   // Empty when the newest row's body does not decode.
   std::shared_ptr<QVMessage> latestMessage;
 
@@ -48,7 +49,7 @@ struct QVDatabase::MessageSummary {
     StoredInfo info;
     info.hasMessages = true;
     info.messagesCount = totalCount;
-    info.readCount = readCount;
+    info.unreadCount = unreadCount;
     info.latestMessage = latestMessage;
     return info;
   }
@@ -135,11 +136,11 @@ bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation) {
       }
     }
     int totalCount = 0;
-    int readCount = 0;
-    if (table.counts(conversationId, totalCount, readCount) && totalCount > 0) {
+    int unreadCount = 0;
+    if (table.counts(conversationId, totalCount, unreadCount) && totalCount > 0) {
       info.hasMessages = true;
       info.messagesCount = totalCount;
-      info.readCount = readCount;
+      info.unreadCount = unreadCount;
       info.latestMessage = latestMessage(conversationId, false);
     }
     return info.hasRow || info.hasMessages;
@@ -193,32 +194,18 @@ std::vector<std::shared_ptr<QVConversation>> QVDatabase::loadAllConversationsFro
 }
 
 int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries) {
-  QVConversationTable table(connection);
-  const auto counts = table.allCounts();
-  if (!counts) return SQLITE_ERROR;
+  const auto rows = QVConversationTable(connection).allSummaries(orderingColumn());
+  if (!rows) return SQLITE_ERROR;
   int rc = SQLITE_OK;
-  while ((rc = counts->Step()) == SQLITE_ROW) {
+  while ((rc = rows->Step()) == SQLITE_ROW) {
     MessageSummary summary;
-    summary.conversationId = QVConversationTable::conversationOf(*counts);
-    summary.totalCount = QVConversationTable::totalCountOf(*counts);
-    summary.readCount = QVConversationTable::readCountOf(*counts);
+    // The row's own conversation column: a newest row whose body does not decode still
+    // leaves its conversation listed, without a newest message.
+    summary.conversationId = QVMessageTable::conversationOf(*rows);
+    summary.totalCount = QVConversationTable::totalCountOf(*rows);
+    summary.unreadCount = QVConversationTable::unreadCountOf(*rows);
+    summary.latestMessage = messageFromStmt(*rows);
     summaries.push_back(std::move(summary));
-  }
-  if (rc != SQLITE_DONE) return rc;
-
-  const auto latest = table.allLatest(orderingColumn());
-  if (!latest) return SQLITE_ERROR;
-  // Joined through the row's conversation column, so a row whose body does not decode
-  // still leaves its conversation listed, without a newest message.
-  std::unordered_map<std::string, std::shared_ptr<QVMessage>> latestByConversation;
-  latestByConversation.reserve(summaries.size());
-  while ((rc = latest->Step()) == SQLITE_ROW) {
-    latestByConversation.emplace(QVConversationTable::conversationOf(*latest),
-                                 messageFromStmt(*latest));
-  }
-  for (MessageSummary& summary : summaries) {
-    const auto found = latestByConversation.find(summary.conversationId);
-    if (found != latestByConversation.end()) summary.latestMessage = found->second;
   }
   return rc;
 }

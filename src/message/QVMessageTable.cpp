@@ -294,13 +294,17 @@ std::string QVMessageTable::idOf(Statement& row) {
   return row.GetColumn(Schema::kColumnMsgId).GetString();
 }
 
+std::string QVMessageTable::conversationOf(Statement& row) {
+  return row.GetColumn(Schema::kColumnConversation).GetString();
+}
+
 std::shared_ptr<QVMessage> QVMessageTable::decodeRow(Statement& row) {
   auto message = QVMessageEncoder::decodeFromJson(row.GetColumn(Schema::kColumnMsgBody));
   if (!message) return nullptr;
   message->setMsgId(idOf(row));
   message->setTimestamp(row.GetColumn(Schema::kColumnServerTime).GetInt64());
   message->setIsListened(row.GetColumn(Schema::kColumnIsListened).GetInt() != 0);
-  message->setConversationId(row.GetColumn(Schema::kColumnConversation).GetString());
+  message->setConversationId(conversationOf(row));
   message->setIsRead(row.GetColumn(Schema::kColumnIsRead).GetInt() != 0);
   message->setIsReadAcked(row.GetColumn(Schema::kColumnIsAcked).GetInt() != 0);
   message->setIsNeedGroupAck(row.GetColumn(Schema::kColumnIsNeedGroupAck).GetInt() != 0);

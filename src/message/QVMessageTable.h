@@ -83,6 +83,7 @@ class QVMessageTable {
   // msgbody, then every other field from its column. Null when msgbody does not decode.
   static std::shared_ptr<QVMessage> decodeRow(Statement& row);
   static std::string idOf(Statement& row);
+  static std::string conversationOf(Statement& row);
 
   // --- group_acks ---
 

@@ -57,7 +57,8 @@ class ConversationFixture : public MessageStoreFixture {
 
   // The stored unread count of a conversation row, as the file holds it (NULL as 0).
   long long storedUnread(const std::string& id) {
-    return file().queryInt("SELECT ifnull(unreadcount, 0) FROM conversation WHERE id = '" + id + "'");
+    return file().queryInt("SELECT ifnull(unreadcount, 0) FROM conversation WHERE id = '" + id +
+                           "'");
   }
 
   // The store as the conversations hold it; the fixture owns it.

@@ -83,18 +83,18 @@ TEST_F(QVConversationCountBoundsTest, DerivedCountsStayWithinZeroAndTheMessageCo
   info.hasMessages = true;
   struct Case {
     int messages;
-    int read;
+    int unreadRows;
     int storedUnread;
     int unread;
   };
-  for (const Case& c : {Case{3, 3, -10, 0}, Case{3, 1, 5, 3}, Case{3, 1, 0, 2}, Case{0, 2, 1, 0},
-                        Case{-1, 0, 0, 0}}) {
+  for (const Case& c : {Case{3, 0, -10, 0}, Case{3, 2, 5, 3}, Case{3, 2, 0, 2},
+                        Case{0, 1, 1, 0}, Case{-1, 0, 0, 0}}) {
     info.messagesCount = c.messages;
-    info.readCount = c.read;
+    info.unreadCount = c.unreadRows;
     info.storedUnreadCount = c.storedUnread;
     bob->privateState()->fillFromDatabase(info);
-    EXPECT_EQ(std::max(0, c.messages), bob->messagesCount()) << c.messages << "/" << c.read;
-    EXPECT_EQ(c.unread, bob->unreadMessagesCount()) << c.messages << "/" << c.read;
+    EXPECT_EQ(std::max(0, c.messages), bob->messagesCount()) << c.messages << "/" << c.unreadRows;
+    EXPECT_EQ(c.unread, bob->unreadMessagesCount()) << c.messages << "/" << c.unreadRows;
   }
 }
 

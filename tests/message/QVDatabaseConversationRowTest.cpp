@@ -254,7 +254,9 @@ TEST_F(QVDatabaseConversationRowTest, EmptyIdsNullConversationsAndAClosedStoreAr
       {"load null",
        [&] { return database->loadConversationInfo(std::shared_ptr<QVConversation>()); }},
       {"load null state",
-       [&] { return database->loadConversationInfo(static_cast<QVConversationPrivate*>(nullptr)); }},
+       [&] {
+         return database->loadConversationInfo(static_cast<QVConversationPrivate*>(nullptr));
+       }},
   };
   for (const auto& [name, run] : refused) EXPECT_FALSE(run()) << name;
 

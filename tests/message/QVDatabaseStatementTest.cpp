@@ -198,21 +198,30 @@ TEST_F(QVDatabaseStatementTest, ConversationStatementsSearchTheirIndexes) {
     EXPECT_EQ("SEARCH conversation USING INDEX conversation_id_nocase_index (id=?)", plan[0])
         << name;
   }
-  EXPECT_EQ(std::vector<std::string>{"SEARCH message USING COVERING INDEX message_isread_index "
-                                     "(conversation=?)"},
-            file().plan(Table::countsSql()));
-  // The one statement that reads a whole index: every conversation's counts.
-  EXPECT_EQ(std::vector<std::string>{"SCAN message USING COVERING INDEX message_isread_index"},
-            file().plan(Table::allCountsSql()));
+  // The counts are ranges of the index on (conversation, isread), read row by row only
+  // where they count.
+  const std::string counted = "SEARCH message USING COVERING INDEX message_isread_index ";
+  const std::vector<std::string> countsPlan = file().plan(Table::countsSql());
+  int searches = 0;
+  for (const std::string& line : countsPlan) {
+    if (line.find("SCALAR SUBQUERY") != std::string::npos || line == "SCAN CONSTANT ROW") {
+      continue;
+    }
+    EXPECT_EQ(0u, line.find(counted)) << joined(countsPlan);
+    ++searches;
+  }
+  EXPECT_EQ(2, searches) << joined(countsPlan);
   for (const std::string& column : {Schema::kColumnServerTime, Schema::kColumnMsgTime}) {
-    const std::vector<std::string> plan = file().plan(Table::allLatestSql(column));
+    const std::vector<std::string> plan = file().plan(Table::allSummariesSql(column));
     // Only the walk over the conversation ids it builds itself.
     for (const std::string& table : scannedTables(plan)) EXPECT_EQ("ids", table) << joined(plan);
-    EXPECT_FALSE(joined(plan).find("TEMP B-TREE") != std::string::npos) << joined(plan);
-    EXPECT_NE(std::string::npos,
-              joined(plan).find("SEARCH message USING COVERING INDEX message_" + column +
-                                "_index (conversation=?)"))
-        << joined(plan);
+    EXPECT_EQ(std::string::npos, joined(plan).find("TEMP B-TREE")) << joined(plan);
+    for (const std::string& search :
+         {counted + "(conversation=?)", counted + "(conversation=? AND isread=?)",
+          "SEARCH message USING COVERING INDEX message_" + column + "_index (conversation=?)",
+          std::string("SEARCH message USING INTEGER PRIMARY KEY (rowid=?)")}) {
+      EXPECT_NE(std::string::npos, joined(plan).find(search)) << search << ": " << joined(plan);
+    }
   }
 }
 
