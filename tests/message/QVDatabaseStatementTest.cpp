@@ -198,6 +198,8 @@ TEST_F(QVDatabaseStatementTest, ConversationStatementsSearchTheirIndexes) {
     EXPECT_EQ("SEARCH conversation USING INDEX conversation_id_nocase_index (id=?)", plan[0])
         << name;
   }
+  // The list reads every conversation row, as it must; nothing else reads a table whole.
+  EXPECT_EQ(std::vector<std::string>{"SCAN conversation"}, file().plan(Table::selectAllSql()));
   // The counts are ranges of the index on (conversation, isread), read row by row only
   // where they count.
   const std::string counted = "SEARCH message USING COVERING INDEX message_isread_index ";
