@@ -84,8 +84,13 @@ QVSessionManager::~QVSessionManager() {
   mLoginTracker->removeAll();
   mPingTracker->removeAll();
   mConnectSemaphore->cancel(-1);
-  delete mReconnectTimer;
-  mReconnectTimer = nullptr;
+  {
+    // The timer's callback takes no lock of ours, so its thread ends while this is held.
+    std::lock_guard<std::mutex> lock(mScheduleLock);
+    ++mPlan;
+    delete mReconnectTimer;
+    mReconnectTimer = nullptr;
+  }
   // The callback thread goes before the listener set and the configuration it uses.
   mCallbackThread.reset();
 }
@@ -220,10 +225,6 @@ void QVSessionManager::handleLog(protocol::LogLevel level, protocol::LogArea are
                                      << ", area: " << static_cast<int>(area) << ", " << text;
       return;
   }
-}
-
-void QVSessionManager::onNetworkChanged(QVNetworkListener::QVNetworkType type, bool) {
-  mNetworkType = static_cast<int>(type);
 }
 
 }  // namespace quorvex

@@ -14,15 +14,22 @@
 //   ... error->mErrorCode == 0: logged in and connected ...
 //   session->logout();
 //
+// When a logged-in session's connection ends, the reason becomes an error code that the
+// listeners hear (all but 202); the codes of a session that may not go on (206, 207, 213,
+// 214, 216, 217, 305) log the user out, every other one plans a reconnect after a growing
+// random delay, on another server for the reasons that point at the server, with a fresh
+// token after refused credentials.
+//
 // Ownership: the session owns the chat client (created by the constructor, destroyed last),
-// its two threads, the login and ping trackers and the connect semaphore. It shares the
-// configuration manager, which must hold the client configuration before construction.
-// Listeners are borrowed.
+// its two threads, the login and ping trackers, the connect semaphore and the reconnect
+// timer. It shares the configuration manager, which must hold the client configuration
+// before construction. Listeners are borrowed.
 //
 // Threads:
 // - Caller threads: login, autoLogin, logout, createAccount, reconnect, disconnect, the
-//   keep-alive sends; the waits (waitConnectToServer, checkConnect, checkSessionStatusValid)
-//   on the threads of other managers, any number at once.
+//   keep-alive sends, network changes, presence and the service check; the waits
+//   (waitConnectToServer, checkConnect, checkSessionStatusValid) on the threads of other
+//   managers, any number at once.
 // - "ConnectionTaskQueue" (one thread): every connect, disconnect and receive step, and so
 //   every call of the chat client into onConnect, onDisconnect, onPong and onRedirect and
 //   every protocol handler of the other managers. The chat client's setters are called
@@ -36,6 +43,11 @@
 //   holds it while it waits for its connection); the connection thread never takes it on
 //   its way to ending a login's wait. The fields shared by the connection thread, timers and
 //   callers without a lock are atomic.
+// - The reconnect schedule: one timer, created, started and cancelled only under the
+//   schedule lock, which is never held while waiting for anything that needs it. Each plan
+//   has a number; when the timer fires it only queues the planned step on the connection
+//   thread, and a step whose plan was cancelled or replaced meanwhile does nothing. Once
+//   cancelReconnectschedule() has returned, no planned step begins to connect.
 #ifndef QUORVEX_QVSESSIONMANAGER_H
 #define QUORVEX_QVSESSIONMANAGER_H
 
@@ -50,19 +62,25 @@
 #include "ChatClient.h"
 #include "ConnectionListener.h"
 #include "LogHandler.h"
+#include "QVChatConfigs.h"
 #include "QVConnectionListener.h"
+#include "QVDNSManager.h"
 #include "QVError.h"
 #include "QVLockedString.h"
 #include "QVManagerBase.h"
 #include "QVNetworkListener.h"
 #include "QVSemaphoreTracker.h"
 #include "QVTaskQueue.h"
+#include "QVTimer.h"
 #include "qvstl.h"
 
 namespace quorvex {
 
 class QVConfigManager;
-class QVTimer;
+
+// The text the usage reporter is given for a network type: "" (none), "cable", "wifi",
+// "mobile", and "has_network" for any other value.
+std::string getNetworkType(QVNetworkListener::QVNetworkType type);
 
 class QVSessionManager : public protocol::ConnectionListener,
                          public protocol::LogHandler,
@@ -115,6 +133,12 @@ class QVSessionManager : public protocol::ConnectionListener,
     Clock clock;
     // Makes the chat client's connection; empty: the protocol layer's connection factory.
     protocol::ChatClient::ConnectionMaker connectionMaker;
+    // The random part of a reconnect delay: a number from 0 to n - 1; empty:
+    // QVUtil::getRandom.
+    std::function<int(int n)> random;
+    // How many milliseconds the reconnect timer really waits for a planned delay (at least
+    // 1); empty: the delay itself. Tests see the planned delays here and wait milliseconds.
+    std::function<int(int plannedMs)> plannedWait;
   };
 
   static constexpr const char* kTokenPrefix = "$t$";
@@ -155,6 +179,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   bool isLogout() const { return loginState() == 0; }
   // The network type last reported, or the configured network callback's answer.
   int networkType() const;
+  // How long the last login waited for its connection, in milliseconds.
+  long long loginTimeSpent() const { return mLoginTimeSpent; }
 
   // --- Login and logout (QVSessionManagerLogin.cpp) ---
   // A manual login: the user name arrives lower-cased and trimmed. Code 0 once connected;
@@ -205,17 +231,45 @@ class QVSessionManager : public protocol::ConnectionListener,
   // the answer came within timeoutMs.
   bool sendPing(bool waitForPong, long timeoutMs);
 
-  // --- Disconnecting and reconnecting ---
+  // --- Disconnecting and reconnecting (QVSessionManagerReconnect.cpp) ---
   // Closes the connection (on the connection thread) when there is one; the login stays.
   void disconnect();
   // The stop of the receive loop followed by connection state 0; with async, queued on the
   // connection thread.
   void doDisconnect(bool async);
+  // After it returns no planned step begins to connect.
   void cancelReconnectschedule();
   // Logged in only: closes the connection and connects again.
   void reconnect();
+  // The same on another server.
+  void reconnect(const QVDNSManager::Host& host);
+  // Plans the next reconnect: with updateServer on the next message server of the list,
+  // with updateToken after fetching a new token. Nothing without network or login.
   void scheduleReconnect(bool updateServer, bool updateToken);
+  // Closes the connection when there is one and plans `callback` (on the connection
+  // thread) after delayMs, or after getDelayedTime() when delayMs is below 1. The plan
+  // replaces the one before; a cancelled plan calls nothing.
+  void delayReconnect(const std::function<void(QVTimer::Result)>& callback, int delayMs);
+  // The next reconnect delay in milliseconds; each call counts one attempt.
+  int getDelayedTime();
+  // One reconnect attempt: with updateToken a token is fetched first.
+  void doReconnect(bool updateToken);
+  // Logged in: listeners hear 305 and the session logs out.
+  void disableServing();
+  // Logged in and idle for more than idleSeconds: closes the connection and connects again
+  // after delaySeconds.
   void delayConnect(int idleSeconds, int delaySeconds);
+
+  // --- Network, presence, protocol log, service check (QVSessionManagerNetwork.cpp) ---
+  // Connected only: reports the last login's wait, chatTime and location to the server.
+  void setPresence(long chatTime, const std::string& location);
+  // Registers with the protocol log again at the configured level.
+  void updateLogLevel();
+  // One step of the service check; code 0 when it succeeded. The login kind blocks up to
+  // the login wait, without the login lock, and is refused (200, 218) while a login is in
+  // force or under way; its result is 0, 1 (timed out) or 2 (cancelled).
+  std::shared_ptr<QVError> check(std::string user, std::string password,
+                                 QVChatConfigs::CheckType type);
 
   // --- protocol::ConnectionListener, on the connection thread ---
   void onConnect() override;
@@ -228,6 +282,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   void handleLog(protocol::LogLevel level, protocol::LogArea area,
                  std::string const& text) override;
 
+  // The host application's network change: a loss closes the connection and tells the
+  // listeners (2), a return reconnects; logged out only the type is kept.
   virtual void onNetworkChanged(QVNetworkListener::QVNetworkType type, bool forceReconnect);
 
  private:
@@ -275,10 +331,43 @@ class QVSessionManager : public protocol::ConnectionListener,
 
   // Connect task and receive step (QVSessionManagerConnect.cpp).
   void connectTask(bool isAutoConnect);
+  // The connect of a plan of the reconnect schedule: only while that plan is current, the
+  // user logged in and the network there.
+  void connectPlanned(uint64_t plan);
+  // The connect itself once the connection state is 1: the attempt, its report to the
+  // usage reporter, and the receive loop it starts.
+  void connectAttempt(bool isAutoConnect);
   void startReceive(uint64_t generation);
   void queueReceiveStep(uint64_t generation);
   bool watchdogFired();
+  // Short-connect mode, connected and idle: hands over to delayConnect; false when it did
+  // not take over (the chain goes on).
+  bool handOverIdleConnection();
   static int connectOutcomeOf(int semaphoreResult);
+
+  // Reconnection (QVSessionManagerReconnect.cpp). `plan` is the plan a step belongs to:
+  // what it starts is refused once the schedule has moved past it.
+  using PlannedStep = std::function<void(uint64_t plan)>;
+  bool planStep(PlannedStep step, int delayMs, uint64_t plan);
+  void planReconnect(bool updateServer, bool updateToken, uint64_t plan);
+  void reconnectStep(bool updateToken, uint64_t plan);
+  bool isPlanCurrent(uint64_t plan) const { return plan == mPlan; }
+  // Fetches a token for the stored user; on success hands it to the chat client.
+  int refreshToken();
+  // A code that ends the session: notifies it and logs out.
+  void endSession(int code);
+  bool delayConnectLocked(int idleSeconds, int delaySeconds);
+  bool isPrivateDeployment() const;
+  bool isServerListEnabled() const;
+  bool isShortConnectIdle();
+  void refetchServerList();
+  void storeNetworkType(int type);
+
+  // Service check steps (QVSessionManagerNetwork.cpp).
+  std::shared_ptr<QVError> checkAccount(const std::string& user, const std::string& password);
+  std::shared_ptr<QVError> checkLogin(const std::string& user, const std::string& password);
+  // The error a second login meets: 200 for the same user, 218 for another.
+  std::shared_ptr<QVError> refuseSecondLogin(const std::string& user);
 
   const Settings mSettings;
 
@@ -317,6 +406,13 @@ class QVSessionManager : public protocol::ConnectionListener,
   // The resource the server assigned in its last login answer, taken on the connection
   // thread when it arrives.
   QVLockedString mAssignedResource;
+
+  // Guards the creation, starts and cancels of mReconnectTimer and the moves of mPlan that
+  // go with them. A cancel under it waits for a running timer callback, which never takes
+  // it; nothing under it waits for a connection task.
+  std::mutex mScheduleLock;
+  // The number of the current plan; every plan, cancel and planned connect moves it on.
+  std::atomic<uint64_t> mPlan{0};
 };
 
 }  // namespace quorvex

@@ -1,5 +1,4 @@
-// Connecting, the receive loop, the keep-alive, and the disconnects and reconnects that
-// login and logout use.
+// Connecting, the receive loop and the keep-alive.
 #include <utility>
 
 #include "QVChatConfigs.h"
@@ -30,6 +29,30 @@ void QVSessionManager::connectTask(bool isAutoConnect) {
   cancelReconnectschedule();
   if (connectState() != 0) stopReceive();
   setConnectState(1);
+  connectAttempt(isAutoConnect);
+}
+
+void QVSessionManager::connectPlanned(uint64_t plan) {
+  mainLog()->getDebugLogStream() << "doConnect()";
+  mainLog()->getWarningLogStream() << "current connectState: " << connectState();
+  {
+    // Decided under the schedule lock: a logout or network loss that cancels the schedule
+    // either comes first (and nothing connects) or finds the connect under way (state 1)
+    // and closes it with the disconnect it queues next.
+    std::lock_guard<std::mutex> lock(mScheduleLock);
+    if (!isPlanCurrent(plan) || loginState() != 2 || mNetworkType == 0) {
+      mainLog()->getDebugLogStream() << "planned connect dropped: the schedule moved on";
+      return;
+    }
+    ++mPlan;
+    if (mReconnectTimer) mReconnectTimer->cancel();
+    if (connectState() != 0) stopReceive();
+    setConnectState(1);
+  }
+  connectAttempt(true);
+}
+
+void QVSessionManager::connectAttempt(bool isAutoConnect) {
   const long long start = nowMs();
   mConnectStartTime = start;
   const uint64_t generation = ++mReceiveGeneration;
@@ -58,16 +81,21 @@ void QVSessionManager::startReceive(uint64_t generation) {
   if (!mIsReceiving || generation != mReceiveGeneration) return;
   mChatClient->recv(static_cast<int>(mSettings.receiveStep.count()));
   if (watchdogFired()) return;
-
-  const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager();
-  if (dns && dns->getServingConfig().servingType() == QVDNSManager::QVServingConfig::DELAYED) {
-    const int idleSeconds = dns->getServingConfig().idleSeconds();
-    if (mChatClient->hasFreeForSeconds(idleSeconds)) {
-      delayConnect(idleSeconds, dns->getServingConfig().delaySeconds());
-      return;
-    }
-  }
+  if (handOverIdleConnection()) return;
   queueReceiveStep(generation);
+}
+
+// Idle counts only once the login answer has come (state 2): before it the chat client has
+// no interaction of this connection yet, and the watchdog bounds the wait.
+bool QVSessionManager::handOverIdleConnection() {
+  if (connectState() != 2 || loginState() != 2 || !isShortConnectIdle()) return false;
+  const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager();
+  if (!dns) return false;
+  // A login or logout holding the lock is left alone; the next step looks again.
+  std::unique_lock<std::recursive_mutex> lock(mLoginMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  const QVDNSManager::QVServingConfig& serving = dns->getServingConfig();
+  return delayConnectLocked(serving.idleSeconds(), serving.delaySeconds());
 }
 
 void QVSessionManager::queueReceiveStep(uint64_t generation) {
@@ -118,52 +146,5 @@ bool QVSessionManager::sendPing(bool waitForPong, long timeoutMs) {
   mainLog()->getErrorLogStream() << "pong is not received after timeout : " << timeoutMs;
   return false;
 }
-
-// --- Disconnecting and reconnecting ---
-
-void QVSessionManager::onDisconnect(protocol::ConnectionError reason) {
-  mainLog()->getLogStream() << "QVSessionManager::onDisConnect(): " << static_cast<int>(reason);
-  stopReceive();
-  setConnectState(0);
-  // Every reason counts as an unreachable server until the reasons are told apart.
-  const int code = QVError::SERVER_NOT_REACHABLE;
-  mLoginTracker->cancel(loginUser(), code);
-}
-
-void QVSessionManager::disconnect() {
-  mainLog()->getWarningLogStream() << "QVSessionManager::disconnect()";
-  if (connectState() != 0) doDisconnect(true);
-}
-
-void QVSessionManager::doDisconnect(bool async) {
-  auto task = [this] {
-    stopReceive();
-    setConnectState(0);
-  };
-  if (async) {
-    onConnectionThread(task);
-  } else {
-    task();
-  }
-}
-
-void QVSessionManager::cancelReconnectschedule() {
-  if (mReconnectTimer) mReconnectTimer->cancel();
-}
-
-void QVSessionManager::reconnect() {
-  mainLog()->getWarningLogStream() << "QVSessionManager::reconnect()";
-  std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
-  if (loginState() != 2) return;
-  cancelReconnectschedule();
-  if (connectState() != 0) doDisconnect(true);
-  doConnect(true);
-}
-
-void QVSessionManager::scheduleReconnect(bool, bool) {}
-
-void QVSessionManager::delayConnect(int, int) {}
-
-void QVSessionManager::onRedirect(std::string const&, int) {}
 
 }  // namespace quorvex

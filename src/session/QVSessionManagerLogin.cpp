@@ -77,14 +77,7 @@ std::shared_ptr<QVError> QVSessionManager::login(const std::string& user,
   if (result->mErrorCode != QVError::NO_ERROR) return result;
 
   std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
-  if (loginState() != 0) {
-    const bool same = user == loginUser();
-    mainLog()->getErrorLogStream() << mConfigManager->userName()
-                                   << (same ? " same user has already login"
-                                            : " another user has already login");
-    return errorOf(same ? QVError::SAME_USER_ALREADY_LOGGED_IN
-                        : QVError::ANOTHER_USER_ALREADY_LOGGED_IN);
-  }
+  if (loginState() != 0) return refuseSecondLogin(user);
 
   mLoginUser.set(user);
   mConfigManager->setUserName(user);
@@ -258,6 +251,15 @@ void QVSessionManager::failLogin() {
   mLoginUser.set(std::string());
   setLoginState(0);
   onConnectionThread([this] { mChatClient->clearCredentials(); });
+}
+
+std::shared_ptr<QVError> QVSessionManager::refuseSecondLogin(const std::string& user) {
+  const bool same = user == loginUser();
+  mainLog()->getErrorLogStream() << mConfigManager->userName()
+                                 << (same ? " same user has already login"
+                                          : " another user has already login");
+  return errorOf(same ? QVError::SAME_USER_ALREADY_LOGGED_IN
+                      : QVError::ANOTHER_USER_ALREADY_LOGGED_IN);
 }
 
 // --- Logout ---
