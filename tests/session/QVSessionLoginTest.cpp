@@ -29,11 +29,7 @@ class QVSessionLoginTest : public SessionFixture {
     rest.answer("POST", kTokenPath,
                 FakeHttpAnswer::withStatus(400, "{\"error\":\"invalid_grant\"}"));
   }
-  size_t tokenRequests() const {
-    size_t count = 0;
-    for (const FakeHttpRecord& request : rest.requests()) count += request.path == kTokenPath;
-    return count;
-  }
+  size_t tokenRequests() const { return requestsTo(rest, kTokenPath); }
   void expectLoggedOutAndEmpty() {
     EXPECT_EQ(session->loginState(), 0);
     EXPECT_TRUE(configManager->userName().empty());

@@ -60,13 +60,14 @@ std::size_t ConnectionJournal::disconnectCount() const {
 }
 
 template <class Predicate>
-bool ConnectionJournal::waitUntil(Predicate predicate) const {
+bool ConnectionJournal::waitUntil(Predicate predicate, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mMutex);
-  return mChanged.wait_for(lock, kLongEnough, predicate);
+  return mChanged.wait_for(lock, timeout, predicate);
 }
 
-bool ConnectionJournal::waitForConnects(std::size_t count) const {
-  return waitUntil([&] { return mConnectTimeouts.size() >= count; });
+bool ConnectionJournal::waitForConnects(std::size_t count,
+                                        std::chrono::milliseconds timeout) const {
+  return waitUntil([&] { return mConnectTimeouts.size() >= count; }, timeout);
 }
 
 bool ConnectionJournal::waitForHeldConnect() const {

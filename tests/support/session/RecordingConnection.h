@@ -13,6 +13,7 @@
 #ifndef QUORVEX_TESTS_SESSION_RECORDINGCONNECTION_H
 #define QUORVEX_TESTS_SESSION_RECORDINGCONNECTION_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -50,7 +51,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   std::size_t receiveCount() const;
   std::size_t disconnectCount() const;
   // Bounded waits; true when the condition held in time.
-  bool waitForConnects(std::size_t count) const;
+  bool waitForConnects(std::size_t count,
+                       std::chrono::milliseconds timeout = kLongEnough) const;
   // A connect has arrived and waits at the gate of holdConnectsAt.
   bool waitForHeldConnect() const;
   // A receive step paused by pauseNextReceive has begun.
@@ -65,7 +67,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
 
  private:
   template <class Predicate>
-  bool waitUntil(Predicate predicate) const;
+  bool waitUntil(Predicate predicate,
+                 std::chrono::milliseconds timeout = kLongEnough) const;
 
   mutable std::mutex mMutex;
   mutable std::condition_variable mChanged;

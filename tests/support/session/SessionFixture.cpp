@@ -44,6 +44,7 @@ QVSessionManager::Settings SessionFixture::testSettings() const {
   settings.receiveStep = std::chrono::microseconds(50000);
   settings.connectWaitSlice = std::chrono::milliseconds(20);
   settings.connectionMaker = journal->maker();
+  settings.plannedWait = planned->seam();
   return settings;
 }
 

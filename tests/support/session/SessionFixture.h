@@ -24,6 +24,7 @@
 #include "FakeHttpServer.h"
 #include "FakeMessageServer.h"
 #include "LogCapture.h"
+#include "PlannedDelays.h"
 #include "QVChatConfigs.h"
 #include "QVConfigManager.h"
 #include "QVDatabase.h"
@@ -51,7 +52,8 @@ class SessionFixture : public ::testing::Test {
   void TearDown() override;
 
   // Short waits (login 20 s, unlimited connect waits 20 s, receive step 50 ms, wait slices
-  // 20 ms), the watchdog as the product has it, and the journal's connections.
+  // 20 ms), the watchdog as the product has it, the journal's connections, and reconnect
+  // delays kept by `planned` (the timer waits a millisecond for each).
   QVSessionManager::Settings testSettings() const;
   // Replaces the session (the old one is destroyed first) and registers the listener.
   void restartSession(QVSessionManager::Settings settings);
@@ -70,6 +72,7 @@ class SessionFixture : public ::testing::Test {
   FakeHttpServer rest;
   LogCapture log;
   std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
+  std::shared_ptr<PlannedDelays> planned = std::make_shared<PlannedDelays>();
   RecordingConnectionListener listener;
   std::shared_ptr<QVChatConfigs> configs;
   std::shared_ptr<QVDatabase> database;
