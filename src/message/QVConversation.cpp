@@ -68,6 +68,39 @@ std::shared_ptr<QVMessage> QVConversation::latestMessageFromOthers() const {
   return mPrivate->latestMessageFromOthers();
 }
 
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreMessages(
+    const std::string& refMsgId, int count, QVMessageSearchDirection direction) const {
+  return mPrivate->loadMoreMessages(refMsgId, count, direction);
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreMessages(
+    long long timestamp, int count, QVMessageSearchDirection direction) const {
+  return mPrivate->loadMoreMessages(timestamp, count, direction);
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreMessages(
+    QVMessageBody::QVMessageBodyType type, long long timestamp, int count,
+    const std::string& sender, QVMessageSearchDirection direction) const {
+  return mPrivate->loadMoreMessages(timestamp, type, count, sender, direction);
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreMessages(
+    const std::string& keyword, long long timestamp, int count, const std::string& sender,
+    QVMessageSearchDirection direction) const {
+  return mPrivate->loadMoreMessages(timestamp, keyword, count, sender, direction);
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreCustomMessages(
+    const std::string& keyword, long long timestamp, int count, const std::string& sender,
+    QVMessageSearchDirection direction) const {
+  return mPrivate->loadMoreCustomMessages(timestamp, keyword, count, sender, direction);
+}
+
+std::vector<std::shared_ptr<QVMessage>> QVConversation::loadMoreMessages(
+    long long startTimestamp, long long endTimestamp, int maxCount) const {
+  return mPrivate->loadMoreMessages(startTimestamp, endTimestamp, maxCount);
+}
+
 std::string QVConversation::extField() const { return mPrivate->extField(); }
 
 bool QVConversation::setExtField(const std::string& extField) {

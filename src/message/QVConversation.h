@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QVBaseObject.h"
+#include "QVMessageBody.h"
 
 namespace quorvex {
 
@@ -71,6 +73,33 @@ class QVConversation : public QVBaseObject {
   std::shared_ptr<QVMessage> loadMessage(const std::string& msgId) const;
   std::shared_ptr<QVMessage> latestMessage() const;
   std::shared_ptr<QVMessage> latestMessageFromOthers() const;
+
+  // --- Pages of stored messages, read on the caller's thread, oldest first (the
+  // database's searches of this conversation, QVDatabase.h). A message whose write is
+  // still queued is not found yet. ---
+
+  // The count messages nearest to the reference message (never in the page); with an empty
+  // reference id, UP the newest count messages.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(
+      const std::string& refMsgId, int count, QVMessageSearchDirection direction) const;
+  // Beyond the timestamp, which is used as given (-1 UP finds nothing).
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(
+      long long timestamp, int count, QVMessageSearchDirection direction) const;
+  // The three searches with a sender (every sender when empty) start at the current time
+  // when the timestamp is negative.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(
+      QVMessageBody::QVMessageBodyType type, long long timestamp, int count,
+      const std::string& sender, QVMessageSearchDirection direction) const;
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(
+      const std::string& keyword, long long timestamp, int count, const std::string& sender,
+      QVMessageSearchDirection direction) const;
+  std::vector<std::shared_ptr<QVMessage>> loadMoreCustomMessages(
+      const std::string& keyword, long long timestamp, int count, const std::string& sender,
+      QVMessageSearchDirection direction) const;
+  // The newest maxCount messages strictly between the two times.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(long long startTimestamp,
+                                                           long long endTimestamp,
+                                                           int maxCount) const;
 
   std::string extField() const;
   bool setExtField(const std::string& extField);

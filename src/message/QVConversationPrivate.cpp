@@ -8,6 +8,7 @@
 #include "QVLog.h"
 #include "QVStringUtil.h"
 #include "QVTaskQueue.h"
+#include "QVTimeUtil.h"
 
 namespace quorvex {
 
@@ -23,6 +24,11 @@ bool isUsable(const std::shared_ptr<QVMessage>& message) {
 }
 
 Logstream logLine() { return QVLog::getInstance(0)->getLogStream(); }
+
+// The searches with a sender start at the newest message for a negative time.
+long long nowWhenNegative(long long timestamp) {
+  return timestamp < 0 ? QVTimeUtil::intTimestamp() : timestamp;
+}
 
 }  // namespace
 
@@ -315,6 +321,56 @@ std::shared_ptr<QVMessage> QVConversationPrivate::latestMessage() const {
 std::shared_ptr<QVMessage> QVConversationPrivate::latestMessageFromOthers() const {
   const auto database = this->database();
   return database ? database->conversationLatestMessageFromOthers(mConversationId) : nullptr;
+}
+
+// --- Pages ---
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreMessages(
+    const std::string& refMsgId, int count, Direction direction) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreConversationMessages(mConversationId, refMsgId, count, direction);
+}
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreMessages(
+    long long timestamp, int count, Direction direction) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreConversationMessages(mConversationId, timestamp, count, direction);
+}
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreMessages(
+    long long timestamp, QVMessageBody::QVMessageBodyType type, int count,
+    const std::string& sender, Direction direction) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreConversationMessages(mConversationId, nowWhenNegative(timestamp),
+                                                type, count, sender, direction);
+}
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreMessages(
+    long long timestamp, const std::string& keyword, int count, const std::string& sender,
+    Direction direction) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreConversationMessages(mConversationId, nowWhenNegative(timestamp),
+                                                keyword, count, sender, direction);
+}
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreCustomMessages(
+    long long timestamp, const std::string& keyword, int count, const std::string& sender,
+    Direction direction) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreConversationCustomMessages(
+      mConversationId, nowWhenNegative(timestamp), keyword, count, sender, direction);
+}
+
+QVConversationPrivate::Messages QVConversationPrivate::loadMoreMessages(
+    long long startTimestamp, long long endTimestamp, int maxCount) const {
+  const auto database = this->database();
+  if (!database) return {};
+  return database->loadMoreMessages(mConversationId, startTimestamp, endTimestamp, maxCount);
 }
 
 std::string QVConversationPrivate::extField() const {

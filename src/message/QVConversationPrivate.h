@@ -121,6 +121,22 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // The newest message not sent by the open store's user, read from the database.
   std::shared_ptr<QVMessage> latestMessageFromOthers() const;
 
+  // --- Pages (QVConversation.h), read from the database on the caller's thread; empty
+  // without a database. The searches with a sender take the timestamp first and start at
+  // the current time when it is negative, in either direction. ---
+  using Messages = std::vector<std::shared_ptr<QVMessage>>;
+  using Direction = QVConversation::QVMessageSearchDirection;
+  Messages loadMoreMessages(const std::string& refMsgId, int count, Direction direction) const;
+  Messages loadMoreMessages(long long timestamp, int count, Direction direction) const;
+  Messages loadMoreMessages(long long timestamp, QVMessageBody::QVMessageBodyType type,
+                            int count, const std::string& sender, Direction direction) const;
+  Messages loadMoreMessages(long long timestamp, const std::string& keyword, int count,
+                            const std::string& sender, Direction direction) const;
+  Messages loadMoreCustomMessages(long long timestamp, const std::string& keyword, int count,
+                                  const std::string& sender, Direction direction) const;
+  Messages loadMoreMessages(long long startTimestamp, long long endTimestamp,
+                            int maxCount) const;
+
   std::string extField() const;
   // Changes the string at once and queues its row. Always true.
   bool setExtField(const std::string& extField);

@@ -46,13 +46,14 @@
 #include "Connection.h"
 #include "QVCallback.h"
 #include "QVCallbackObserverHandle.h"
+#include "QVConversation.h"
+#include "QVMessageBody.h"
 #include "QVMessageSettings.h"
 #include "qvstl.h"
 
 namespace quorvex {
 
 class QVConfigManager;
-class QVConversation;
 class QVConversationPrivate;
 class QVMessage;
 class QVPathUtil;
@@ -233,6 +234,56 @@ class QVDatabase {
   // messages without a row. Of rows whose ids differ only in case the first one counts.
   std::vector<std::shared_ptr<QVConversation>> loadAllConversationsFromDB();
 
+  // --- Message searches (QVDatabaseSearches.cpp) ---
+  //
+  // One page of a conversation's messages, oldest first whatever the direction: UP pages
+  // towards older messages (strictly before the starting point, the nearest ones), DOWN
+  // towards newer ones (strictly after it). Messages are ordered as above (server or local
+  // time as the configuration says, asked once per search; ties by insertion order). Each
+  // message is its id's live object; a row whose body does not decode is left out. Every
+  // form but the time form sets the stored group read-ack counts on the page's messages.
+  // Where a form says so, an empty conversation id searches every conversation. Senders and
+  // keywords are matched in the stored JSON text literally (QVLikePattern): "%" and "_" are
+  // no wildcards. Each search logs its call (debug) and the size of its page (the error line
+  // " sql result: <n>").
+  using SearchDirection = QVConversation::QVMessageSearchDirection;
+
+  // The count messages nearest to the reference message, which is never in the page; its
+  // time is that of its live object or row. An empty reference id gives, UP, the newest
+  // count messages and, DOWN, none. Empty for an empty conversation id and an unknown
+  // reference. A negative count is no limit.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreConversationMessages(
+      const std::string& conversationId, const std::string& refMsgId, int count,
+      SearchDirection direction);
+  // Beyond the timestamp, both used as given: a negative count is no limit, a negative
+  // timestamp finds nothing UP. The group read-ack counts are those the messages carry.
+  // Every conversation for an empty id.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreConversationMessages(
+      const std::string& conversationId, long long timestamp, int count,
+      SearchDirection direction);
+  // Messages with a body of the kind (an unknown kind stands for text), from the sender
+  // when one is given. A negative count is 1; a negative timestamp UP is now. Every
+  // conversation for an empty id.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreConversationMessages(
+      const std::string& conversationId, long long timestamp,
+      QVMessageBody::QVMessageBodyType type, int count, const std::string& sender,
+      SearchDirection direction);
+  // Messages whose text holds the keyword (every message for an empty keyword), from the
+  // sender when one is given; count and timestamp as in the kind form.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreConversationMessages(
+      const std::string& conversationId, long long timestamp, const std::string& keyword,
+      int count, const std::string& sender, SearchDirection direction);
+  // Custom messages whose event or extension values hold the keyword (every custom message
+  // for an empty keyword); otherwise as the keyword form.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreConversationCustomMessages(
+      const std::string& conversationId, long long timestamp, const std::string& keyword,
+      int count, const std::string& sender, SearchDirection direction);
+  // The newest maxCount messages strictly between start and end (a negative maxCount is no
+  // limit). Every conversation for an empty id.
+  std::vector<std::shared_ptr<QVMessage>> loadMoreMessages(const std::string& conversationId,
+                                                           long long startTime,
+                                                           long long endTime, int maxCount);
+
  private:
   // Runs `work` on the open connection under the lock; `closedResult` when no file is open.
   template <class Result, class Work>
@@ -287,6 +338,23 @@ class QVDatabase {
   // servertime or msgtime, as the configuration orders messages now; servertime without one.
   const std::string& orderingColumn();
   std::shared_ptr<QVMessage> latestMessage(const std::string& conversationId, bool fromOthers);
+
+  // --- Searches, internal (QVDatabaseSearches.cpp): every caller holds the lock ---
+
+  // The row's rowid; -1 without a row or an open file.
+  long long rowIdFromMsgId(const std::string& msgId);
+  // Appends the messages of the statement's rows in reading order, leaving out skippedId.
+  void appendSearchRows(const std::shared_ptr<Statement>& rows,
+                        std::vector<std::shared_ptr<QVMessage>>& messages,
+                        const std::string& skippedId);
+  // The rows of the reference form, nearest first.
+  std::vector<std::shared_ptr<QVMessage>> rowsNextTo(const std::string& conversationId,
+                                                     const std::string& refMsgId, int count,
+                                                     SearchDirection direction);
+  // Puts rows read nearest first (newest first when towardsOlder) oldest first, logs the
+  // page's size and, with refreshGroupAcks, sets the stored group read-ack counts.
+  std::vector<std::shared_ptr<QVMessage>> finishSearch(
+      std::vector<std::shared_ptr<QVMessage>> rows, bool towardsOlder, bool refreshGroupAcks);
 
   // --- Conversations, internal ---
 

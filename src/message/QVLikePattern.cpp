@@ -37,4 +37,16 @@ std::string QVLikePattern::containsMember(const std::string& key, const std::str
   return "%" + literal(quoted(key) + ":" + quoted(value)) + "%";
 }
 
+std::string QVLikePattern::containsKey(const std::string& key) {
+  return "%" + literal(quoted(key) + ":") + "%";
+}
+
+std::string QVLikePattern::containsAfterMember(const std::string& key,
+                                               const std::string& opening,
+                                               const std::string& keyword,
+                                               const std::string& closing) {
+  return "%" + literal(quoted(key) + ":" + opening) + "%" + jsonText(keyword) + "%" +
+         literal(closing) + "%";
+}
+
 }  // namespace quorvex

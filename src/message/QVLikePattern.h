@@ -30,6 +30,15 @@ class QVLikePattern {
   // A JSON text holding the string member "key":"value" anywhere, written without blanks
   // as the stored form writes it.
   static std::string containsMember(const std::string& key, const std::string& value);
+  // A JSON text holding a member named "key", whatever its value.
+  static std::string containsKey(const std::string& key);
+  // A JSON text holding the member name "key": followed by `opening`, then, with anything
+  // between, the string `keyword` as the stored form writes it, then, with anything between
+  // again, `closing`. `opening` and `closing` are JSON text, matched literally: "\"" for the
+  // quotes around a string value, "\"}]" for the end of an array of string members.
+  static std::string containsAfterMember(const std::string& key, const std::string& opening,
+                                         const std::string& keyword,
+                                         const std::string& closing);
 };
 
 }  // namespace quorvex

@@ -68,5 +68,39 @@ TEST(QVLikePatternTest, AMemberPatternFindsExactlyThatMember) {
   }
 }
 
+
+TEST(QVLikePatternTest, AKeywordAfterAMemberIsFoundLiterally) {
+  const struct {
+    std::string keyword;
+    std::string stored;  // a text member as the stored form holds it
+    bool matches;
+  } cases[] = {
+      {"lo w", R"("msg":"hello world")", true},
+      {"%", R"("msg":"100% sure")", true},
+      {"%", R"("msg":"plain")", false},
+      {"_", R"("msg":"a_b")", true},
+      {"_", R"("msg":"ab")", false},
+      {R"(a"b)", R"("msg":"say a\"b")", true},
+      {R"(a"b)", R"("msg":"a b")", false},
+      {R"(\)", R"("msg":"back\\slash")", true},
+      {R"(\)", R"("msg":"backslash")", false},
+      {"hello", R"("addr":"hello")", false},
+  };
+  for (const auto& c : cases) {
+    const std::string body =
+        R"({"from":"a","to":"b","bodies":[{"type":"txt",)" + c.stored + "}]}";
+    EXPECT_EQ(c.matches, likeMatches(body, QVLikePattern::containsAfterMember(
+                                               "msg", "\"", c.keyword, "\"")))
+        << c.keyword << " against " << c.stored;
+  }
+  // The closing text must follow the keyword.
+  const std::string custom =
+      R"({"bodies":[{"type":"custom","customEvent":"e","customExts":[{"k":"val"}]}]})";
+  EXPECT_TRUE(likeMatches(custom, QVLikePattern::containsAfterMember("customExts", "", "val",
+                                                                     "\"}]")));
+  EXPECT_FALSE(likeMatches(custom, QVLikePattern::containsAfterMember("customExts", "", "val",
+                                                                      "\",")));
+}
+
 }  // namespace
 }  // namespace quorvex

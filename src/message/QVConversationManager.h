@@ -1,0 +1,120 @@
+// The logged-in user's conversations: one QVConversation object per conversation id (ids
+// are lower-cased, so "Bob" and "bob" are one conversation), made on demand and cached,
+// every stored conversation loaded on the first getConversations(), and the one thread
+// ("ConversationTaskQueue") on which every conversation writes to the database, one write at
+// a time in the order queued.
+//
+//   QVConversationManager manager(&chatManager, database);
+//   auto bob = manager.conversationWithType("Bob", QVConversation::CHAT, true, true);
+//   auto all = manager.getConversations();        // loads from the database once
+//   manager.clearCachedConversations();           // logout: queued writes reach the file
+//
+// States: not loaded (after construction and clearCachedConversations: the cache holds what
+// was made or looked up since) and loaded (after loadAllConversationsFromDB, also through
+// getConversations: every stored conversation with messages, plus those made since). While
+// loaded, getConversations answers from memory and a newly cached conversation is announced
+// to the listener; removals are announced in both states.
+//
+// Ownership: the chat manager owns the one manager and is its listener (not owned). The
+// manager shares the database and owns the task queue, which every conversation it hands
+// out holds too: a conversation that outlives the manager still writes through the same
+// queue, whose thread stops once the last holder lets go. The cached conversations live on
+// while anybody else holds them.
+//
+// Threads and locks: every member may be called from any thread. The cache is a locking map
+// (QVMap), locked only to look up, insert, erase, copy or replace entries; the database,
+// the conversations, the listener and the waits are all called with no lock of the manager
+// held, so neither the listener nor a conversation's queued write can wait for the manager.
+// The listener is called on the thread that changed the set (QVConversationManagerListener).
+// clearCachedConversations waits for the queue's thread: call it from any other thread.
+#ifndef QUORVEX_QVCONVERSATIONMANAGER_H
+#define QUORVEX_QVCONVERSATIONMANAGER_H
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QVConversation.h"
+#include "QVConversationManagerListener.h"
+#include "qvstl.h"
+
+namespace quorvex {
+
+class QVDatabase;
+class QVTaskQueue;
+
+class QVConversationManager {
+ public:
+  // How long clearCachedConversations waits at most for the queued writes to reach the
+  // file before it drops the rest.
+  static constexpr std::chrono::milliseconds kQueuedWritesBound{10000};
+
+  // `listener` may be null (nothing is announced). The queue's thread starts with its first
+  // task.
+  QVConversationManager(QVConversationManagerListener* listener,
+                        std::shared_ptr<QVDatabase> database);
+  // Lets go of the task queue first, then of the database and the cache.
+  virtual ~QVConversationManager();
+  QVConversationManager(const QVConversationManager&) = delete;
+  QVConversationManager& operator=(const QVConversationManager&) = delete;
+
+  // The cached conversation of the id (whatever type it was made with), else, with
+  // createIfNotExist, a new one filled from the database's rows of the id; with
+  // storeIfCreated it gets its row (an existing row stays) and is cached, and while loaded
+  // the listener hears of it. Without storeIfCreated the new object is neither stored nor
+  // cached, so each such call makes another. Empty for an empty id and, without
+  // createIfNotExist, for an id that is not cached (the database is not searched).
+  std::shared_ptr<QVConversation> conversationWithType(const std::string& conversationId,
+                                                       QVConversation::QVConversationType type,
+                                                       bool createIfNotExist,
+                                                       bool storeIfCreated);
+  // Every stored conversation with messages, as new objects in the database's order; they
+  // replace the whole cache (conversations without messages leave it, handles taken before
+  // are no longer the cached ones). Logs its count, message total and time.
+  std::vector<std::shared_ptr<QVConversation>> loadAllConversationsFromDB();
+  // Loaded: every cached conversation, in the order of their ids. Otherwise the full load.
+  std::vector<std::shared_ptr<QVConversation>> getConversations();
+  // Deletes the row (and, with isRemoveMessages, the messages and their attachments) and
+  // drops the cached conversation of the id in any case ("Bob" drops "bob"); the listener
+  // hears of it when one was cached. The object itself keeps its counts.
+  void removeConversation(const std::string& conversationId, bool isRemoveMessages);
+  // removeConversation of each conversation given (null ones are skipped), then one call of
+  // the listener unless the list is empty.
+  void removeConversations(const std::vector<std::shared_ptr<QVConversation>>& conversations,
+                           bool isRemoveMessages);
+  // Gives the listener a snapshot of the cache, on this thread.
+  void callbackUpdateConversationList();
+  // Logout: waits (at most the bound, see setQueuedWritesBound) until every write queued
+  // so far has run, so that it reaches the file before the database closes; past the bound
+  // the rest is dropped with an error line. Then empties the cache; not loaded. From the
+  // queue's own thread it cannot wait and drops the queued writes at once.
+  void clearCachedConversations();
+
+  // The bound of clearCachedConversations' wait (kQueuedWritesBound until set).
+  void setQueuedWritesBound(std::chrono::milliseconds bound);
+  // The queue every conversation of this manager writes through.
+  const std::shared_ptr<QVTaskQueue>& taskQueue() const { return mTaskQueue; }
+
+ private:
+  using Cache = QVMap<std::string, std::shared_ptr<QVConversation>>;
+
+  // Copies every cached conversation under the cache's lock, in the order of their ids.
+  std::vector<std::shared_ptr<QVConversation>> cachedConversations() const;
+  // Deletes the rows of the id and erases its cache entry; true when one was erased.
+  bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages);
+  // Gives the conversation this manager's database and task queue.
+  void adopt(const QVConversation& conversation) const;
+
+  QVConversationManagerListener* const mListener;
+  Cache mCache;
+  std::shared_ptr<QVDatabase> mDatabase;
+  std::shared_ptr<QVTaskQueue> mTaskQueue;
+  std::atomic<bool> mLoaded{false};
+  std::atomic<long long> mQueuedWritesBoundMs{kQueuedWritesBound.count()};
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVCONVERSATIONMANAGER_H
