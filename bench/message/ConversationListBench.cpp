@@ -4,6 +4,8 @@
 //   ConversationList_Store:            QVDatabase::loadAllConversationsFromDB (counts, newest
 //                                      message decoded and registered as live, conversations
 //                                      built and filled).
+//   ConversationList_ManagerFirstList: QVConversationManager::getConversations on a new
+//                                      manager: the store's list, then the cache filled.
 //   ConversationList_GroupedAggregate: one grouped aggregate that reads every message row with
 //                                      its body (every column, MAX of servertime, COUNT and SUM
 //                                      of isread per conversation), then every conversation
@@ -21,116 +23,32 @@
 // --benchmark_repetitions and read the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchMessageFile.h"
 #include "QVConversation.h"
+#include "QVConversationManager.h"
 #include "QVConversationTable.h"
 #include "QVDatabase.h"
 #include "QVDatabaseSchema.h"
-#include "QVMessage.h"
-#include "QVMessageEncoder.h"
-#include "QVPathUtil.h"
-#include "QVTextMessageBody.h"
 
 namespace {
 
+using quorvex::QVConversationManager;
 using quorvex::QVConversationTable;
 using quorvex::QVDatabase;
 using quorvex::QVDatabaseSchema;
-using quorvex::QVMessage;
-using quorvex::QVMessageEncoder;
-using quorvex::QVPathUtil;
-using quorvex::QVTextMessageBody;
+using quorvex::bench::BenchMessageFile;
 
 constexpr int kConversations = 10000;
-const char* const kUser = "bench";
-
-int exec(sqlite3* db, const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-}
-
-// A store's file of `messages` messages over kConversations conversations.
-class ConversationFile {
- public:
-  static ConversationFile& get(int messages) {
-    static std::map<int, std::unique_ptr<ConversationFile>> files;
-    auto& file = files[messages];
-    if (!file) file.reset(new ConversationFile(messages));
-    return *file;
-  }
-  ~ConversationFile() { std::filesystem::remove_all(mFolder); }
-
-  std::shared_ptr<QVPathUtil> pathUtil() const { return mPathUtil; }
-  const std::string& path() const { return mPath; }
-  bool ready() const { return mReady; }
-
- private:
-  explicit ConversationFile(int messages) {
-    char pattern[] = "/tmp/quorvex-bench-XXXXXX";
-    mFolder = mkdtemp(pattern);
-    mPathUtil = std::make_shared<QVPathUtil>(mFolder, "", "");
-    mPath = mFolder + "/quorvexDB/" + kUser + ".db";
-    {
-      QVDatabase store(mPathUtil);
-      if (!store.open(kUser, "device", false)) return;
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(mPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    exec(db, "PRAGMA synchronous=OFF");
-    // The indexes made at open are made again at the next open, faster than kept up row by
-    // row while the rows go in.
-    for (const std::string& index :
-         {QVDatabaseSchema::kIndexMessageServerTime, QVDatabaseSchema::kIndexMessageLocalTime,
-          QVDatabaseSchema::kIndexMessageRead, QVDatabaseSchema::kIndexConversationNocase}) {
-      exec(db, "DROP INDEX " + index);
-    }
-    auto sample = QVMessage::createReceiveMessage(
-        "peer", kUser,
-        std::make_shared<QVTextMessageBody>("a received text message of a usual length, ok?"),
-        QVMessage::CHAT, "1");
-    const std::string body = QVMessageEncoder::encodeToJson(*sample, true);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-         std::to_string(messages - 1) +
-         ") INSERT INTO message (msgid, msgtime, msgdirection, conversation, isread, isacked, "
-         "isneedgroupack, isdelivered, islistened, status, msgbody, msgtype, bodytype, "
-         "servertime) SELECT 100000000 + i, 1700000000000 + i, 1, 'peer' || (i % " +
-         std::to_string(kConversations) +
-         "), i % 5 != 0, 0, 0, 0, 0, 2, ?1, 0, 0, 1700000000000 + i FROM n")
-            .c_str(),
-        -1, &insert, nullptr);
-    sqlite3_bind_text(insert, 1, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
-    exec(db, "BEGIN");
-    const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
-    sqlite3_finalize(insert);
-    const bool rows =
-        exec(db,
-             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                 std::to_string(kConversations - 1) +
-                 ") INSERT INTO conversation (id, type, ext, unreadcount) SELECT 'peer' || i, 0, "
-                 "'', i % 3 FROM n") == SQLITE_OK;
-    exec(db, "COMMIT");
-    sqlite3_close(db);
-    QVDatabase store(mPathUtil);
-    mReady = inserted && rows && store.open(kUser, "device", false);
-  }
-
-  std::string mFolder;
-  std::string mPath;
-  std::shared_ptr<QVPathUtil> mPathUtil;
-  bool mReady = false;
-};
+const char* const kUser = BenchMessageFile::kUser;
 
 void BM_ConversationList_Store(benchmark::State& state) {
-  ConversationFile& file = ConversationFile::get(static_cast<int>(state.range(0)));
+  BenchMessageFile& file =
+      BenchMessageFile::get(static_cast<int>(state.range(0)), kConversations);
   QVDatabase store(file.pathUtil());
   if (!file.ready() || !store.open(kUser, "device", false)) {
     state.SkipWithError("cannot make the file");
@@ -145,6 +63,33 @@ void BM_ConversationList_Store(benchmark::State& state) {
     // Freeing the list is the holder's business, later.
     state.PauseTiming();
     conversations.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kConversations);
+}
+
+// What the conversation manager adds to the store's list at its first getConversations: the
+// conversations get the manager's database and queue and fill its cache.
+void BM_ConversationList_ManagerFirstList(benchmark::State& state) {
+  BenchMessageFile& file =
+      BenchMessageFile::get(static_cast<int>(state.range(0)), kConversations);
+  auto store = std::make_shared<QVDatabase>(file.pathUtil());
+  if (!file.ready() || !store->open(kUser, "device", false)) {
+    state.SkipWithError("cannot make the file");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto manager = std::make_unique<QVConversationManager>(nullptr, store);
+    state.ResumeTiming();
+    auto conversations = manager->getConversations();
+    if (conversations.size() != static_cast<size_t>(kConversations)) {
+      state.SkipWithError("not every conversation was listed");
+    }
+    benchmark::DoNotOptimize(conversations.data());
+    state.PauseTiming();
+    conversations.clear();
+    manager.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kConversations);
@@ -167,7 +112,8 @@ bool readAll(sqlite3* db, const std::string& sql, long long& bytes) {
 
 template <class Statements>
 void runCApi(benchmark::State& state, Statements&& statements) {
-  ConversationFile& file = ConversationFile::get(static_cast<int>(state.range(0)));
+  BenchMessageFile& file =
+      BenchMessageFile::get(static_cast<int>(state.range(0)), kConversations);
   sqlite3* db = nullptr;
   if (!file.ready() ||
       sqlite3_open_v2(file.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -200,6 +146,10 @@ void BM_ConversationList_IndexPlan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConversationList_Store)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationList_ManagerFirstList)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationList_GroupedAggregate)
     ->Arg(100000)
     ->Arg(1000000)

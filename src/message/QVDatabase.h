@@ -351,10 +351,13 @@ class QVDatabase {
   std::vector<std::shared_ptr<QVMessage>> rowsNextTo(const std::string& conversationId,
                                                      const std::string& refMsgId, int count,
                                                      SearchDirection direction);
-  // Puts rows read nearest first (newest first when towardsOlder) oldest first, logs the
-  // page's size and, with refreshGroupAcks, sets the stored group read-ack counts.
-  std::vector<std::shared_ptr<QVMessage>> finishSearch(
-      std::vector<std::shared_ptr<QVMessage>> rows, bool towardsOlder, bool refreshGroupAcks);
+  // The frame of every search, under the lock: `read` collects the rows nearest first (it
+  // runs only with an open file); they are put oldest first (reversed when towardsOlder),
+  // the page's size is logged and, with refreshGroupAcks, the stored group read-ack counts
+  // are set.
+  std::vector<std::shared_ptr<QVMessage>> runSearch(
+      bool towardsOlder, bool refreshGroupAcks,
+      const std::function<void(std::vector<std::shared_ptr<QVMessage>>&)>& read);
 
   // --- Conversations, internal ---
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "QVDatabase.h"
 #include "QVDatabaseSchema.h"
@@ -10,6 +11,7 @@
 #include "QVMessage.h"
 #include "QVMessageSearchTable.h"
 #include "QVTimeUtil.h"
+#include "QVTransaction.h"
 
 namespace quorvex {
 
@@ -37,12 +39,9 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
                                                   SearchDirection direction) {
   debugLine() << "loadMoreConversationMessages with msg id: " << refMsgId
               << " , conversation id: " << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection && !conversationId.empty()) {
-    rows = rowsNextTo(conversationId, refMsgId, count, direction);
-  }
-  return finishSearch(std::move(rows), Search::towardsOlder(direction), true);
+  return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
+    if (!conversationId.empty()) rows = rowsNextTo(conversationId, refMsgId, count, direction);
+  });
 }
 
 Messages QVDatabase::loadMoreConversationMessages(const std::string& conversationId,
@@ -50,14 +49,11 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
                                                   SearchDirection direction) {
   debugLine() << "loadMoreConversationMessages with timestamp: " << timestamp
               << ", conversation id: " << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection) {
+  return runSearch(Search::towardsOlder(direction), false, [&](Messages& rows) {
     appendSearchRows(Search(*mConnection).select(Search::beyondTime(
                          conversationId, orderingColumn(), direction, timestamp, count)),
                      rows, std::string());
-  }
-  return finishSearch(std::move(rows), Search::towardsOlder(direction), false);
+  });
 }
 
 Messages QVDatabase::loadMoreConversationMessages(const std::string& conversationId,
@@ -67,16 +63,13 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
                                                   SearchDirection direction) {
   debugLine() << "loadMoreConversationMessages with type: " << static_cast<int>(type)
               << ", conversation id:" << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection) {
+  return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
     appendSearchRows(Search(*mConnection)
                          .select(Search::ofKind(conversationId, orderingColumn(), direction,
                                                 startWithSender(timestamp, direction), type,
                                                 sender, pageSizeWithSender(count))),
                      rows, std::string());
-  }
-  return finishSearch(std::move(rows), Search::towardsOlder(direction), true);
+  });
 }
 
 Messages QVDatabase::loadMoreConversationMessages(const std::string& conversationId,
@@ -86,16 +79,13 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
                                                   SearchDirection direction) {
   debugLine() << "loadMoreConversationMessages with keyword: " << keyword
               << ", conversation id: " << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection) {
+  return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
     appendSearchRows(Search(*mConnection)
                          .select(Search::withKeyword(conversationId, orderingColumn(), direction,
                                                      startWithSender(timestamp, direction),
                                                      keyword, sender, pageSizeWithSender(count))),
                      rows, std::string());
-  }
-  return finishSearch(std::move(rows), Search::towardsOlder(direction), true);
+  });
 }
 
 Messages QVDatabase::loadMoreConversationCustomMessages(const std::string& conversationId,
@@ -105,33 +95,27 @@ Messages QVDatabase::loadMoreConversationCustomMessages(const std::string& conve
                                                         SearchDirection direction) {
   debugLine() << "loadMoreConversationCustomMessages with keyword: " << keyword
               << ", conversation id: " << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection) {
+  return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
     appendSearchRows(
         Search(*mConnection)
             .select(Search::customWithKeyword(conversationId, orderingColumn(), direction,
                                               startWithSender(timestamp, direction), keyword,
                                               sender, pageSizeWithSender(count))),
         rows, std::string());
-  }
-  return finishSearch(std::move(rows), Search::towardsOlder(direction), true);
+  });
 }
 
 Messages QVDatabase::loadMoreMessages(const std::string& conversationId, long long startTime,
                                       long long endTime, int maxCount) {
   debugLine() << "loadMoreConversationMessages with duration: start: " << startTime
               << " end: " << endTime << ", conversation id: " << conversationId;
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  Messages rows;
-  if (mConnection) {
+  // Read newest first: the newest messages of the window make the page.
+  return runSearch(true, true, [&](Messages& rows) {
     appendSearchRows(Search(*mConnection)
                          .select(Search::window(conversationId, orderingColumn(), startTime,
                                                 endTime, maxCount)),
                      rows, std::string());
-  }
-  // Read newest first: the newest messages of the window make the page.
-  return finishSearch(std::move(rows), true, true);
+  });
 }
 
 // --- Internal ---
@@ -179,10 +163,22 @@ void QVDatabase::appendSearchRows(const std::shared_ptr<Statement>& rows, Messag
   }
 }
 
-Messages QVDatabase::finishSearch(Messages rows, bool towardsOlder, bool refreshGroupAcks) {
+Messages QVDatabase::runSearch(bool towardsOlder, bool refreshGroupAcks,
+                               const std::function<void(Messages&)>& read) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  Messages rows;
+  // One read transaction: the file is locked once for every statement of the search, which
+  // all see the same rows.
+  std::optional<QVTransaction> reading;
+  if (mConnection) {
+    reading.emplace(*mConnection);
+    read(rows);
+  }
   if (towardsOlder) std::reverse(rows.begin(), rows.end());
   QVLog::getInstance(0)->getErrorLogStream() << " sql result: " << rows.size();
-  return refreshGroupAcks ? loadGroupAckInfo(std::move(rows)) : rows;
+  if (refreshGroupAcks) rows = loadGroupAckInfo(std::move(rows));
+  if (reading) reading->commit();
+  return rows;
 }
 
 }  // namespace quorvex
