@@ -361,9 +361,6 @@ class QVDatabase {
 
   // --- Conversations, internal ---
 
-  // The conversation of the conversation row the statement stands on (SELECT * of
-  // conversation), with its extension string and stored unread count.
-  std::shared_ptr<QVConversation> conversationFromStmt(Statement& statement);
   // The counts and the newest message of one conversation's message rows.
   struct MessageSummary;
   // Appends the summary of every conversation that has messages, in the binary order of

@@ -150,8 +150,13 @@ bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation) {
 }
 
 std::vector<std::shared_ptr<QVConversation>> QVDatabase::loadAllConversationsFromDB() {
-  using Conversations = std::vector<std::shared_ptr<QVConversation>>;
-  return withConnection(Conversations(), [&](Connection& connection) {
+  // What each listed conversation is made from: its row and the summary of its messages.
+  struct Listed {
+    QVConversationTable::Row row;
+    MessageSummary summary;
+  };
+  std::vector<Listed> listed;
+  withConnection(false, [&](Connection& connection) {
     std::vector<MessageSummary> summaries;
     int rc = summarizeMessages(connection, summaries);
     if (rc != SQLITE_DONE && rc != SQLITE_OK) {
@@ -170,27 +175,41 @@ std::vector<std::shared_ptr<QVConversation>> QVDatabase::loadAllConversationsFro
     }
     QVLog::getInstance(0)->getErrorLogStream() << "msgList.size" << summaries.size();
 
-    std::unordered_map<std::string, std::shared_ptr<QVConversation>> rows;
+    // By the id a conversation made from the row has: lower-cased.
+    std::unordered_map<std::string, QVConversationTable::Row> rows;
     const auto all = QVConversationTable(connection).selectAll();
     while (all && all->Step() == SQLITE_ROW) {
-      auto conversation = conversationFromStmt(*all);
-      if (QVStringUtil::trimWhiteSpace(conversation->conversationId()).empty()) continue;
-      rows.emplace(conversation->conversationId(), std::move(conversation));
+      QVConversationTable::Row row = QVConversationTable::rowOf(*all);
+      std::string id = QVStringUtil::lowercaseString(row.id);
+      if (QVStringUtil::trimWhiteSpace(id).empty()) continue;
+      rows.emplace(std::move(id), std::move(row));
     }
     QVLog::getInstance(0)->getErrorLogStream() << "conversationMap.size:" << rows.size();
 
-    Conversations conversations;
-    conversations.reserve(summaries.size());
-    for (const MessageSummary& summary : summaries) {
+    listed.reserve(summaries.size());
+    for (MessageSummary& summary : summaries) {
       const auto row = rows.find(summary.conversationId);
       if (row == rows.end()) continue;
-      // Nobody else holds these conversations yet: filling them under the store's lock
-      // cannot wait for another thread.
-      row->second->privateState()->fillFromDatabase(summary.storedInfo());
-      conversations.push_back(row->second);
+      listed.push_back({row->second, std::move(summary)});
     }
-    return conversations;
+    return true;
   });
+
+  // Made and filled once the store's lock is let go: a conversation's lock is never taken
+  // under it, not even that of one nobody else holds yet.
+  std::vector<std::shared_ptr<QVConversation>> conversations;
+  conversations.reserve(listed.size());
+  for (const Listed& entry : listed) {
+    auto conversation = std::make_shared<QVConversation>(
+        entry.row.id, static_cast<QVConversation::QVConversationType>(entry.row.type), "");
+    StoredInfo info = entry.summary.storedInfo();
+    info.hasRow = true;
+    info.extField = entry.row.ext;
+    info.storedUnreadCount = entry.row.unreadCount;
+    conversation->privateState()->fillFromDatabase(info);
+    conversations.push_back(std::move(conversation));
+  }
+  return conversations;
 }
 
 int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries) {
@@ -208,18 +227,6 @@ int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSum
     summaries.push_back(std::move(summary));
   }
   return rc;
-}
-
-std::shared_ptr<QVConversation> QVDatabase::conversationFromStmt(Statement& statement) {
-  const QVConversationTable::Row row = QVConversationTable::rowOf(statement);
-  auto conversation = std::make_shared<QVConversation>(
-      row.id, static_cast<QVConversation::QVConversationType>(row.type), "");
-  StoredInfo info;
-  info.hasRow = true;
-  info.extField = row.ext;
-  info.storedUnreadCount = row.unreadCount;
-  conversation->privateState()->fillFromDatabase(info);
-  return conversation;
 }
 
 }  // namespace quorvex
