@@ -295,6 +295,26 @@ TEST_F(QVConversationManagerTest, PastItsBoundTheClearDropsTheWritesLeft) {
   EXPECT_EQ(0, rowCount());
 }
 
+TEST_F(QVConversationManagerTest, OnTheQueuesOwnThreadTheClearDropsTheWritesWithoutWaiting) {
+  // Waiting there would wait for itself: with this bound the test would not end in time.
+  manager->setQueuedWritesBound(std::chrono::hours(1));
+  const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  std::promise<void> cleared;
+  {
+    test::TaskQueueHold hold(*manager->taskQueue());
+    ASSERT_TRUE(hold.started());
+    manager->taskQueue()->addTask([&] {
+      manager->clearCachedConversations();
+      cleared.set_value();
+    });
+    bob->insertMessage(received("m1", "bob"));
+  }
+  ASSERT_EQ(std::future_status::ready, cleared.get_future().wait_for(test::kLongEnough));
+  ASSERT_TRUE(manager->taskQueue()->waitForQueuedTasks(test::kLongEnoughMs));
+  EXPECT_EQ(nullptr, cached("bob"));
+  EXPECT_EQ(0, rowCount());
+}
+
 TEST_F(QVConversationManagerTest, AConversationOutlivingTheManagerStillWritesThroughItsQueue) {
   EXPECT_EQ("ConversationTaskQueue", manager->taskQueue()->name());
   EXPECT_EQ(1, manager->taskQueue()->maxThreads());
