@@ -46,15 +46,20 @@
 #include "Connection.h"
 #include "QVCallback.h"
 #include "QVCallbackObserverHandle.h"
+#include "QVChatroomTable.h"
 #include "QVConversation.h"
+#include "QVGroupTable.h"
 #include "QVMessageBody.h"
 #include "QVMessageSettings.h"
+#include "QVMucSetting.h"
 #include "qvstl.h"
 
 namespace quorvex {
 
+class QVChatroom;
 class QVConfigManager;
 class QVConversationPrivate;
+class QVGroup;
 class QVMessage;
 class QVPathUtil;
 
@@ -131,6 +136,97 @@ class QVDatabase {
   void addToBlackList(const std::string& userName);
   void removeFromBlackList(const std::string& userName);
   bool clearBlackList();
+
+  // --- Group and chat-room rows (QVDatabaseGroups.cpp) ---
+  //
+  // One row per group or chat room the user belongs to, found by its id exactly. The admin,
+  // member and ban lists are stored as the names joined with "," in the sets' (sorted) order;
+  // a name holding "," does not come back as one name. A group without a setting is stored
+  // with style 0, at most 200 members, no confirmation and an empty extension. A chat-room
+  // row holds its id, owner, subject, description, the user's role and the room's online
+  // admins (chatroomAdmins()), read back as its admins. Null objects and empty ids are
+  // refused like a closed store.
+  //
+  // Caches: the loaders take the caller's cache (the group or chat-room manager's) of the
+  // one live object per id, weak references only. A row of an id whose object is alive
+  // refreshes that object; otherwise a new object takes the id's entry and is then filled
+  // from the row. The cache's lock (its own mutex) is taken inside this store's lock, only
+  // to look up, erase and insert an entry; the cache's owner may use the cache meanwhile.
+  //
+  // Objects: an object's state is read (writes) and filled (loaders) under one hold of its
+  // state's lock (QVMucPrivate::mMutex), so a reader on another thread sees a whole row or
+  // none of it; fields a row does not hold keep their values. Lock order: this store's
+  // lock, then a cache's lock or an object's state lock; so never call these operations
+  // while holding a cache's lock or an object's state lock.
+
+  // Writes the group's row, replacing a stored row of its id whole.
+  bool insertGroup(std::shared_ptr<QVGroup> group);
+  // Every row in one transaction, all or nothing: false, with none written, when one cannot
+  // be written (a null group or one without an id among them). True for an empty list.
+  bool insertGroups(const QVVector<std::shared_ptr<QVGroup>>& groups);
+  // Rewrites the row of the group's id; true without changing anything when there is none.
+  bool updateGroup(std::shared_ptr<QVGroup> group);
+  // Deletes the group's row; with removeConversation also the conversation row of the id
+  // (found without regard to case; its messages stay), whose result is then the result.
+  // Logs the call.
+  bool removeGroup(const std::string& groupId, bool removeConversation);
+  bool clearAllGroups();
+  // Makes the table hold exactly the groups, in one transaction: on any failure the stored
+  // list stays whole and the result is false.
+  bool replaceAllGroups(const QVVector<std::shared_ptr<QVGroup>>& groups);
+  // Every group row with an id, in the table's row order, through the cache.
+  std::vector<std::shared_ptr<QVGroup>> loadAllGroupsFromDB(
+      QVMap<std::string, std::weak_ptr<QVGroup>>& cache);
+
+  // Adds the room's row; a stored row of its id stays as it is and counts as added.
+  bool insertChatroom(std::shared_ptr<QVChatroom> chatroom);
+  // As insertGroups, for rooms.
+  bool insertChatrooms(const QVVector<std::shared_ptr<QVChatroom>>& chatrooms);
+  bool removeChatroom(const std::string& chatroomId);
+  bool clearAllChatrooms();
+  // Every chat-room row with an id, in the table's row order, through the cache.
+  std::vector<std::shared_ptr<QVChatroom>> loadAllChatroomsFromDB(
+      QVMap<std::string, std::weak_ptr<QVChatroom>>& cache);
+
+  // --- Participants from outside data (QVDatabaseParticipants.cpp) ---
+
+  // New objects from plain fields, owned by the caller; no lock, no file.
+  static std::shared_ptr<QVConversation> createConversation(
+      const std::string& conversationId, QVConversation::QVConversationType type,
+      const std::string& extField);
+  // The member count stays 0.
+  static std::shared_ptr<QVGroup> createGroup(
+      const std::string& groupId, const std::string& subject, const std::string& description,
+      QVMucSetting::QVMucStyle style, int maxUserCount, bool inviteNeedConfirm,
+      const std::string& extension, const std::string& owner, std::vector<std::string>&& admins,
+      int memberType, std::vector<std::string>&& members, std::vector<std::string>&& bans,
+      bool isMessageBlocked);
+  static std::shared_ptr<QVChatroom> createChatroom(const std::string& chatroomId,
+                                                    const std::string& subject,
+                                                    const std::string& description,
+                                                    const std::string& owner,
+                                                    std::vector<std::string>&& admins,
+                                                    int memberType);
+  // Writes a group row (insertGroup: a stored row of the id is replaced) that counts the
+  // members without keeping their names: invitations need confirmation, no extension, no
+  // lists, the user's role none (-1). False for an empty id.
+  bool importGroup(const std::string& groupId, int style, const std::string& owner,
+                   const std::string& subject, const std::string& description,
+                   const QVVector<std::string>& members, bool isMessageBlocked,
+                   int maxUserCount);
+  // Adds a chat-room row (insertChatroom: a stored row of the id stays) with no admins and
+  // the role none; the members and the last argument have no column and are not kept.
+  bool importChatroom(const std::string& chatroomId, const std::string& owner,
+                      const std::string& subject, const std::string& description,
+                      const QVVector<std::string>& members, int);
+  // Puts `to` in place of the user or conversation id `from` (exactly, case counts) in the
+  // message rows' conversation, the conversation row, the contact list and the block list,
+  // all in one transaction: false, with nothing changed, when one of them cannot take it
+  // (`to` already has a conversation row, or is already a contact or blocked). The message
+  // bodies keep their sender and receiver; groups, chat rooms, the profile row, group_acks
+  // and objects in memory are not touched. False for an empty id. Logs the call and its
+  // result.
+  bool updateParticipant(const std::string& from, const std::string& to);
 
   // --- Message rows and the live-message cache (QVDatabaseMessages.cpp) ---
   //
@@ -368,6 +464,27 @@ class QVDatabase {
   // (QVConversationTable::allSummariesSql). SQLite's code of its last step: SQLITE_DONE
   // when everything was read.
   int summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries);
+
+  // --- Groups and chat rooms, internal: every caller holds the lock and has an open file ---
+
+  // The object of the row the statement stands on (SELECT * of the table), through the
+  // cache, filled from the row; empty for a row without an id.
+  std::shared_ptr<QVGroup> groupFromStmt(Statement& statement,
+                                         QVMap<std::string, std::weak_ptr<QVGroup>>& cache);
+  std::shared_ptr<QVChatroom> chatroomFromStmt(
+      Statement& statement, QVMap<std::string, std::weak_ptr<QVChatroom>>& cache);
+  // The row of the object's state as it is now, read under one hold of its lock.
+  static QVGroupTable::Row groupRowOf(const QVGroup& group);
+  static QVChatroomTable::Row chatroomRowOf(const QVChatroom& chatroom);
+  // Writes the rows of the groups, stopping at the first that cannot be written; the caller
+  // runs it inside a transaction. `operation` names the caller in the error line.
+  bool insertGroupRows(Connection& connection, const QVVector<std::shared_ptr<QVGroup>>& groups,
+                       const char* operation);
+  // The list form: the names joined with ",", each container read under its own lock.
+  static std::string groupMemberSetToSaveString(const QVSet<std::string>& names);
+  static std::string groupMemberListToSaveString(const QVVector<std::string>& names);
+  // Every piece between the separators, empty ones too; none for null or "".
+  static std::vector<std::string> saveStringToGroupMemberList(const char* text);
 
   // --- The live-message cache (QVDatabaseMessageCache.cpp), under the lock ---
 

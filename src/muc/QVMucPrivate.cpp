@@ -72,14 +72,39 @@ QVMucPrivate::~QVMucPrivate() {
 
 // --- Scalars ---
 
-void QVMucPrivate::setSetting(std::shared_ptr<QVMucSetting> setting) {
+void QVMucPrivate::setSubject(const std::string& subject) {
   Lock lock(mMutex);
-  mSetting = std::move(setting);
+  mSubject = subject;
+}
+
+void QVMucPrivate::setDescription(const std::string& description) {
+  Lock lock(mMutex);
+  mDescription = description;
 }
 
 void QVMucPrivate::setOwner(const std::string& owner) {
   Lock lock(mMutex);
   mOwner = owner;
+}
+
+void QVMucPrivate::setAnnouncement(const std::string& announcement) {
+  Lock lock(mMutex);
+  mAnnouncement = announcement;
+}
+
+void QVMucPrivate::setSetting(std::shared_ptr<QVMucSetting> setting) {
+  Lock lock(mMutex);
+  mSetting = std::move(setting);
+}
+
+void QVMucPrivate::setMembersCount(int membersCount) {
+  Lock lock(mMutex);
+  mMembersCount = membersCount;
+}
+
+void QVMucPrivate::setIsMessageBlocked(bool blocked) {
+  Lock lock(mMutex);
+  mIsMessageBlocked = blocked;
 }
 
 void QVMucPrivate::setMemberType(int memberType) {

@@ -44,12 +44,15 @@ class QVMucPrivate {
   virtual ~QVMucPrivate();
 
   // --- Scalars ---
-  void setSetting(std::shared_ptr<QVMucSetting> setting);
+  void setSubject(const std::string& subject);
+  void setDescription(const std::string& description);
   void setOwner(const std::string& owner);
+  void setAnnouncement(const std::string& announcement);
+  void setSetting(std::shared_ptr<QVMucSetting> setting);
+  void setMembersCount(int membersCount);
+  void setIsMessageBlocked(bool blocked);
   void setMemberType(int memberType);
   void setIsAllMemberMuted(bool muted);
-  // mSubject, mDescription, mAnnouncement, mMembersCount and mIsMessageBlocked have no
-  // setter: assign them under mMutex.
 
   // --- Replacing a container ---
   void setMembers(std::vector<std::string>&& members);
