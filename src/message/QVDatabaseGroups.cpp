@@ -59,6 +59,38 @@ std::vector<T> snapshot(const QVVector<T>& list) {
   return elements;
 }
 
+// Writes every element with `write`, stopping at the first it cannot write. The caller runs
+// it inside a transaction, so that a list is stored whole or not at all and the stored list
+// is always one the caller gave. `operation` and `what` name the caller and an element in
+// the error line.
+template <class Object, class Write>
+bool writeEach(const std::vector<std::shared_ptr<Object>>& elements, const char* operation,
+               const char* what, const Write& write) {
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (write(elements[i])) continue;
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "QVDatabase::" << operation << " failed at " << what << " " << i << " of "
+        << elements.size() << ", nothing changed";
+    return false;
+  }
+  return true;
+}
+
+// The names joined with the list separator, read under the container's own lock.
+template <class Names>
+std::string joined(const Names& names) {
+  std::string text;
+  synchronize(names, [&] {
+    bool first = true;
+    for (const std::string& name : names) {
+      if (!first) text += QVDatabaseSchema::kListSeparator;
+      text += name;
+      first = false;
+    }
+  });
+  return text;
+}
+
 template <class Object>
 bool hasId(const std::shared_ptr<Object>& object) {
   return object && !object->mucId().empty();
@@ -129,17 +161,11 @@ std::vector<std::shared_ptr<QVGroup>> QVDatabase::loadAllGroupsFromDB(Cache<QVGr
 bool QVDatabase::insertGroupRows(Connection& connection,
                                  const QVVector<std::shared_ptr<QVGroup>>& groups,
                                  const char* operation) {
-  const std::vector<std::shared_ptr<QVGroup>> elements = snapshot(groups);
   QVGroupTable table(connection);
-  for (size_t i = 0; i < elements.size(); ++i) {
-    if (hasId(elements[i]) && table.insert(groupRowOf(*elements[i]))) continue;
-    // A list is stored whole or not at all, so the stored list is always one the caller gave.
-    QVLog::getInstance(0)->getErrorLogStream()
-        << "QVDatabase::" << operation << " failed at group " << i << " of " << elements.size()
-        << ", nothing changed";
-    return false;
-  }
-  return true;
+  return writeEach(snapshot(groups), operation, "group",
+                   [&](const std::shared_ptr<QVGroup>& group) {
+                     return hasId(group) && table.insert(groupRowOf(*group));
+                   });
 }
 
 std::shared_ptr<QVGroup> QVDatabase::groupFromStmt(Statement& statement, Cache<QVGroup>& cache) {
@@ -204,16 +230,13 @@ bool QVDatabase::insertChatrooms(const QVVector<std::shared_ptr<QVChatroom>>& ch
   return withConnection(false, [&](Connection& connection) {
     if (elements.empty()) return true;
     QVTransaction transaction(connection);
-    if (!transaction.isActive()) return false;
     QVChatroomTable table(connection);
-    for (size_t i = 0; i < elements.size(); ++i) {
-      if (hasId(elements[i]) && table.insert(chatroomRowOf(*elements[i]))) continue;
-      QVLog::getInstance(0)->getErrorLogStream()
-          << "QVDatabase::insertChatrooms failed at chat room " << i << " of "
-          << elements.size() << ", nothing changed";
-      return false;
-    }
-    return transaction.commit();
+    return transaction.isActive() &&
+           writeEach(elements, "insertChatrooms", "chat room",
+                     [&](const std::shared_ptr<QVChatroom>& chatroom) {
+                       return hasId(chatroom) && table.insert(chatroomRowOf(*chatroom));
+                     }) &&
+           transaction.commit();
   });
 }
 
@@ -275,22 +298,11 @@ QVChatroomTable::Row QVDatabase::chatroomRowOf(const QVChatroom& chatroom) {
 // --- The list form ---
 
 std::string QVDatabase::groupMemberSetToSaveString(const QVSet<std::string>& names) {
-  QVVector<std::string> list;
-  synchronize(names, [&] { list = std::vector<std::string>(names.begin(), names.end()); });
-  return groupMemberListToSaveString(list);
+  return joined(names);
 }
 
 std::string QVDatabase::groupMemberListToSaveString(const QVVector<std::string>& names) {
-  std::string text;
-  synchronize(names, [&] {
-    bool first = true;
-    for (const std::string& name : names) {
-      if (!first) text += QVDatabaseSchema::kListSeparator;
-      text += name;
-      first = false;
-    }
-  });
-  return text;
+  return joined(names);
 }
 
 std::vector<std::string> QVDatabase::saveStringToGroupMemberList(const char* text) {
