@@ -9,7 +9,8 @@
 //   protocol    transport, frames and nodes over the schema
 //   records     the group and chat-room records of src/muc (named below): plain values over
 //               the foundation, which the per-user database builds from its rows and the
-//               group managers hand out
+//               group managers hand out, and the group listener interface over them, which
+//               the chat manager implements below the group manager
 //   store       the per-user database (src/message) and the configuration (src/config): they
 //               hold each other by design (the configuration manager keeps its REST token in
 //               the database, the database asks the configuration how to order messages), so
@@ -50,7 +51,7 @@ const std::vector<Layer>& layers() {
       {"records",
        {"src/muc"},
        {"QVMuc.", "QVMucPrivate.", "QVGroup.", "QVChatroom.", "QVMucSetting.",
-        "QVMucSharedFile.", "QVMucMemberType.", "QVMucCreator."}},
+        "QVMucSharedFile.", "QVMucMemberType.", "QVMucCreator.", "QVGroupManagerListener."}},
       {"store", {"src/message", "src/config"}},
       {"session", {"src/session"}},
       {"chat", {"src/chat"}},
