@@ -115,8 +115,9 @@ bool QVSessionManager::watchdogFired() {
     return true;
   }
   stopReceive();
-  mLoginTracker->cancel(loginUser(), QVError::SERVER_NOT_REACHABLE);
+  // The state goes first: the woken login reads it as soon as it returns.
   setConnectState(0);
+  mLoginTracker->cancel(loginUser(), QVError::SERVER_NOT_REACHABLE);
   return true;
 }
 

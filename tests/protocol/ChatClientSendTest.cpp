@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,13 @@ std::vector<ReceivedFrame> metaUploads(const std::vector<ReceivedFrame>& frames)
     if (frame.isMetaUpload()) uploads.push_back(frame);
   }
   return uploads;
+}
+
+// Counts without copying: the waits below look again at every frame, thousands of them.
+int countMetaUploads(const std::vector<ReceivedFrame>& frames) {
+  int count = 0;
+  for (const ReceivedFrame& frame : frames) count += frame.isMetaUpload() ? 1 : 0;
+  return count;
 }
 
 class ChatClientSendTest : public ChatClientTest {
@@ -187,21 +195,23 @@ TEST_F(ChatClientSendTest, FramesOfFourSendersDecodeWhileTheHandshakeChangesTheK
       while (!stop) {
         Statistics presence(new StatisticsBody());
         if (mClient->send(presence, nullptr, -1, true)) ++written;
+        // Paced so the record stays a few thousand frames on a slow, loaded machine.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
   }
   const auto metasArrived = [&](int atLeast) {
     return mServer.waitUntil([&](const std::vector<ReceivedFrame>& frames) {
-      return static_cast<int>(metaUploads(frames).size()) >= atLeast;
+      return countMetaUploads(frames) >= atLeast;
     });
   };
   ASSERT_TRUE(metasArrived(50));
   ASSERT_TRUE(mServer.push(0, answer::decryptFailure()));  // a new session key
   ASSERT_TRUE(waitForFramesOf(pb::MSync_Command_PROVISION, 2));
-  ASSERT_TRUE(metasArrived(static_cast<int>(metaUploads(mServer.frames()).size()) + 50));
+  ASSERT_TRUE(metasArrived(countMetaUploads(mServer.frames()) + 50));
   ASSERT_TRUE(mServer.push(0, answer::provisionCode(16)));  // clear payloads
   ASSERT_TRUE(waitForFramesOf(pb::MSync_Command_PROVISION, 3));
-  ASSERT_TRUE(metasArrived(static_cast<int>(metaUploads(mServer.frames()).size()) + 50));
+  ASSERT_TRUE(metasArrived(countMetaUploads(mServer.frames()) + 50));
   stop = true;
   for (std::thread& sender : senders) sender.join();
 
