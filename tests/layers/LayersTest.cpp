@@ -11,6 +11,9 @@
 //               the foundation, which the per-user database builds from its rows and the
 //               group managers hand out, and the group listener interface over them, which
 //               the chat manager implements below the group manager
+//   callbacks   the multi-device listener and callback interfaces of src/client (named
+//               below): interfaces over the standard library only, through which the contact
+//               and group managers call up to the client that implements them
 //   store       the per-user database (src/message) and the configuration (src/config): they
 //               hold each other by design (the configuration manager keeps its REST token in
 //               the database, the database asks the configuration how to order messages), so
@@ -52,6 +55,9 @@ const std::vector<Layer>& layers() {
        {"src/muc"},
        {"QVMuc.", "QVMucPrivate.", "QVGroup.", "QVChatroom.", "QVMucSetting.",
         "QVMucSharedFile.", "QVMucMemberType.", "QVMucCreator.", "QVGroupManagerListener."}},
+      {"callbacks",
+       {"src/client"},
+       {"QVMultiDevicesCallbackInterface.", "QVMultiDevicesListener."}},
       {"store", {"src/message", "src/config"}},
       {"session", {"src/session"}},
       {"chat", {"src/chat"}},
