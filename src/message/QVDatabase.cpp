@@ -352,6 +352,12 @@ void QVDatabase::saveContactList(const QVVector<std::string>& userNames) {
   });
 }
 
+bool QVDatabase::replaceContacts(const std::vector<std::string>& userNames) {
+  return withConnection(false, [&](Connection& connection) {
+    return QVUserListTable(connection, Schema::kTableContact).replaceAll(userNames);
+  });
+}
+
 void QVDatabase::deleteContact(const std::string& userName) {
   withConnection(false, [&](Connection& connection) {
     return QVUserListTable(connection, Schema::kTableContact).remove(userName);

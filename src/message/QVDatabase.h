@@ -124,6 +124,9 @@ class QVDatabase {
   void saveContact(const std::string& userName);
   // Adds every non-empty name of the list in one transaction; rows already there stay.
   void saveContactList(const QVVector<std::string>& userNames);
+  // Makes the table hold exactly the non-empty names, in one transaction: a failure leaves
+  // the old list whole. False when closed or when the list could not be stored.
+  bool replaceContacts(const std::vector<std::string>& userNames);
   void deleteContact(const std::string& userName);
   std::vector<std::string> loadContacts();
   bool clearAllContacts();

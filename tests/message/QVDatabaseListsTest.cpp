@@ -74,6 +74,23 @@ TEST_F(QVDatabaseListsTest, ContactListFailingHalfWayAddsNothing) {
   EXPECT_EQ((Names{"bob"}), database->loadContacts());
 }
 
+TEST_F(QVDatabaseListsTest, ContactListIsReplacedByTheListGiven) {
+  database->saveContactList(QVVector<std::string>{"bob", "carol"});
+  EXPECT_TRUE(database->replaceContacts({"dave", "", "bob", "dave"}));
+  EXPECT_EQ((Names{"bob", "dave"}), sorted(database->loadContacts()));
+  EXPECT_TRUE(database->replaceContacts({}));
+  EXPECT_TRUE(database->loadContacts().empty());
+}
+
+TEST_F(QVDatabaseListsTest, ContactListReplacementFailingHalfWayKeepsTheOldList) {
+  database->saveContactList(QVVector<std::string>{"bob", "carol"});
+  refuseInsertOf("contact", "bad");
+  EXPECT_FALSE(database->replaceContacts({"dave", "bad", "erin"}));
+  EXPECT_EQ((Names{"bob", "carol"}), sorted(database->loadContacts()));
+  database->close();
+  EXPECT_FALSE(database->replaceContacts({"dave"}));
+}
+
 TEST_F(QVDatabaseListsTest, SingleContactChanges) {
   database->saveContact("bob");
   database->saveContact("bob");
