@@ -316,6 +316,11 @@ void FakeHttpServer::answer(const std::string& method, const std::string& path,
   script.next = 0;
 }
 
+void FakeHttpServer::setResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mResponder = std::move(responder);
+}
+
 std::vector<FakeHttpRecord> FakeHttpServer::requests() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mRequests;
@@ -353,30 +358,32 @@ FakeHttpAnswer FakeHttpServer::receive(Connection& connection) {
   const FakeHttpRecord record = FakeHttpRecord::parse(connection.raw());
   FakeHttpAnswer answer;
   unsigned releases = 0;
+  bool scripted = false;
+  Responder responder;
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mRequests.push_back(record);
-    answer = nextAnswerLocked(record.method, record.path);
+    scripted = nextAnswerLocked(record.method, record.path, answer);
+    responder = mResponder;
     releases = mReleases;
   }
   mChanged.notify_all();
+  if (!scripted) answer = responder ? responder(record) : FakeHttpAnswer::withStatus(404);
   if (answer.delay.count() > 0 && !waitWhileConnected(connection, answer.delay, &releases)) {
     answer.drop = true;
   }
   return answer;
 }
 
-FakeHttpAnswer FakeHttpServer::nextAnswerLocked(const std::string& method,
-                                                const std::string& path) {
+bool FakeHttpServer::nextAnswerLocked(const std::string& method, const std::string& path,
+                                      FakeHttpAnswer& answer) {
   auto script = mScripts.find({method, path});
   if (script == mScripts.end()) script = mScripts.find({"*", path});
-  if (script == mScripts.end() || script->second.answers.empty()) {
-    return FakeHttpAnswer::withStatus(404);
-  }
+  if (script == mScripts.end() || script->second.answers.empty()) return false;
   Script& found = script->second;
-  const FakeHttpAnswer& answer = found.answers[std::min(found.next, found.answers.size() - 1)];
+  answer = found.answers[std::min(found.next, found.answers.size() - 1)];
   if (found.next < found.answers.size()) ++found.next;
-  return answer;
+  return true;
 }
 
 bool FakeHttpServer::waitWhileConnected(Connection& connection,

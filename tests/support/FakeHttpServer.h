@@ -14,6 +14,9 @@
 // A request nobody scripted gets 404 with an empty body. Every request is recorded before it
 // is answered, in order of arrival.
 //
+// A server that plays a whole service answers what nobody scripted with a responder of its
+// own (setResponder): scripts still win, so a test changes one answer and keeps the rest.
+//
 // HTTPS: with Options::https the server presents a certificate made at construction for
 // Options::certificateHosts; caFile() is the PEM file a client must trust to verify it.
 // Clients of QVHttpRequest trust it through QVHttpRequest::setTestOverrides (see
@@ -28,6 +31,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +69,12 @@ class FakeHttpServer {
   // The certificate to trust for HTTPS; empty for a plain HTTP server.
   std::string caFile() const;
 
+  // Answers a request that no script covers, in place of the 404; called on the server's
+  // worker threads without the server's lock, so it may call any member. Set it before the
+  // first request arrives.
+  using Responder = std::function<FakeHttpAnswer(const FakeHttpRecord&)>;
+  void setResponder(Responder responder);
+
   // Replaces the script of method and path.
   void answer(const std::string& method, const std::string& path, const FakeHttpAnswer& answer);
   void answer(const std::string& method, const std::string& path,
@@ -96,7 +106,9 @@ class FakeHttpServer {
   // Records the connection's request and picks its answer, after the answer's delay; a
   // delay cut short turns the answer into a dropped connection.
   FakeHttpAnswer receive(Connection& connection);
-  FakeHttpAnswer nextAnswerLocked(const std::string& method, const std::string& path);
+  // The scripted answer, or none when nothing is scripted for method and path.
+  bool nextAnswerLocked(const std::string& method, const std::string& path,
+                        FakeHttpAnswer& answer);
   // Waits up to `duration`; false when the server stops or the client goes away first. With
   // `releases` (the count when the request arrived), releaseDelays() also ends it (true).
   bool waitWhileConnected(Connection& connection, std::chrono::milliseconds duration,
@@ -115,6 +127,7 @@ class FakeHttpServer {
   // Counts releaseDelays() calls: a delay ends once it differs from its count at arrival.
   unsigned mReleases = 0;
   std::map<std::pair<std::string, std::string>, Script> mScripts;
+  Responder mResponder;
   std::vector<FakeHttpRecord> mRequests;
 
   friend class Listener;
