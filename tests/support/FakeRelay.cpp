@@ -1,8 +1,6 @@
 #include "FakeRelay.h"
 
 #include <algorithm>
-#include <chrono>
-
 #include "FakeServerConnection.h"
 #include "FakeWire.h"
 
@@ -12,12 +10,6 @@ namespace test {
 namespace {
 
 const std::string kTokenPrefix = "$t$";
-
-unsigned long long nowMs() {
-  return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
-}
 
 FakeRelay::Login loginOf(const ReceivedFrame& frame) {
   FakeRelay::Login login;
@@ -180,7 +172,7 @@ void FakeRelay::answerHistory(FakeServerConnection& connection, const Device& de
   if (page.nextKey != 0) answer.set_next_key(page.nextKey);
   answer.set_is_last(page.isLast);
   answer.set_is_roam(true);
-  answer.set_timestamp(nowMs());
+  answer.set_timestamp(wire::serverTimeMs());
   connection.send(answer::sync(answer));
 }
 
@@ -188,7 +180,7 @@ void FakeRelay::takeMeta(FakeServerConnection& connection, Device& device,
                          const pb::CommSyncUL& request) {
   const pb::Meta& meta = request.meta();
   const unsigned long long serverId = nextServerId();
-  const unsigned long long time = nowMs();
+  const unsigned long long time = wire::serverTimeMs();
   auto refusals = mRefusals.find(device.user);
   if (refusals != mRefusals.end() && !refusals->second.empty()) {
     const Refusal refusal = refusals->second.front();
@@ -280,7 +272,7 @@ unsigned long long FakeRelay::relayAs(const pb::Meta& meta) {
   auto guard = mServer.lock();
   pb::Meta delivered = meta;
   delivered.set_id(nextServerId());
-  delivered.set_timestamp(nowMs());
+  delivered.set_timestamp(wire::serverTimeMs());
   pb::MessageBody body;
   body.ParseFromString(meta.payload());
   routeChat(-1, body.from().name(), delivered);

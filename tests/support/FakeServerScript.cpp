@@ -1,18 +1,13 @@
 #include "FakeServerScript.h"
 
-#include <chrono>
 #include <utility>
+
+#include "FakeWire.h"
 
 namespace quorvex {
 namespace test {
 
 namespace {
-
-unsigned long long serverTimeMs() {
-  return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
-}
 
 Reply frameOf(pb::MSync_Command command, const google::protobuf::MessageLite& message) {
   Reply reply;
@@ -98,7 +93,7 @@ Replies unread(const std::vector<UnreadQueue>& queues) {
     *queue->mutable_queue() = entry.queue;
     queue->set_n(entry.count);
   }
-  answer.set_timestamp(serverTimeMs());
+  answer.set_timestamp(wire::serverTimeMs());
   return {frameOf(pb::MSync_Command_UNREAD, answer)};
 }
 
@@ -117,7 +112,7 @@ Replies page(const pb::JID& queue, const SyncPage& page) {
   for (const pb::Meta& meta : page.metas) *answer.add_metas() = meta;
   if (page.nextKey != 0) answer.set_next_key(page.nextKey);
   answer.set_is_last(page.isLast);
-  answer.set_timestamp(serverTimeMs());
+  answer.set_timestamp(wire::serverTimeMs());
   return sync(answer);
 }
 
@@ -126,7 +121,7 @@ Replies acknowledge(unsigned long long metaId, unsigned long long serverId, int 
   answer.mutable_status()->set_error_code(static_cast<pb::Status_ErrorCode>(errorCode));
   answer.set_meta_id(metaId);
   answer.set_server_id(serverId);
-  answer.set_timestamp(serverTimeMs());
+  answer.set_timestamp(wire::serverTimeMs());
   return sync(answer);
 }
 

@@ -1,8 +1,16 @@
 #include "FakeWire.h"
 
+#include <chrono>
+
 namespace quorvex {
 namespace test {
 namespace wire {
+
+unsigned long long serverTimeMs() {
+  return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+}
 
 pb::JID jid(const std::string& name, const std::string& domain, const std::string& resource,
             const std::string& appKey) {

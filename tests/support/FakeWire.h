@@ -17,6 +17,9 @@ namespace quorvex {
 namespace test {
 namespace wire {
 
+// The server's clock: milliseconds since the Unix epoch, as metas and answers carry it.
+unsigned long long serverTimeMs();
+
 // Each non-empty part set, the others absent.
 pb::JID jid(const std::string& name, const std::string& domain = "",
             const std::string& resource = "", const std::string& appKey = "");

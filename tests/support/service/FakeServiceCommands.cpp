@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "FakeServiceWire.h"
+#include "FakeWire.h"
 
 namespace quorvex {
 namespace test {
@@ -10,12 +11,6 @@ namespace test {
 namespace {
 
 FakeServiceCommands::Outcome failure(const std::string& error) { return {error, nullptr}; }
-
-unsigned long long nowMs() {
-  return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
-}
 
 // The body of a command: "body" as text, or "bodyBase64" decoded.
 bool bodyOf(const rapidjson::Value& command, std::string& body) {
@@ -162,7 +157,7 @@ FakeServiceCommands::Outcome FakeServiceCommands::history(const rapidjson::Value
       const unsigned long long id = json::unsignedInteger(message, "id", 0);
       page.metas.push_back(servicewire::chatMeta(message, id != 0 ? id : nextId(),
                                                  json::unsignedInteger(message, "timestamp",
-                                                                       nowMs()),
+                                                                       wire::serverTimeMs()),
                                                  error));
       if (!error.empty()) return failure(error);
     }
@@ -175,7 +170,7 @@ FakeServiceCommands::Outcome FakeServiceCommands::history(const rapidjson::Value
 
 FakeServiceCommands::Outcome FakeServiceCommands::send(const rapidjson::Value& command) {
   std::string error;
-  const pb::Meta meta = servicewire::chatMeta(command, nextId(), nowMs(), error);
+  const pb::Meta meta = servicewire::chatMeta(command, nextId(), wire::serverTimeMs(), error);
   if (!error.empty()) return failure(error);
   const std::string id = std::to_string(mService.relay().relayAs(meta));
   return {"", [id](json::Writer& out) { json::field(out, "id", id); }};

@@ -1,8 +1,7 @@
 // FakeService: the REST answers it gives when nothing is scripted.
-#include <chrono>
-
 #include "FakeService.h"
 #include "FakeServiceJson.h"
+#include "FakeWire.h"
 
 namespace quorvex {
 namespace test {
@@ -67,12 +66,6 @@ std::vector<std::string> segmentsOf(const std::string& path) {
   // "/users/u/rosters/" names the same as "/users/u/rosters".
   if (!segments.empty() && segments.back().empty()) segments.pop_back();
   return segments;
-}
-
-unsigned long long nowMs() {
-  return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
 }
 
 }  // namespace
@@ -245,7 +238,7 @@ FakeHttpAnswer FakeService::createGroup(const Request& request) {
   group.maxUsers = static_cast<int>(json::integer(body, "maxusers", group.maxUsers));
   group.inviteNeedConfirm = json::boolean(body, "invite_need_confirm");
   group.custom = json::string(body, "custom");
-  group.created = nowMs();
+  group.created = wire::serverTimeMs();
   // Invited members join only once they accept.
   if (!group.inviteNeedConfirm) {
     for (const std::string& member : json::strings(body, "members")) {
