@@ -105,10 +105,12 @@ class FakeService {
   void shareMembers(const FakeGroup& group);
 
   const bool mHttps;
-  FakeMessageServer mMessages;
-  FakeRelay mRelay;
+  // Before the message server: the relay's login check reads the accounts until the
+  // server's thread has stopped.
   FakeAccounts mAccounts;
   FakeGroups mGroups;
+  FakeMessageServer mMessages;
+  FakeRelay mRelay;
   std::mutex mScriptMutex;
   std::vector<ScriptedAnswer> mScripts;
   FakeHttpServer mRest;  // last: its threads call into everything above
