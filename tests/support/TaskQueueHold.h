@@ -1,5 +1,5 @@
-// Holds a one-thread task queue on a first task until the test lets it go, so that what is
-// queued behind it is seen before it runs:
+// Holds a one-thread task queue (a pool or a single worker thread) on a first task until the
+// test lets it go, so that what is queued behind it is seen before it runs:
 //
 //   test::TaskQueueHold hold(*queue);       // the queue's thread now waits at a gate
 //   conversation->insertMessage(message);   // queued behind the hold
@@ -14,8 +14,10 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "QVTaskQueue.h"
+#include "QVTaskQueueThread.h"
 #include "Waiting.h"
 
 namespace quorvex {
@@ -28,14 +30,11 @@ constexpr std::chrono::milliseconds kLongEnoughMs =
 class TaskQueueHold {
  public:
   // Returns once the holding task runs, i.e. everything queued before it has run.
-  explicit TaskQueueHold(QVTaskQueue& queue) : mGate(std::make_shared<Gate>()) {
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> running = started->get_future();
-    queue.addTask([gate = mGate, started] {
-      started->set_value();
-      gate->wait();
-    });
-    mStarted = running.wait_for(kLongEnough) == std::future_status::ready;
+  explicit TaskQueueHold(QVTaskQueue& queue) {
+    hold([&queue](QVTaskQueue::Task task) { queue.addTask(std::move(task)); });
+  }
+  explicit TaskQueueHold(QVTaskQueue::QVTaskQueueThread& thread) {
+    hold([&thread](QVTaskQueue::Task task) { thread.executeTask(std::move(task)); });
   }
   ~TaskQueueHold() { release(); }
   TaskQueueHold(const TaskQueueHold&) = delete;
@@ -50,7 +49,18 @@ class TaskQueueHold {
   }
 
  private:
-  std::shared_ptr<Gate> mGate;
+  template <class Add>
+  void hold(Add add) {
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    add([gate = mGate, started] {
+      started->set_value();
+      gate->wait();
+    });
+    mStarted = running.wait_for(kLongEnough) == std::future_status::ready;
+  }
+
+  std::shared_ptr<Gate> mGate = std::make_shared<Gate>();
   bool mStarted = false;
   bool mReleased = false;
 };
