@@ -87,16 +87,20 @@ std::string QVMucManager::typeDetails(int type) { return " type: " + std::to_str
 
 void QVMucManager::performRequest(const Request& request, const AnswerReader& reader,
                                   QVError& error) {
+  const auto finish = [&](int code, const std::string& description) {
+    if (request.finished) request.finished(code, description);
+    error.setErrorCode(code, description);
+  };
   // "DELETE .../users/?version=v3" would address the collection, not the names.
   if (request.method == QVMucRestWords::kDelete && request.path.endsWithEmptySegment()) {
     mainLog()->getErrorLogStream() << request.operation << ":: nothing named to delete";
-    error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
+    finish(QVError::ILLEGAL_ARGUMENT, "");
     return;
   }
   const std::string base = mConfigManager->restBaseUrl(true, false);
   if (base.empty()) {
     mainLog()->getErrorLogStream() << request.operation << ":: no REST server to send to";
-    error.setErrorCode(QVError::SERVER_NOT_REACHABLE, "");
+    finish(QVError::SERVER_NOT_REACHABLE, "");
     return;
   }
   std::string path = request.path.head();
@@ -114,20 +118,20 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
     // Built for every attempt: a 401 before this one has fetched a new token.
     QVVector<std::string> headers;
     headers.push_back(mConfigManager->authorizationHeader(false));
-    QVHttpRequest http(url, headers, request.body, kRequestTimeoutSeconds);
-    const long status = request.method.empty() ? http.perform(answer)
-                                               : http.performWithMethod(answer, request.method);
+    for (const std::string& line : request.headerLines) headers.push_back(line);
+    const long status = request.transfer ? request.transfer(url, headers, answer)
+                                         : exchange(request, url, headers, answer);
     mainLog()->getLogStream() << request.operation << "::" << request.details
                               << " retCode: " << status;
     if (request.guard) {
       if (const int refused = request.guard()) {
-        error.setErrorCode(refused, "");
+        finish(refused, "");
         return;
       }
     }
     if (QVConfigManager::isSuccessStatus(status)) {
       code = static_cast<QVError::QVErrorCode>(reader.read(answer));
-      if (code != QVError::NO_ERROR) {
+      if (code != QVError::NO_ERROR && !reader.name.empty()) {
         mainLog()->getLogStream() << reader.name << ":: response: " << answer;
       }
     } else if (request.mapFailure) {
@@ -142,7 +146,14 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
     mainLog()->getLogStream() << request.outcomeLine << request.mucId << "errorCode : " << code
                               << "errorDetail" << description;
   }
-  error.setErrorCode(code, description);
+  finish(code, description);
+}
+
+long QVMucManager::exchange(const Request& request, const std::string& url,
+                            const QVVector<std::string>& headers, std::string& answer) {
+  QVHttpRequest http(url, headers, request.body, kRequestTimeoutSeconds);
+  return request.method.empty() ? http.perform(answer)
+                                : http.performWithMethod(answer, request.method);
 }
 
 std::string QVMucManager::getUrlAppendMultiResource(const std::string& url) {

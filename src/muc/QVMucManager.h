@@ -11,8 +11,9 @@
 //
 // Every request follows one frame (QVMucManager.cpp): the REST base address of the
 // configuration manager and a path whose ids and names are percent-encoded
-// (QVMucRequestPath), the device resource as "&resource=", the single header line
-// "Authorization:Bearer <token>" built anew for each attempt, a 60-second transfer, the log
+// (QVMucRequestPath), the device resource as "&resource=", the header line
+// "Authorization:Bearer <token>" built anew for each attempt, a 60-second transfer (300 s for
+// the shared-file transfers, which upload or download a file instead), the log
 // line "<operation>:: retCode: <status>", the answer reader for a 2xx status or the mapping
 // of any other result (processGeneralRESTResponseError), and at most two attempts: one more
 // after a 401 (with a freshly fetched token) or after a refused or unavailable host (on the
@@ -43,17 +44,20 @@
 #include "QVAttributeValue.h"
 #include "QVError.h"
 #include "QVMucRequestPath.h"
+#include "QVTaskQueue.h"
 #include "qvstl.h"
 
 namespace quorvex {
 
 class QVBaseObject;
+class QVCallback;
 class QVChatroom;
 class QVConfigManager;
 class QVGroup;
 class QVMucCreator;
 class QVMucPrivate;
 class QVMucSetting;
+class QVMucSharedFile;
 
 class QVMucManager {
  public:
@@ -201,6 +205,70 @@ class QVMucManager {
                          std::vector<std::shared_ptr<QVBaseObject>>& mucs,
                          std::string& nextCursor, QVError& error);
 
+  // --- Creation and destruction ---
+
+  // POST "/chatgroups?version=v3" (or "/chatrooms...") with the creation body; `id` takes the
+  // new id and keeps its value after any failure. Refused before anything is sent: 604 when
+  // the setting's maximum member count is below the number of members (the maximum widened
+  // to an unsigned 64-bit number, so a negative one never refuses), 205 for a style outside
+  // QVMucSetting::QVMucStyle. The members go as given; the owner is the login user.
+  void mucCreate(const std::string& subject, const std::string& description,
+                 const QVMucSetting& setting, const std::vector<std::string>& members,
+                 const std::string& welcomeMessage, std::string& id, QVError& error);
+  // DELETE ".../<id>"; 303 also when the answer names another id.
+  void mucDestroy(QVMucPrivate* muc, QVError& error);
+
+  // --- Shared files of a group ---
+  //
+  // The two transfers run on the calling thread with a 300-second time-out per attempt and
+  // report to `callback` through tasks queued on `thread` (one per report, in order): every
+  // change of the whole percentage, then success or failure. Without a callback or a thread
+  // nothing is reported; the caller's error says the outcome either way.
+
+  // Uploads the local file as the multipart part "file" of a POST to ".../share_files", with
+  // the header line "filename:<the path's last component>". Refused with 401 before anything
+  // is sent, and without a report, when the file is missing or empty or its name holds a
+  // control character (it would end the header line). The new file goes into `file` and the
+  // state; the callback hears onSuccess, or onFail with 402.
+  void mucUploadSharedFile(QVMucPrivate* muc, const std::string& localPath,
+                           std::shared_ptr<QVCallback> callback,
+                           std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread,
+                           std::shared_ptr<QVMucSharedFile>& file, QVError& error);
+  // GET ".../share_files", with "&pagenum=" and "&pagesize=" when both are at least 1. Files
+  // without id, name, owner or creation time are left out. A page up to 1 replaces the
+  // state's files, a later one adds to them; `files` is appended to.
+  void fetchMucSharedFiles(QVMucPrivate* muc, int pageNum, int pageSize,
+                           std::vector<std::shared_ptr<QVMucSharedFile>>& files,
+                           QVError& error);
+  // GETs ".../share_files/<file id>" into "tmp_<name>" beside the save path (in the working
+  // folder when the path names no folder), which then replaces the save path. The callback
+  // hears onSuccess, or onFail with 403; a file that cannot be put in place (the save path
+  // is a folder, say) is such a failure, with 403 for the caller too. An empty file id is
+  // refused with 205 before anything is sent, without a report (it would fetch the list).
+  void mucDownloadSharedFiles(QVMucPrivate* muc, const std::string& fileId,
+                              const std::string& savePath, std::shared_ptr<QVCallback> callback,
+                              std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread,
+                              QVError& error);
+  // DELETE ".../share_files/<file id>"; the file leaves the state once the answer confirms it.
+  void mucDeleteSharedFile(QVMucPrivate* muc, const std::string& fileId, QVError& error);
+
+  // 0 for an empty path and for an existing file of at least one byte; otherwise 401, with
+  // the reason in an error line of the main log.
+  static int checkFileValid(const std::string& path);
+  // The temporary file a download into `savePath` writes first.
+  static std::string temporaryDownloadPath(const std::string& savePath);
+
+  // Queue one call of the callback on the thread (nothing when either is null); the task
+  // holds its own references to the callback and the error.
+  static void callbackSuccess(std::shared_ptr<QVCallback> callback,
+                              std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread);
+  static void callbackFail(std::shared_ptr<QVCallback> callback,
+                           std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread,
+                           std::shared_ptr<QVError> error);
+  static void callbackProgress(std::shared_ptr<QVCallback> callback,
+                               std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread,
+                               int percent);
+
   // --- Records of the service (a RapidJSON value expected to be a JSON object) ---
 
   // A new setting from "public", "membersonly", "allowinvites", "maxusers",
@@ -275,16 +343,29 @@ class QVMucManager {
     // Asked after each attempt's log line, before the answer is read: a code other than 0
     // ends the request at once with it (and the code's own message); no attempt follows.
     std::function<int()> guard;
+    // Header lines sent after "Authorization:".
+    std::vector<std::string> headerLines;
+    // Performs an attempt in place of the REST exchange (the file transfers): the URL and
+    // header lines of the attempt, the answer out; the status or transport result back.
+    std::function<long(const std::string& url, const QVVector<std::string>& headers,
+                       std::string& answer)>
+        transfer;
+    // Told the final code and the mapping's own description (empty unless the answer gave
+    // one) before the caller's error is set; also when the frame refuses the request.
+    std::function<void(int code, const std::string& description)> finished;
   };
   // Reads a 2xx answer: 0, or the code of an answer it cannot use.
   struct AnswerReader {
-    // The name of the log line of an answer that was not used.
+    // The name of the log line of an answer that was not used; no line when empty.
     std::string name;
     std::function<int(const std::string& answer)> read;
   };
 
   // The frame: at most two attempts, then `error` set from the last one.
   void performRequest(const Request& request, const AnswerReader& reader, QVError& error);
+  // One attempt of a REST exchange (60 s): the request's method and body.
+  static long exchange(const Request& request, const std::string& url,
+                       const QVVector<std::string>& headers, std::string& answer);
   // Starts the path of a request on one group or room, "/chatgroups/<id>" or
   // "/chatrooms/<id>"; false with 205 set when the state is null or has no id.
   bool startMucPath(QVMucPrivate* muc, Request& request, QVError& error) const;
@@ -334,6 +415,17 @@ class QVMucManager {
   int processMucBlockMessageResponse(QVMucPrivate* muc, const std::string& response,
                                      bool block);
   static int processMucResultResponse(const std::string& response);
+  int processMucCreateOrDestroyResponse(const std::string& response, std::string& id);
+  int processMucSharedFileUploadResponse(QVMucPrivate* muc, const std::string& response,
+                                         std::shared_ptr<QVMucSharedFile>& file);
+  int processFetchSharedFilesResponse(QVMucPrivate* muc, const std::string& response,
+                                      std::vector<std::shared_ptr<QVMucSharedFile>>& files,
+                                      bool replace);
+  int processMucSharedFileDeleteResponse(QVMucPrivate* muc, const std::string& response,
+                                         const std::string& fileId);
+  // Starts ".../<id>/share_files" and its log name; false with 205 as startMucPath.
+  bool startSharedFilesPath(QVMucPrivate* muc, const std::string& operation, Request& request,
+                            QVError& error) const;
   int processFetchMucsResponse(const std::string& response,
                                std::vector<std::shared_ptr<QVBaseObject>>& mucs,
                                MucFetchMucType type, bool isPublic, std::string& cursor,

@@ -37,6 +37,7 @@ class QVMucRestWords {
   static inline const std::string kApplyVerify = "apply_verify";
   static inline const std::string kQuit = "quit";
   static inline const std::string kApply = "apply";
+  static inline const std::string kShareFiles = "share_files";
 
   // --- Query parameters ---
   static inline const std::string kDetail = "detail";
