@@ -5,12 +5,11 @@
 #ifndef QUORVEX_TESTS_MUCRESTFIXTURE_H
 #define QUORVEX_TESTS_MUCRESTFIXTURE_H
 
-#include <rapidjson/document.h>
-
 #include <memory>
 #include <string>
 
 #include "LiveMucCreator.h"
+#include "MucJson.h"
 #include "QVMucManager.h"
 #include "QVMucPrivate.h"
 #include "RestFixture.h"
@@ -51,26 +50,6 @@ class MucRestFixture : public RestFixture {
   // Scripts a successful JSON answer.
   void answerJson(const std::string& method, const std::string& path, const std::string& body) {
     rest.answer(method, path, FakeHttpAnswer::ok(body, "application/json"));
-  }
-  // The body of a recorded request parsed as JSON; a null value when it has none, and a
-  // value that is no object when it does not parse as one.
-  static rapidjson::Document jsonBody(const FakeHttpRecord& sent) {
-    rapidjson::Document body;
-    if (!sent.body.empty()) body.Parse(sent.body.c_str());
-    return body;
-  }
-
-  // The member `key` of a JSON object; a null value when there is none.
-  static const rapidjson::Value& field(const rapidjson::Value& object, const char* key) {
-    static const rapidjson::Value none;
-    if (!object.IsObject()) return none;
-    const auto found = object.FindMember(key);
-    return found == object.MemberEnd() ? none : found->value;
-  }
-
-  // A specification answer for `id` that every reader accepts.
-  static std::string specification(const std::string& id) {
-    return "{\"data\":[{\"id\":\"" + id + "\",\"name\":\"n\",\"roles\":[]}]}";
   }
 
   LiveMucCreator creator;
