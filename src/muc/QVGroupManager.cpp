@@ -1,0 +1,304 @@
+#include "QVGroupManager.h"
+
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "QVChatConfigs.h"
+#include "QVChatManagerInterface.h"
+#include "QVCollector.h"
+#include "QVConfigManager.h"
+#include "QVDatabase.h"
+#include "QVLog.h"
+#include "QVMucMemberType.h"
+#include "QVMucPrivate.h"
+#include "QVSessionManager.h"
+#include "QVTaskQueueThread.h"
+#include "QVTimeTag.h"
+
+namespace quorvex {
+
+namespace {
+
+// Up to this many members come with a specification fetched with its members.
+constexpr int kSpecificationMembersPage = 200;
+
+}  // namespace
+
+QVGroupManager::QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
+                               std::shared_ptr<QVSessionManager> sessionManager,
+                               std::shared_ptr<QVDatabase> database,
+                               QVChatManagerInterface* chatManager)
+    : mConfigManager(std::move(configManager)),
+      mSessionManager(std::move(sessionManager)),
+      mChatClient(mSessionManager->getChatClient()),
+      mDatabase(std::move(database)),
+      mChatManager(chatManager),
+      mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this)),
+      mChatDomain(mConfigManager->chatDomain()),
+      mGroupDomain(mConfigManager->groupDomain()),
+      mCallbackThread(mSessionManager->getCallbackThread()) {}
+
+QVGroupManager::~QVGroupManager() {
+  // First of all: no posted task may start on what follows.
+  mTaskGuard.close();
+}
+
+// --- Listeners ---
+
+void QVGroupManager::addListener(QVGroupManagerListener* listener) {
+  if (listener) mListeners.insert(listener);
+}
+
+void QVGroupManager::removeListener(QVGroupManagerListener* listener) {
+  mListeners.erase(listener);
+}
+
+void QVGroupManager::clearListeners() { mListeners.clear(); }
+
+// --- Lifecycle ---
+
+void QVGroupManager::onInit() {}
+
+void QVGroupManager::onDestroy() {
+  std::map<std::string, std::weak_ptr<QVGroup>> released;
+  synchronize(mAllGroups, [&] { mAllGroups.swap(released); });
+  mMyGroup.clear();
+  mIsMyGroupLoaded = false;
+}
+
+std::string QVGroupManager::loginUser() const { return mConfigManager->userName(); }
+
+void QVGroupManager::onConnect() {}
+
+void QVGroupManager::onDisconnect(std::shared_ptr<QVError>) {}
+
+// --- The object map ---
+
+std::shared_ptr<QVGroup> QVGroupManager::groupWithId(const std::string& groupId) {
+  std::shared_ptr<QVGroup> group;
+  synchronize(mAllGroups, [&] {
+    auto found = mAllGroups.find(groupId);
+    if (found != mAllGroups.end()) {
+      group = found->second.lock();
+      if (group) return;
+      mAllGroups.erase(found);
+    }
+    group = std::make_shared<QVGroup>(groupId);
+    mAllGroups.insert({groupId, group});
+  });
+  return group;
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::createGroupWithId(const std::string& groupId) {
+  return groupWithId(groupId);
+}
+
+void QVGroupManager::clearReleasedGroups() {
+  synchronize(mAllGroups, [&] {
+    for (auto entry = mAllGroups.begin(); entry != mAllGroups.end();) {
+      entry = entry->second.expired() ? mAllGroups.erase(entry) : std::next(entry);
+    }
+  });
+}
+
+// --- The joined groups ---
+
+QVGroupManager::Groups QVGroupManager::loadAllMyGroupsFromDB() {
+  QVTimeTag tag;
+  tag.start();
+  Groups groups = mDatabase->loadAllGroupsFromDB(mAllGroups);
+  synchronize(mMyGroup, [&] {
+    mMyGroup.clear();
+    for (const auto& group : groups) mMyGroup.insert({group->groupId(), group});
+  });
+  mIsMyGroupLoaded = true;
+  tag.stop();
+  QVCollector::collectLoadAllLocalGroups(tag, static_cast<int>(groups.size()));
+  return groups;
+}
+
+QVGroupManager::Groups QVGroupManager::allMyGroups(QVError& error) {
+  if (!mSessionManager->isLoggedIn()) {
+    error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
+    return {};
+  }
+  if (!mIsMyGroupLoaded) return loadAllMyGroupsFromDB();
+  return joinedGroupsInIdOrder();
+}
+
+QVGroupManager::Groups QVGroupManager::joinedGroupsInIdOrder() {
+  Groups groups;
+  synchronize(mMyGroup, [&] {
+    for (const auto& entry : mMyGroup) groups.push_back(entry.second);
+  });
+  return groups;
+}
+
+void QVGroupManager::updateMyGroups(const Groups& groups) {
+  std::map<std::string, std::shared_ptr<QVGroup>> previous;
+  synchronize(mMyGroup, [&] {
+    mMyGroup.swap(previous);
+    for (const auto& group : groups) {
+      if (!group) continue;
+      const std::string id = group->groupId();
+      previous.erase(id);
+      mMyGroup.insert({id, group});
+    }
+    mIsMyGroupLoaded = true;
+  });
+  const bool removeConversations = deletesConversationOnExit();
+  for (const auto& vanished : previous) {
+    mDatabase->removeGroup(vanished.first, removeConversations);
+    if (removeConversations && mChatManager) {
+      mChatManager->removeConversation(vanished.first, false);
+    }
+  }
+  QVVector<std::shared_ptr<QVGroup>> stored;
+  stored = groups;
+  mDatabase->replaceAllGroups(stored);
+  callbackMyGroupListUpdate();
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::joinedGroupById(const std::string& groupId) {
+  std::shared_ptr<QVGroup> group;
+  synchronize(mMyGroup, [&] {
+    if (!mIsMyGroupLoaded) loadAllMyGroupsFromDB();
+    auto found = mMyGroup.find(groupId);
+    if (found != mMyGroup.end()) group = found->second;
+  });
+  return group;
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::joinedGroup(const QVMucPrivate* state) {
+  std::shared_ptr<QVGroup> group;
+  synchronize(mMyGroup, [&] {
+    for (const auto& entry : mMyGroup) {
+      if (entry.second->mPrivate == state) {
+        group = entry.second;
+        return;
+      }
+    }
+  });
+  return group;
+}
+
+void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group) {
+  if (!group) return;
+  const std::string id = group->groupId();
+  if (mMyGroup.find(id) != mMyGroup.end()) return;
+  mMyGroup.insert({id, group});
+  mDatabase->insertGroup(group);
+  callbackMyGroupListUpdate();
+}
+
+void QVGroupManager::removeMyGroup(const std::string& groupId) {
+  const bool removeConversation = deletesConversationOnExit() && mChatManager;
+  std::shared_ptr<QVGroup> group = joinedGroupById(groupId);
+  if (!group) {
+    if (removeConversation) mChatManager->removeConversation(groupId, true);
+    return;
+  }
+  const std::string user = loginUser();
+  group->mPrivate->removeMember(user);
+  group->mPrivate->removeAdmin(user);
+  mMyGroup.erase(groupId);
+  mDatabase->removeGroup(groupId, false);
+  if (removeConversation) {
+    QVLog::getInstance(0)->getDebugLogStream()
+        << "removeMyGroup : mChatManager->removeConversation";
+    mChatManager->removeConversation(groupId, true);
+  }
+  callbackMyGroupListUpdate();
+}
+
+void QVGroupManager::callbackMyGroupListUpdate() {
+  Groups groups = joinedGroupsInIdOrder();
+  mTaskGuard.post(mCallbackThread, [this, groups = std::move(groups)] {
+    synchronize(mListeners, [&] {
+      for (QVGroupManagerListener* listener : mListeners) listener->onUpdateMyGroupList(groups);
+    });
+  });
+}
+
+bool QVGroupManager::deletesConversationOnExit() const {
+  const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
+  return !configs || configs->getDeleteMessageAsExitGroup();
+}
+
+// --- Checks ---
+
+std::shared_ptr<QVGroup> QVGroupManager::getValidNotJoinedGroupById(const std::string& groupId,
+                                                                    QVError& error) {
+  if (groupId.empty()) {
+    error.setErrorCode(QVError::GROUP_ID_INVALID, "");
+    return nullptr;
+  }
+  if (std::shared_ptr<QVGroup> joined = joinedGroupById(groupId)) {
+    error.setErrorCode(QVError::GROUP_ALREADY_JOINED, "");
+    return joined;
+  }
+  mSessionManager->checkSessionStatusValid(error);
+  return nullptr;
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::getValidJoinedGroupById(const std::string& groupId,
+                                                                 QVError& error) {
+  if (groupId.empty()) {
+    error.setErrorCode(QVError::GROUP_ID_INVALID, "");
+    return nullptr;
+  }
+  if (std::shared_ptr<QVGroup> joined = joinedGroupById(groupId)) {
+    mSessionManager->checkSessionStatusValid(error);
+    return joined;
+  }
+  std::shared_ptr<QVGroup> group = fetchGroupSpecification(groupId, error, false);
+  if (error.mErrorCode == QVError::NO_ERROR && group &&
+      group->groupMemberType() < QVMucMemberType::MEMBER) {
+    error.setErrorCode(QVError::GROUP_NOT_JOINED, "");
+  }
+  return group;
+}
+
+// --- Queries ---
+
+std::shared_ptr<QVGroup> QVGroupManager::fetchGroupSpecification(const std::string& groupId,
+                                                                 QVError& error,
+                                                                 bool fetchMembers) {
+  if (groupId.empty()) {
+    error.setErrorCode(QVError::GROUP_ID_INVALID, "");
+    return nullptr;
+  }
+  std::shared_ptr<QVGroup> group = groupWithId(groupId);
+  if (!mSessionManager->checkSessionStatusValid(error)) return group;
+  QVTimeTag tag;
+  tag.start();
+  mMucManager->fetchMucSpecification(group->mPrivate, error);
+  if (error.mErrorCode == QVError::NO_ERROR) {
+    if (group->groupMemberType() != QVMucMemberType::NONE) insertMyGroup(group);
+    if (fetchMembers) {
+      fetchGroupMembers(groupId, "", kSpecificationMembersPage, error);
+    } else {
+      mDatabase->updateGroup(group);
+    }
+  }
+  tag.stop();
+  QVCollector::collectRetrieveGroupFromServer(tag, groupId);
+  return group;
+}
+
+QVCursorResultRaw<std::string> QVGroupManager::fetchGroupMembers(const std::string& groupId,
+                                                                 const std::string& cursor,
+                                                                 int pageSize, QVError& error) {
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  if (error.mErrorCode != QVError::NO_ERROR) {
+    return {group ? group->groupMembers() : std::vector<std::string>(), ""};
+  }
+  std::string nextCursor = cursor;
+  std::vector<std::string> members;
+  mMucManager->fetchMucMembersWithCursor(group->mPrivate, nextCursor, pageSize, members, error);
+  if (error.mErrorCode == QVError::NO_ERROR) mDatabase->updateGroup(group);
+  return {members, nextCursor};
+}
+
+}  // namespace quorvex

@@ -1,0 +1,163 @@
+// The group manager: the object behind QVGroupManagerInterface (the script binding's group
+// API) and QVMyGroupsInterface (what the chat manager asks of groups). It gives every group
+// id exactly one live QVGroup object, remembers which groups the login user has joined, keeps
+// those in the user's database, checks the session and the group before every group
+// operation, and tells its listeners on the session's callback thread when the joined groups
+// change. Its REST requests go through its own REST worker (QVMucManager, the group kind),
+// which asks this manager (as its QVMucCreator) for the object of every id it reads.
+//
+// The client creates one per client with the configuration manager, the session manager,
+// the database and the chat manager, and registers it as a connection listener of the
+// session. Login: nothing to do (onInit); the joined groups are read from the database on
+// first use. Logout (onDestroy): both caches are emptied, so the next user's groups come from
+// that user's database; listeners stay.
+//
+// Ownership: shares the configuration manager, the session manager and the database; owns
+// the REST worker; borrows the chat manager and the listeners, which outlive it (or are
+// removed before they go).
+//
+// Threads: every operation may be called from any thread (the script's for the interface,
+// the connection and callback threads for server events, the chat manager's for groups of
+// received messages). The caches lock themselves; locks are taken in the order: joined
+// groups, then the database, then the object map or a group's state. Listener calls run on
+// the callback thread under the listener set's lock: a listener must not add or remove
+// listeners from inside a call, and addListener, removeListener and clearListeners wait for
+// a notification that is under way. Every task the manager posts to the callback thread
+// holds a lifetime guard: once the destructor has begun, a task that has not started does
+// nothing, and the destructor waits for one that is running (unless it runs on that thread).
+#ifndef QUORVEX_QVGROUPMANAGER_H
+#define QUORVEX_QVGROUPMANAGER_H
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChatClient.h"
+#include "QVConnectionListener.h"
+#include "QVGroupManagerInterface.h"
+#include "QVLifetimeGuard.h"
+#include "QVManagerBase.h"
+#include "QVMucCreator.h"
+#include "QVMucManager.h"
+#include "QVMyGroupsInterface.h"
+#include "QVTaskQueue.h"
+#include "qvstl.h"
+
+namespace quorvex {
+
+class QVChatManagerInterface;
+class QVConfigManager;
+class QVDatabase;
+class QVMucPrivate;
+class QVSessionManager;
+
+class QVGroupManager : public QVGroupManagerInterface,
+                       public QVManagerBase,
+                       public QVConnectionListener,
+                       public QVMucCreator,
+                       public QVMyGroupsInterface {
+ public:
+  using Groups = std::vector<std::shared_ptr<QVGroup>>;
+
+  // None of the shared pointers may be null; `chatManager` may be.
+  QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
+                 std::shared_ptr<QVSessionManager> sessionManager,
+                 std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager);
+  ~QVGroupManager() override;
+  QVGroupManager(const QVGroupManager&) = delete;
+  QVGroupManager& operator=(const QVGroupManager&) = delete;
+
+  // --- QVGroupManagerInterface ---
+  void addListener(QVGroupManagerListener* listener) override;
+  void removeListener(QVGroupManagerListener* listener) override;
+  void clearListeners() override;
+  std::shared_ptr<QVGroup> groupWithId(const std::string& groupId) override;
+  Groups allMyGroups(QVError& error) override;
+  Groups loadAllMyGroupsFromDB() override;
+  std::shared_ptr<QVGroup> fetchGroupSpecification(const std::string& groupId, QVError& error,
+                                                   bool fetchMembers) override;
+  QVCursorResultRaw<std::string> fetchGroupMembers(const std::string& groupId,
+                                                   const std::string& cursor, int pageSize,
+                                                   QVError& error) override;
+
+  // --- Lifecycle ---
+  void onInit() override;
+  // Empties both caches; listeners stay.
+  void onDestroy() override;
+  // groupWithId: every object the REST worker makes is this manager's live one.
+  std::shared_ptr<QVGroup> createGroupWithId(const std::string& groupId) override;
+  // The login user's name.
+  std::string loginUser() const;
+  void onConnect() override;
+  void onDisconnect(std::shared_ptr<QVError> error) override;
+
+  // --- The joined groups ---
+  // The complete list the server returned: it becomes the joined set, in the cache and the
+  // database. A group no longer in it loses its row; its conversation goes too (its
+  // messages stay) when the configuration says so (the client deletes a left group's
+  // messages, the default). Listeners hear the new list.
+  void updateMyGroups(const Groups& groups);
+  // Erases the object-map entries whose objects are gone.
+  void clearReleasedGroups();
+  // The joined group of the id, after reading the joined groups from the database when they
+  // were not read yet; empty when the user has not joined it.
+  std::shared_ptr<QVGroup> joinedGroupById(const std::string& groupId);
+  // The joined group whose state is `state`; no read from the database.
+  std::shared_ptr<QVGroup> joinedGroup(const QVMucPrivate* state);
+  // Joins the group to the joined groups, writes its row and tells the listeners; a group
+  // whose id is joined already changes nothing.
+  void insertMyGroup(std::shared_ptr<QVGroup> group) override;
+  // The login user is out of the group: it leaves the joined groups and its row, and when
+  // the configuration says so its conversation goes with its messages. For a group not
+  // joined only the conversation is removed (when configured); nobody is told.
+  void removeMyGroup(const std::string& groupId);
+  // Tells every listener the joined groups (in id order) on the callback thread.
+  void callbackMyGroupListUpdate();
+
+  // --- Checks before group operations ---
+  // Before joining or applying: 600 for an empty id; the joined group with 601; otherwise
+  // none, with the session check's error (0 when the session is usable).
+  std::shared_ptr<QVGroup> getValidNotJoinedGroupById(const std::string& groupId, QVError& error);
+  // Before an operation on a group of the user's: 600 for an empty id; a joined group with
+  // the session check's error; otherwise the group as the service describes it, with 602
+  // when the user is not a member.
+  std::shared_ptr<QVGroup> getValidJoinedGroupById(const std::string& groupId, QVError& error);
+
+ protected:
+  // The fields, in this order. Open to subclasses: tests look into the caches.
+
+  // Registered listeners, not owned.
+  QVSet<QVGroupManagerListener*> mListeners;
+  // The joined groups by id; holds them alive.
+  QVMap<std::string, std::shared_ptr<QVGroup>> mMyGroup;
+  // Every group object handed out, by id.
+  QVMap<std::string, std::weak_ptr<QVGroup>> mAllGroups;
+  std::shared_ptr<QVConfigManager> mConfigManager;
+  std::shared_ptr<QVSessionManager> mSessionManager;
+  // The session's protocol chat client holder; may hold no client.
+  std::unique_ptr<protocol::ChatClient>& mChatClient;
+  std::shared_ptr<QVDatabase> mDatabase;
+  QVChatManagerInterface* mChatManager;
+  std::unique_ptr<QVMucManager> mMucManager;
+  // The chat and group domains of the configuration, taken at construction.
+  std::string mChatDomain;
+  std::string mGroupDomain;
+  // The session's callback thread, on which listeners are called.
+  std::shared_ptr<QVTaskQueue::QVTaskQueueThread> mCallbackThread;
+  // mMyGroup has been filled from the database or the server since the last logout.
+  std::atomic<bool> mIsMyGroupLoaded{false};
+  // Keeps posted tasks off a manager that is going away.
+  QVLifetimeGuard mTaskGuard;
+
+ private:
+  // Whether leaving a group takes its conversation too: the configuration's choice, yes
+  // without a configuration.
+  bool deletesConversationOnExit() const;
+  // Copies the joined groups in id order.
+  Groups joinedGroupsInIdOrder();
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVGROUPMANAGER_H
