@@ -17,20 +17,11 @@ namespace test {
 
 class ServerListFixture : public SessionFixture {
  protected:
-  static constexpr const char* kListPath = "/quorvex/server.json";
   using Servers = std::vector<const FakeMessageServer*>;
 
   void SetUp() override {
     SessionFixture::SetUp();
-    configs->privateConfigs()->setEnableDns(true);
-    QVDNSManager::Settings list = QVDNSManager::defaultSettings();
-    list.defaultUrl = rest.url(kListPath);
-    list.secureDefaultUrl = rest.url(kListPath);
-    list.fallbackUrl = rest.url(kListPath);
-    list.builtInTcpResolvers = {QVDNSManager::Host("", "127.0.0.1", refusing.port(), "")};
-    list.httpTimeoutSeconds = 20;
-    list.tcpConnectTimeoutSeconds = 20;
-    configManager->getDnsManager()->setSettings(list);
+    downloadServerList(refusing.port());
     answerList({{&server, &serverB}});
   }
 
@@ -48,10 +39,10 @@ class ServerListFixture : public SessionFixture {
     std::string chat;
     for (const FakeMessageServer* each : servers) {
       if (!chat.empty()) chat += ",";
-      chat += host(each->host(), each->port(), "");
+      chat += hostJson(each->host(), each->port(), "");
     }
     return "{\"msync-im\":{\"hosts\":[" + chat + "]},\"rest\":{\"hosts\":[" +
-           host("127.0.0.1", rest.port(), "http") + "]}}";
+           hostJson("127.0.0.1", rest.port(), "http") + "]}}";
   }
 
   std::size_t listDownloads() const { return requestsTo(rest, kListPath); }
@@ -65,13 +56,6 @@ class ServerListFixture : public SessionFixture {
 
   RefusingPort refusing;
   FakeMessageServer serverB;
-
- private:
-  static std::string host(const std::string& ip, int port, const std::string& protocol) {
-    std::string json = "{\"ip\":\"" + ip + "\",\"port\":\"" + std::to_string(port) + "\"";
-    if (!protocol.empty()) json += ",\"protocol\":\"" + protocol + "\"";
-    return json + "}";
-  }
 };
 
 }  // namespace test

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "QVDNSManager.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
 
@@ -52,6 +53,25 @@ void SessionFixture::restartSession(QVSessionManager::Settings settings) {
   session.reset();
   session = std::make_shared<QVSessionManager>(configManager, std::move(settings));
   session->addConnectionListener(&listener);
+}
+
+void SessionFixture::downloadServerList(int refusingPort) {
+  configs->privateConfigs()->setEnableDns(true);
+  QVDNSManager::Settings list = QVDNSManager::defaultSettings();
+  list.defaultUrl = rest.url(kListPath);
+  list.secureDefaultUrl = rest.url(kListPath);
+  list.fallbackUrl = rest.url(kListPath);
+  list.builtInTcpResolvers = {QVDNSManager::Host("", "127.0.0.1", refusingPort, "")};
+  list.httpTimeoutSeconds = 20;
+  list.tcpConnectTimeoutSeconds = 20;
+  configManager->getDnsManager()->setSettings(list);
+}
+
+std::string SessionFixture::hostJson(const std::string& ip, int port,
+                                     const std::string& protocol) {
+  std::string json = "{\"ip\":\"" + ip + "\",\"port\":\"" + std::to_string(port) + "\"";
+  if (!protocol.empty()) json += ",\"protocol\":\"" + protocol + "\"";
+  return json + "}";
 }
 
 void SessionFixture::answerTokens(const std::string& token) {

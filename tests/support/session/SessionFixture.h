@@ -58,6 +58,15 @@ class SessionFixture : public ::testing::Test {
   // Replaces the session (the old one is destroyed first) and registers the listener.
   void restartSession(QVSessionManager::Settings settings);
 
+  // The path of the server list on the REST fake, once downloadServerList() is in force.
+  static constexpr const char* kListPath = "/quorvex/server.json";
+  // From now on the deployment downloads its server list from the REST fake (kListPath,
+  // which the test answers) instead of naming its servers; the built-in TCP resolver is
+  // `refusingPort`.
+  void downloadServerList(int refusingPort);
+  // A host object of a server list.
+  static std::string hostJson(const std::string& ip, int port, const std::string& protocol);
+
   // The REST fake answers the token request of `user` with `token`.
   void answerTokens(const std::string& token = kToken);
   // A manual password login of kUser that must succeed, and the login's unread query and
