@@ -1,0 +1,319 @@
+// The chat manager: the object behind QVChatManagerInterface. It keeps the messages on their
+// way to the server (the message pool), owns the conversation manager and the four worker
+// queues of the chat subsystem, follows the groups and chat rooms the user has joined,
+// translates messages to and from their wire nodes, gives received attachments their local
+// paths, and delivers chat events to the registered QVChatManagerListener objects on the
+// session's callback thread.
+//
+//   QVChatManager chat(configManager, session, database);
+//   session->addConnectionListener(&chat);
+//   chat.addListener(&myListener);
+//   chat.callbackMessageStatusChanged(message, error);   // myListener hears it, later
+//
+// Ownership: the client creates exactly one, with the configuration manager, the session
+// manager and the user database, which it shares, and keeps it for its whole life. The
+// manager owns the conversation manager, the queues, the answer waits (the semaphore
+// tracker) and, once handed one, the encryption provider. The protocol chat client (the
+// session's), the group manager and the listeners are borrowed.
+//
+// Threads:
+// - Script thread: construction, destruction, setGroupManager, listener registration, the
+//   conversation operations, onInit and onDestroy.
+// - Connection thread: the protocol handlers and the event posts they make.
+// - Callback thread (the session's "CallbackTaskQueue"): onConnect, onDisconnect and every
+//   listener event, one at a time in posting order. Each event holds mListenerMutex for its
+//   whole delivery and calls the listeners registered when it began that are still
+//   registered: a listener may add or remove listeners from inside an event, and
+//   removeListener on another thread returns only once a running delivery has ended. Event
+//   posts and result reports may come from any thread and never wait for a listener.
+// - The queue threads of the send and download work.
+// The maps are locked containers; the pool is locked for every look-up and change. The
+// manager must not be destroyed from one of its own events.
+#ifndef QUORVEX_QVCHATMANAGER_H
+#define QUORVEX_QVCHATMANAGER_H
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChatHandler.h"
+#include "QVCallback.h"
+#include "QVChatManagerInterface.h"
+#include "QVChatManagerListener.h"
+#include "QVChatroom.h"
+#include "QVConnectionListener.h"
+#include "QVConversationManager.h"
+#include "QVConversationManagerListener.h"
+#include "QVEncryptProviderInterface.h"
+#include "QVGroup.h"
+#include "QVGroupManagerListener.h"
+#include "QVLifetimeGuard.h"
+#include "QVManagerBase.h"
+#include "QVMyGroupsInterface.h"
+#include "QVSemaphoreTracker.h"
+#include "QVTaskQueue.h"
+#include "QVTaskQueueThread.h"
+#include "SyncTrackHandler.h"
+#include "qvstl.h"
+
+namespace quorvex {
+
+class QVConfigManager;
+class QVDatabase;
+class QVSessionManager;
+
+namespace protocol {
+class ChatClient;
+class Message;
+class SyncDL;
+}  // namespace protocol
+
+class QVChatManager : public QVChatManagerInterface,
+                      public QVConversationManagerListener,
+                      public QVManagerBase,
+                      public QVGroupManagerListener,
+                      public protocol::ChatHandler,
+                      public protocol::SyncTrackHandler,
+                      public QVConnectionListener {
+ public:
+  // The waits of the send, acknowledgement, recall and history code. The defaults are the
+  // product's; tests shorten them.
+  struct Settings {
+    // How long a tracked request waits for the server's answer.
+    std::chrono::milliseconds answerWait{30000};
+    // How long a request waits for the connection to come up (waitConnectToServer).
+    std::chrono::seconds connectionWait{30};
+  };
+
+  QVChatManager(std::shared_ptr<QVConfigManager> configManager,
+                std::shared_ptr<QVSessionManager> sessionManager,
+                std::shared_ptr<QVDatabase> database);
+  QVChatManager(std::shared_ptr<QVConfigManager> configManager,
+                std::shared_ptr<QVSessionManager> sessionManager,
+                std::shared_ptr<QVDatabase> database, Settings settings);
+  // Leaves the chat client first (no received data or answer reaches the manager any
+  // more), ends every answer wait with -1, lets the running event finish and drops the
+  // queued ones, stops the queues, and then lets go of the rest.
+  ~QVChatManager() override;
+  QVChatManager(const QVChatManager&) = delete;
+  QVChatManager& operator=(const QVChatManager&) = delete;
+
+  const Settings& settings() const { return mSettings; }
+  void setGroupManager(QVMyGroupsInterface* groupManager);
+
+  // --- QVChatManagerInterface: messages (send, acknowledgement and download work) ---
+  void sendMessage(std::shared_ptr<QVMessage> message) override;
+  void sendReadAckForMessage(std::shared_ptr<QVMessage> message) override;
+  void sendReadAckForGroupMessage(std::shared_ptr<QVMessage> message,
+                                  std::string content) override;
+  void sendReadAckForConversation(const std::string& conversationId, QVError& error) override;
+  void recallMessage(std::shared_ptr<QVMessage> message, QVError& error) override;
+  void resendMessage(std::shared_ptr<QVMessage> message) override;
+  void downloadMessageThumbnail(std::shared_ptr<QVMessage> message) override;
+  void downloadMessageAttachments(std::shared_ptr<QVMessage> message) override;
+  QVCursorResultRaw<std::shared_ptr<QVGroupReadAck>> fetchGroupReadAcks(
+      const std::string& msgId, const std::string& groupId, QVError& error, int pageSize,
+      int* totalCount, const std::string& startAckId) override;
+
+  // --- QVChatManagerInterface: conversations, forwarded to the conversation manager ---
+  // Writes "QVChatManager::removeConversation: <id> isRemoveMessages: <1|0>" first.
+  void removeConversation(const std::string& conversationId, bool isRemoveMessages) override;
+  void removeConversations(const Conversations& conversations, bool isRemoveMessages) override;
+  // Created conversations are stored and cached.
+  std::shared_ptr<QVConversation> conversationWithType(const std::string& conversationId,
+                                                       QVConversation::QVConversationType type,
+                                                       bool createIfNotExist) override;
+  Conversations getConversations() override;
+  Conversations getConversationsFromServer(QVError& error) override;
+  Conversations loadAllConversationsFromDB() override;
+
+  // --- QVChatManagerInterface: listeners; a listener added twice is held once ---
+  void addListener(QVChatManagerListener* listener) override;
+  void removeListener(QVChatManagerListener* listener) override;
+  void clearListeners() override;
+
+  // --- QVChatManagerInterface: the encryption provider, only kept and finally deleted ---
+  // A provider that replaces another deletes the one it replaces.
+  void setEncryptProvider(QVEncryptProviderInterface* provider) override;
+  // Always null: the manager uses no provider.
+  QVEncryptProviderInterface* getEncryptProvider(bool create) override;
+
+  // --- QVChatManagerInterface: store, history, maintenance and searches ---
+  // The database's insertMessages (kept in the live-message cache); no conversation or pool
+  // is touched.
+  bool insertMessages(const Messages& messages) override;
+  QVCursorResultRaw<std::shared_ptr<QVMessage>> fetchHistoryMessages(
+      const std::string& conversationId, QVConversation::QVConversationType type,
+      QVError& error, int pageSize, const std::string& startMsgId) override;
+  std::shared_ptr<QVMessage> getMessage(const std::string& msgId) override;
+  bool updateParticipant(const std::string& from, const std::string& to) override;
+  void uploadLog() override;
+  Messages loadMoreMessages(long long timestamp, QVMessageBody::QVMessageBodyType type, int count,
+                            const std::string& from,
+                            QVConversation::QVMessageSearchDirection direction) override;
+  Messages loadMoreMessages(long long timestamp, const std::string& keywords, int count,
+                            const std::string& from,
+                            QVConversation::QVMessageSearchDirection direction) override;
+
+  // --- QVConversationManagerListener: posts event 11 with a copy of the list ---
+  void onUpdateConversationList(const Conversations& conversations) override;
+
+  // --- QVManagerBase ---
+  void onInit() override;
+  // Logout: the conversation cache goes (its queued writes reach the file first), every
+  // answer wait ends with -1, the joined-group and joined-room maps are emptied, and every
+  // pooled message still new or delivering becomes FAIL, in memory and in its row; then
+  // the pool is empty.
+  void onDestroy() override;
+
+  // --- Joined groups and chat rooms: each call replaces the whole map; of two entries of
+  // one id the first stays. From any thread. ---
+  void onUpdateMyGroupList(const std::vector<std::shared_ptr<QVGroup>>& groups) override;
+  void onUpdateMyChatroomList(const std::vector<std::shared_ptr<QVChatroom>>& rooms);
+
+  // --- protocol::ChatHandler and protocol::SyncTrackHandler, on the connection thread ---
+  void handleMessageList(const std::vector<protocol::Message*>& messages, bool isRoaming,
+                         std::string conversationId) override;
+  void handleGroupReadAckStr(std::string text) override;
+  void handleSync(const protocol::SyncDL& answer) override;
+  using protocol::SyncTrackHandler::handleSync;
+
+  // --- QVConnectionListener, on the callback thread ---
+  // Every answer wait started before the connection came up ends with -2.
+  void onConnect() override;
+  // Every answer wait ends with -3, unless the error is 201 (user not logged in).
+  void onDisconnect(std::shared_ptr<QVError> error) override;
+
+  // --- Event posts: each copies its arguments and queues the event on the callback
+  // thread ---
+  void callbackReceievedMessages(const Messages& messages, bool isRoaming);
+  void callbackReceievedCmdMessages(const Messages& messages);
+  void callbackMessageStatusChanged(std::shared_ptr<QVMessage> message,
+                                    std::shared_ptr<QVError> error);
+  void callbackMessageAttachmentsStatusChanged(std::shared_ptr<QVMessage> message,
+                                               std::shared_ptr<QVError> error);
+  void callbackMessageHasReadReceipts(const Messages& messages);
+  void callbackGroupReadAckReceipts(const std::vector<std::shared_ptr<QVGroupReadAck>>& acks);
+  void callbackMessageDeliveryReceipts(const Messages& messages);
+  void callbackReceievedRecallMessages(const Messages& messages);
+  void callbackConversationHasReadReceipts(const std::string& from, const std::string& to);
+  void callbackReceievedPrivateMessages(const Messages& messages);
+
+  // --- Result reports of message operations, from any thread ---
+  // With a callback, its onFail runs on the callback thread, and when it does not take
+  // charge (it declines, or its observer is gone) the listeners hear the status change
+  // (onMessageAttachmentsStatusChanged for an attachment download, else
+  // onMessageStatusChanged); without a callback the listeners' event is posted at once.
+  void callbackError(std::shared_ptr<QVCallback> callback, std::shared_ptr<QVMessage> message,
+                     std::shared_ptr<QVError> error, bool isAttachment);
+  // The same with onSuccess, and error 0 for the listeners.
+  void callbackSuccess(std::shared_ptr<QVCallback> callback, std::shared_ptr<QVMessage> message,
+                       bool isAttachment);
+  // With a callback, its onProgress on the callback thread; without one, nothing.
+  void callbackProgress(std::shared_ptr<QVCallback> callback, std::shared_ptr<QVMessage> message,
+                        int progress);
+
+  // --- Messages ---
+  // The pooled message of the id, else the database's (which is not pooled); null when
+  // neither knows it.
+  std::shared_ptr<QVMessage> findMessage(const std::string& msgId);
+  // Pools the message under its id; an entry already there stays.
+  void insertMessageToPool(std::shared_ptr<QVMessage> message);
+  // Removes the entry this very message was pooled with, under the id it had then, also
+  // when its id has changed since.
+  void eraseMessageFromPool(std::shared_ptr<QVMessage> message);
+  // The ids of the pool's entries, in id order.
+  std::vector<std::string> pooledMessageIds() const;
+  // True when logged in as `name` (compared lower-cased).
+  bool isLoginUser(const std::string& name) const;
+
+  // --- Translation between messages and wire nodes (QVChatManagerTranslation.cpp) ---
+  // A new message from a received chat, group or chat-room node, with local attachment
+  // paths; null for a node without a body or of another body type.
+  std::shared_ptr<QVMessage> translateMessage(const protocol::Message* node);
+  // Fills an outgoing node, addressed by the caller, with the message's body; an empty
+  // sender is first set to the login user. A command to be delivered only to online
+  // devices sets the node's route type.
+  void translateMessage(std::shared_ptr<QVMessage> message, protocol::Message& node);
+  // Chat 0 -> 0, group chat 1 -> 1, chat room 2 -> 2, anything else -> 1.
+  static QVConversation::QVConversationType conversationTypeFromMessageChatType(
+      QVMessage::QVChatType chatType);
+
+  // --- Local attachment paths (QVChatManagerLocalPaths.cpp) ---
+  // Gives every image, video, voice and file body of the message its local path (and
+  // image and video bodies their thumbnail's) inside the folder of the login user and the
+  // message's conversation. The names come from peers: each lands inside that folder.
+  void updateMessageLocalPath(std::shared_ptr<QVMessage> message);
+
+  // --- For the send, acknowledgement, recall and history code, and for tests ---
+  const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
+  QVConversationManager* conversationManager() const { return mConversationManager.get(); }
+  QVMyGroupsInterface* groupManager() const { return mGroupManager.load(); }
+  // The configuration's group domain, read at construction.
+  const std::string& groupDomain() const { return mGroupDomain; }
+  // Copies of the joined-group and joined-room maps.
+  std::map<std::string, std::shared_ptr<QVGroup>> joinedGroups() const;
+  std::map<std::string, std::shared_ptr<QVChatroom>> joinedChatrooms() const;
+
+ private:
+  using Listeners = std::set<QVChatManagerListener*>;
+  using Delivery = std::function<void(QVChatManagerListener*)>;
+
+  // Queues the task on the callback thread; it runs only while the manager takes events.
+  void postEvent(std::function<void()> task);
+  // On the callback thread: under mListenerMutex, `work` first, then `call` for every
+  // listener of the snapshot taken then that is still registered.
+  void deliver(const Delivery& call, const std::function<void()>& work = {});
+  // The listeners' status report of a message operation.
+  void reportStatus(std::shared_ptr<QVMessage> message, std::shared_ptr<QVError> error,
+                    bool isAttachment);
+
+  // Callback-thread work of the received-message, read-acknowledgement and conversation
+  // read-acknowledgement events (QVChatManagerReceive.cpp). The first runs before the
+  // listener lock is taken and tells whether the listeners hear the event.
+  bool receivedMessagesWork(const Messages& messages, bool isRoaming);
+  void readReceiptsWork(const Messages& messages);
+  void conversationReadReceiptsWork(const std::string& from, const std::string& to);
+
+  // Stops the four queues, in the order fast, slow, attachment download, thumbnail
+  // download.
+  void stopQueues();
+  std::string loginUser() const;
+
+  const Settings mSettings;
+
+  Listeners mListeners;
+  std::recursive_mutex mListenerMutex;
+  protocol::ChatClient* mChatClient = nullptr;
+  std::shared_ptr<QVSemaphoreTracker> mSemaphoreTracker;
+  QVMap<std::string, std::shared_ptr<QVMessage>> mMessagePool;
+  std::unique_ptr<QVConversationManager> mConversationManager;
+  // Set from the script's thread, read on the connection and callback threads.
+  std::atomic<QVMyGroupsInterface*> mGroupManager{nullptr};
+  std::shared_ptr<QVConfigManager> mConfigManager;
+  std::shared_ptr<QVSessionManager> mSessionManager;
+  QVMap<std::string, std::shared_ptr<QVGroup>> mJoinedGroups;
+  QVMap<std::string, std::shared_ptr<QVChatroom>> mJoinedChatrooms;
+  std::shared_ptr<QVDatabase> mDatabase;
+  std::string mGroupDomain;
+  std::shared_ptr<QVTaskQueue::QVTaskQueueThread> mCallbackThread;
+  // Every event task runs through it, so none touches the manager once it is going away.
+  QVLifetimeGuard mEventGuard;
+  std::shared_ptr<QVTaskQueue> mDownloadAttachmentsQueue;
+  std::shared_ptr<QVTaskQueue> mDownloadThumbnailAttachmentsQueue;
+  std::shared_ptr<QVTaskQueue> mFastMessageQueue;
+  std::shared_ptr<QVTaskQueue> mSlowMessageQueue;
+  // Guards the provider slot: set from the script's thread, deleted by the destructor.
+  std::mutex mEncryptProviderMutex;
+  std::unique_ptr<QVEncryptProviderInterface> mEncryptProvider;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVCHATMANAGER_H
