@@ -190,6 +190,18 @@ TEST_F(ChatClientSendTest, FramesOfFourSendersDecodeWhileTheHandshakeChangesTheK
   std::atomic<bool> stop{false};
   std::atomic<int> written{0};
   std::vector<std::thread> senders;
+  // A failed wait returns early: the senders still stop and join, so the run reports the
+  // failure instead of ending in std::terminate.
+  struct JoinOnExit {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~JoinOnExit() {
+      stop = true;
+      for (std::thread& thread : threads) {
+        if (thread.joinable()) thread.join();
+      }
+    }
+  } joinOnExit{stop, senders};
   for (int i = 0; i < 4; ++i) {
     senders.emplace_back([&] {
       while (!stop) {
@@ -214,6 +226,7 @@ TEST_F(ChatClientSendTest, FramesOfFourSendersDecodeWhileTheHandshakeChangesTheK
   ASSERT_TRUE(metasArrived(countMetaUploads(mServer.frames()) + 50));
   stop = true;
   for (std::thread& sender : senders) sender.join();
+  senders.clear();
 
   ASSERT_TRUE(metasArrived(written.load()));
   const std::vector<ReceivedFrame> frames = mServer.frames();
