@@ -1,6 +1,6 @@
-// Recording doubles for the contact manager's tests: a contact listener and a multi-device
-// callback (the chat manager's is RecordingChatManager.h). Each keeps every call it gets in
-// a CallJournal. Safe from any thread.
+// Recording doubles for the contact manager's tests: a contact listener (the chat manager's
+// is RecordingChatManager.h, the multi-device callback's RecordingMultiDevicesCallback.h). It
+// keeps every call it gets in a CallJournal. Safe from any thread.
 #ifndef QUORVEX_TESTS_CONTACTRECORDERS_H
 #define QUORVEX_TESTS_CONTACTRECORDERS_H
 
@@ -8,8 +8,8 @@
 
 #include "CallJournal.h"
 #include "QVContactListener.h"
-#include "QVMultiDevicesCallbackInterface.h"
 #include "RecordingChatManager.h"
+#include "RecordingMultiDevicesCallback.h"
 
 namespace quorvex {
 namespace test {
@@ -23,14 +23,6 @@ class RecordingContactListener : public QVContactListener, public CallJournal {
   }
   void onContactAgreed(const std::string& userName) override { add("agreed " + userName); }
   void onContactRefused(const std::string& userName) override { add("refused " + userName); }
-};
-
-class RecordingMultiDevicesCallback : public QVMultiDevicesCallbackInterface, public CallJournal {
- public:
-  void onContactMultiDevicesCallback(QVMultiDevicesListener::MultiDevicesOperation operation,
-                                     const std::string& target, const std::string& ext) override {
-    add(std::to_string(static_cast<int>(operation)) + " " + target + " " + ext);
-  }
 };
 
 }  // namespace test
