@@ -37,11 +37,16 @@ QVGroupManager::QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
       mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this)),
       mChatDomain(mConfigManager->chatDomain()),
       mGroupDomain(mConfigManager->groupDomain()),
-      mCallbackThread(mSessionManager->getCallbackThread()) {}
+      mCallbackThread(mSessionManager->getCallbackThread()) {
+  if (mChatClient) mChatClient->registerMultiDevicesHandler(this);
+}
 
 QVGroupManager::~QVGroupManager() {
   // First of all: no posted task may start on what follows.
   mTaskGuard.close();
+  // Waits for an event being handled on the connection thread.
+  if (mChatClient) mChatClient->removeMultiDevicesHandler(this);
+  setMultiDevicesCallback(nullptr);
 }
 
 // --- Listeners ---

@@ -25,21 +25,32 @@
 // a notification that is under way. Every task the manager posts to the callback thread
 // holds a lifetime guard: once the destructor has begun, a task that has not started does
 // nothing, and the destructor waits for one that is running (unless it runs on that thread).
+//
+// Other devices: the manager is the protocol chat client's handler of the login user's group
+// operations on other devices (protocol::MultiDevicesEventHandler), registered while it
+// lives and called on the connection thread, which never waits for a listener or a request.
+// Such an operation changes the joined groups, the group and its row at once (a join waits
+// on the callback thread for the group's description) and is reported to the multi-device
+// callback from the callback thread.
 #ifndef QUORVEX_QVGROUPMANAGER_H
 #define QUORVEX_QVGROUPMANAGER_H
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ChatClient.h"
+#include "MUCBody.h"
+#include "MultiDevicesEventHandler.h"
 #include "QVConnectionListener.h"
 #include "QVGroupManagerInterface.h"
 #include "QVLifetimeGuard.h"
 #include "QVManagerBase.h"
 #include "QVMucCreator.h"
 #include "QVMucManager.h"
+#include "QVMultiDevicesCallbackInterface.h"
 #include "QVMyGroupsInterface.h"
 #include "QVTaskQueue.h"
 #include "qvstl.h"
@@ -56,6 +67,7 @@ class QVGroupManager : public QVGroupManagerInterface,
                        public QVManagerBase,
                        public QVConnectionListener,
                        public QVMucCreator,
+                       public protocol::MultiDevicesEventHandler,
                        public QVMyGroupsInterface {
  public:
   using Groups = std::vector<std::shared_ptr<QVGroup>>;
@@ -124,6 +136,16 @@ class QVGroupManager : public QVGroupManagerInterface,
   // when the user is not a member.
   std::shared_ptr<QVGroup> getValidJoinedGroupById(const std::string& groupId, QVError& error);
 
+  // --- Other devices (QVGroupManagerMultiDevices.cpp) ---
+  // Where group operations of the login user's other devices are reported, not owned; null
+  // (the start) reports nothing. Once it returns, the callback it replaced hears nothing
+  // more.
+  void setMultiDevicesCallback(QVMultiDevicesCallbackInterface* callback);
+  // A group operation the login user made on another device; the targets are lent.
+  void handleMultiDevicesGroupEvent(protocol::MUCBody::Operation operation,
+                                    const std::string& groupId,
+                                    const std::vector<protocol::JID*>& targets) override;
+
  protected:
   // The fields, in this order. Open to subclasses: tests look into the caches.
 
@@ -147,10 +169,28 @@ class QVGroupManager : public QVGroupManagerInterface,
   std::shared_ptr<QVTaskQueue::QVTaskQueueThread> mCallbackThread;
   // mMyGroup has been filled from the database or the server since the last logout.
   std::atomic<bool> mIsMyGroupLoaded{false};
+  // Guards mMultiDevicesCallback.
+  std::recursive_mutex mMutex;
+  QVMultiDevicesCallbackInterface* mMultiDevicesCallback = nullptr;
   // Keeps posted tasks off a manager that is going away.
   QVLifetimeGuard mTaskGuard;
 
  private:
+  // --- Other devices (QVGroupManagerMultiDevices.cpp) ---
+  using MultiDevicesOperation = QVMultiDevicesListener::MultiDevicesOperation;
+  // The joining task: on the callback thread the group is refreshed from the service and
+  // joined (also when the request fails), then the event is reported.
+  void postOtherDeviceJoin(MultiDevicesOperation reported, const std::string& groupId,
+                           const std::vector<std::string>& users);
+  void joinFromOtherDevice(const std::shared_ptr<QVGroup>& group);
+  // The group leaves the joined groups and its row, its conversation too when configured.
+  void leaveFromOtherDevice(const std::string& groupId);
+  // The report task, posted only while a callback is set.
+  void postMultiDevicesReport(MultiDevicesOperation reported, const std::string& groupId,
+                              const std::vector<std::string>& users);
+  void reportMultiDevicesEvent(MultiDevicesOperation reported, const std::string& groupId,
+                               const std::vector<std::string>& users);
+
   // Whether leaving a group takes its conversation too: the configuration's choice, yes
   // without a configuration.
   bool deletesConversationOnExit() const;
