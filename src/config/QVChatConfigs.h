@@ -126,7 +126,7 @@ class QVChatConfigs {
   // A group's conversation and messages go when the user leaves or loses the group.
   void setDeleteMessageAsExitGroup(bool on) { mDeleteMessageAsExitGroup = on; }
   bool getDeleteMessageAsExitGroup() const { return mDeleteMessageAsExitGroup; }
-  // False: the owner's leave request is skipped and reported as a success.
+  // False: an owner's leave of its chat room is refused (703) and nothing is sent.
   void setIsChatroomOwnerLeaveAllowed(bool on) { mIsChatroomOwnerLeaveAllowed = on; }
   bool getIsChatroomOwnerLeaveAllowed() const { return mIsChatroomOwnerLeaveAllowed; }
   // False: secure server-list entries are skipped and https downloads use http.

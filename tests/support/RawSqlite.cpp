@@ -36,6 +36,8 @@ RawSqlite::RawSqlite(const std::string& path) {
                       nullptr) != SQLITE_OK) {
     ADD_FAILURE() << "cannot open " << path;
   }
+  // The store under test may be writing from one of its own threads meanwhile.
+  sqlite3_busy_timeout(mDb, 20000);
 }
 
 RawSqlite::~RawSqlite() { sqlite3_close(mDb); }
