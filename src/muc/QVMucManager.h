@@ -35,6 +35,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,10 +196,13 @@ class QVMucManager {
   // dropped: 205, nothing appended, `count` or `nextCursor` untouched.
 
   // "&pagenum=" and "&pagesize=" when both are at least 1; `count` takes the answer's
-  // integer "count" and keeps its value otherwise.
+  // integer "count" and keeps its value otherwise. `entries`, when given, takes the number
+  // of entries the answer's "data" held, the unusable ones included: whether the page was
+  // full is told by that number, not by the objects kept. It keeps its value when no answer
+  // was read.
   void fetchMucsByPage(int pageNum, int pageSize, bool isPublic,
                        std::vector<std::shared_ptr<QVBaseObject>>& mucs, int& count,
-                       QVError& error);
+                       QVError& error, size_t* entries = nullptr);
   // "&limit=" with a page size above 0, then "&cursor=" when the cursor is not empty;
   // `nextCursor` becomes the answer's "cursor" ("" when it has none).
   void fetchMucsByCursor(const std::string& cursor, int pageSize, bool isPublic,
@@ -429,7 +433,7 @@ class QVMucManager {
   int processFetchMucsResponse(const std::string& response,
                                std::vector<std::shared_ptr<QVBaseObject>>& mucs,
                                MucFetchMucType type, bool isPublic, std::string& cursor,
-                               int& count);
+                               int& count, size_t* entries);
 
   // The paging parameters: "pagenum" and "pagesize" when both are at least 1.
   static void addPageParameters(QVMucRequestPath& path, int pageNum, int pageSize);
@@ -444,7 +448,7 @@ class QVMucManager {
   // against a change of the login user from `user`, and reads the answer.
   void fetchMucs(Request& request, const std::string& user, bool isPublic,
                  MucFetchMucType type, std::vector<std::shared_ptr<QVBaseObject>>& mucs,
-                 std::string& cursor, int& count, QVError& error);
+                 std::string& cursor, int& count, size_t* entries, QVError& error);
 
   std::shared_ptr<QVConfigManager> mConfigManager;
   bool mIsChatroom;

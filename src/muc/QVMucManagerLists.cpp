@@ -22,7 +22,7 @@ std::string listDetails(const std::string& position, int pageSize, bool isPublic
 
 void QVMucManager::fetchMucsByPage(int pageNum, int pageSize, bool isPublic,
                                    std::vector<std::shared_ptr<QVBaseObject>>& mucs,
-                                   int& count, QVError& error) {
+                                   int& count, QVError& error, size_t* entries) {
   const std::string user = mConfigManager->userName();
   Request request;
   request.operation = "fetchMucsByPage";
@@ -31,7 +31,7 @@ void QVMucManager::fetchMucsByPage(int pageNum, int pageSize, bool isPublic,
   addPageParameters(request.path, pageNum, pageSize);
   // A page is not read for a cursor.
   std::string unusedCursor;
-  fetchMucs(request, user, isPublic, FETCH_BY_PAGE, mucs, unusedCursor, count, error);
+  fetchMucs(request, user, isPublic, FETCH_BY_PAGE, mucs, unusedCursor, count, entries, error);
 }
 
 void QVMucManager::fetchMucsByCursor(const std::string& cursor, int pageSize, bool isPublic,
@@ -45,13 +45,15 @@ void QVMucManager::fetchMucsByCursor(const std::string& cursor, int pageSize, bo
   addCursorParameters(request.path, cursor, pageSize);
   // A cursor page is not read for a count.
   int unusedCount = 0;
-  fetchMucs(request, user, isPublic, FETCH_BY_CURSOR, mucs, nextCursor, unusedCount, error);
+  fetchMucs(request, user, isPublic, FETCH_BY_CURSOR, mucs, nextCursor, unusedCount, nullptr,
+            error);
 }
 
 void QVMucManager::fetchMucs(Request& request, const std::string& user, bool isPublic,
                              MucFetchMucType type,
                              std::vector<std::shared_ptr<QVBaseObject>>& mucs,
-                             std::string& cursor, int& count, QVError& error) {
+                             std::string& cursor, int& count, size_t* entries,
+                             QVError& error) {
   // A list fetched for one user must not reach the caches of the next one.
   request.guard = [this, &request, &user]() {
     if (mConfigManager->userName() == user) return 0;
@@ -67,7 +69,7 @@ void QVMucManager::fetchMucs(Request& request, const std::string& user, bool isP
                  {"processFetchMucsResponse",
                   [&](const std::string& answer) {
                     return processFetchMucsResponse(answer, mucs, type, isPublic, cursor,
-                                                    count);
+                                                    count, entries);
                   }},
                  error);
 }
@@ -75,10 +77,12 @@ void QVMucManager::fetchMucs(Request& request, const std::string& user, bool isP
 int QVMucManager::processFetchMucsResponse(const std::string& response,
                                            std::vector<std::shared_ptr<QVBaseObject>>& mucs,
                                            MucFetchMucType type, bool isPublic,
-                                           std::string& cursor, int& count) {
+                                           std::string& cursor, int& count,
+                                           size_t* entries) {
   rapidjson::Document document;
   const rapidjson::Value* data = QVMucJson::answerData(document, response);
   if (!data || !data->IsArray()) return QVError::SERVER_UNKNOWN_ERROR;
+  if (entries) *entries = data->Size();
   for (const rapidjson::Value& entry : data->GetArray()) {
     std::shared_ptr<QVBaseObject> muc;
     if (mIsChatroom) {

@@ -133,6 +133,25 @@ TEST_F(QVMucListsTest, EntriesBecomeTheLiveObjectsInTheServersOrder) {
   EXPECT_EQ(held->groupMembers(), (Names{"kept"}));
 }
 
+TEST_F(QVMucListsTest, APageCountsEveryEntryItHeldAlsoTheUnusableOnes) {
+  answerJson("GET", kJoined, R"({"data":[{"id":"g1"},{"name":"no id"},"g9",{"id":"g2"}]})");
+  Mucs mucs;
+  int count = 0;
+  size_t entries = 99;
+  QVError error;
+  groups->fetchMucsByPage(1, 4, false, mucs, count, error, &entries);
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  EXPECT_EQ(idsOf(mucs), (Names{"g1", "g2"}));
+  EXPECT_EQ(entries, 4u);
+
+  // An answer that is not read leaves the number as it was.
+  rest.answer("GET", kJoined, FakeHttpAnswer::withStatus(503));
+  entries = 99;
+  groups->fetchMucsByPage(2, 4, false, mucs, count, error, &entries);
+  EXPECT_EQ(error.mErrorCode, QVError::SERVER_BUSY);
+  EXPECT_EQ(entries, 99u);
+}
+
 TEST_F(QVMucListsTest, JoinedGroupsAndRoomsAreReadWithTheirOwnReaders) {
   answerJson("GET", kJoined,
              R"({"data":[{"id":"g1","name":"n","owner":"o","permission":"admin",
