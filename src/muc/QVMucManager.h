@@ -292,6 +292,11 @@ class QVMucManager {
   std::shared_ptr<QVGroup> publicGroupFromJsonObject(const rapidjson::Value& value);
   // The creator's room for an entry of the room list; "name" and "owner" are taken.
   std::shared_ptr<QVChatroom> chatroomFromJsonObject(const rapidjson::Value& value);
+  // The shared file of a record of the file list or of a shared-file event: "file_id",
+  // "file_name" and "file_owner" as non-empty strings, "created" as a non-zero and
+  // "file_size" as any unsigned 64-bit integer (absent: 0). Null when the value is no object
+  // or one of the first four is missing, empty or of another type.
+  static std::shared_ptr<QVMucSharedFile> sharedFileFromJsonObject(const rapidjson::Value& value);
 
  protected:
   // The steps of the request frame, open to subclasses (tests drive them directly with

@@ -230,6 +230,16 @@ void QVMucManager::mucDeleteSharedFile(QVMucPrivate* muc, const std::string& fil
 
 // --- Answer readers ---
 
+std::shared_ptr<QVMucSharedFile> QVMucManager::sharedFileFromJsonObject(
+    const rapidjson::Value& value) {
+  if (!value.IsObject()) return nullptr;
+  FileRecord record(value);
+  if (record.id.empty() || record.name.empty() || record.owner.empty() || record.created == 0) {
+    return nullptr;
+  }
+  return record.file();
+}
+
 int QVMucManager::processMucSharedFileUploadResponse(QVMucPrivate* muc, const std::string& response,
                                                      std::shared_ptr<QVMucSharedFile>& file) {
   rapidjson::Document document;
@@ -253,12 +263,9 @@ int QVMucManager::processFetchSharedFilesResponse(QVMucPrivate* muc, const std::
   if (!data || !data->IsArray()) return QVError::SERVER_UNKNOWN_ERROR;
   SharedFiles page;
   for (const rapidjson::Value& entry : data->GetArray()) {
-    if (!entry.IsObject()) continue;
-    FileRecord record(entry);
-    if (record.id.empty() || record.name.empty() || record.owner.empty() || record.created == 0) {
-      continue;
+    if (std::shared_ptr<QVMucSharedFile> file = sharedFileFromJsonObject(entry)) {
+      page.push_back(std::move(file));
     }
-    page.push_back(record.file());
   }
   if (replace) {
     muc->setSharedFiles(SharedFiles(page));
