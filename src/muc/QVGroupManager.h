@@ -36,6 +36,7 @@
 #define QUORVEX_QVGROUPMANAGER_H
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,11 +88,110 @@ class QVGroupManager : public QVGroupManagerInterface,
   std::shared_ptr<QVGroup> groupWithId(const std::string& groupId) override;
   Groups allMyGroups(QVError& error) override;
   Groups loadAllMyGroupsFromDB() override;
+  Groups fetchAllMyGroups(QVError& error) override;
+  Groups fetchAllMyGroupsWithPage(int pageNum, int pageSize, QVError& error) override;
+  QVCursorResultRaw<std::shared_ptr<QVBaseObject>> fetchPublicGroupsWithCursor(
+      const std::string& cursor, int pageSize, QVError& error) override;
+  QVPageResultRaw<std::shared_ptr<QVBaseObject>> fetchPublicGroupsWithPage(
+      int pageNum, int pageSize, QVError& error) override;
+  std::shared_ptr<QVGroup> createGroup(const std::string& subject, const std::string& description,
+                                       const std::string& welcomeMessage,
+                                       const QVMucSetting& setting, const Names& members,
+                                       QVError& error) override;
+  std::shared_ptr<QVGroup> joinPublicGroup(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVGroup> applyJoinPublicGroup(const std::string& groupId,
+                                                const std::string& nickname,
+                                                const std::string& message,
+                                                QVError& error) override;
+  void leaveGroup(const std::string& groupId, QVError& error) override;
+  void destroyGroup(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVGroup> addGroupMembers(const std::string& groupId, const Names& members,
+                                           const std::string& welcomeMessage,
+                                           QVError& error) override;
+  std::shared_ptr<QVGroup> removeGroupMembers(const std::string& groupId, const Names& members,
+                                              QVError& error) override;
+  std::shared_ptr<QVGroup> blockGroupMembers(const std::string& groupId, const Names& members,
+                                             QVError& error, const std::string& reason) override;
+  std::shared_ptr<QVGroup> unblockGroupMembers(const std::string& groupId, const Names& members,
+                                               QVError& error) override;
+  std::shared_ptr<QVGroup> changeGroupSubject(const std::string& groupId,
+                                              const std::string& subject,
+                                              QVError& error) override;
+  std::shared_ptr<QVGroup> changeGroupDescription(const std::string& groupId,
+                                                  const std::string& description,
+                                                  QVError& error) override;
+  std::shared_ptr<QVGroup> changeGroupExtension(const std::string& groupId,
+                                                const std::string& extension,
+                                                QVError& error) override;
   std::shared_ptr<QVGroup> fetchGroupSpecification(const std::string& groupId, QVError& error,
                                                    bool fetchMembers) override;
   QVCursorResultRaw<std::string> fetchGroupMembers(const std::string& groupId,
                                                    const std::string& cursor, int pageSize,
                                                    QVError& error) override;
+  Names fetchGroupBans(const std::string& groupId, int pageNum, int pageSize,
+                       QVError& error) override;
+  std::shared_ptr<QVGroup> searchPublicGroup(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVGroup> blockGroupMessage(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVGroup> unblockGroupMessage(const std::string& groupId,
+                                               QVError& error) override;
+  std::shared_ptr<QVGroup> acceptJoinGroupApplication(const std::string& groupId,
+                                                      const std::string& applicant,
+                                                      QVError& error) override;
+  std::shared_ptr<QVGroup> declineJoinGroupApplication(const std::string& groupId,
+                                                       const std::string& applicant,
+                                                       const std::string& reason,
+                                                       QVError& error) override;
+  std::shared_ptr<QVGroup> acceptInvitationFromGroup(const std::string& groupId,
+                                                     const std::string& inviter,
+                                                     QVError& error) override;
+  void declineInvitationFromGroup(const std::string& groupId, const std::string& inviter,
+                                  const std::string& reason, QVError& error) override;
+  std::shared_ptr<QVGroup> transferGroupOwner(const std::string& groupId,
+                                              const std::string& newOwner,
+                                              QVError& error) override;
+  std::shared_ptr<QVGroup> addGroupAdmin(const std::string& groupId, const std::string& admin,
+                                         QVError& error) override;
+  std::shared_ptr<QVGroup> removeGroupAdmin(const std::string& groupId, const std::string& admin,
+                                            QVError& error) override;
+  std::shared_ptr<QVGroup> muteGroupMembers(const std::string& groupId, const Names& members,
+                                            long long muteDuration, QVError& error) override;
+  std::shared_ptr<QVGroup> unmuteGroupMembers(const std::string& groupId, const Names& members,
+                                              QVError& error) override;
+  std::shared_ptr<QVGroup> addWhiteListMembers(const std::string& groupId, const Names& members,
+                                               QVError& error) override;
+  std::shared_ptr<QVGroup> removeWhiteListMembers(const std::string& groupId,
+                                                  const Names& members, QVError& error) override;
+  std::shared_ptr<QVGroup> muteAllGroupMembers(const std::string& groupId,
+                                               QVError& error) override;
+  std::shared_ptr<QVGroup> unmuteAllGroupMembers(const std::string& groupId,
+                                                 QVError& error) override;
+  Mutes fetchGroupMutes(const std::string& groupId, int pageNum, int pageSize,
+                        QVError& error) override;
+  Names fetchGroupWhiteList(const std::string& groupId, QVError& error) override;
+  bool fetchIsMemberInWhiteList(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVMucSharedFile> uploadGroupSharedFile(const std::string& groupId,
+                                                         const std::string& filePath,
+                                                         std::shared_ptr<QVCallback> callback,
+                                                         QVError& error) override;
+  SharedFiles fetchGroupSharedFiles(const std::string& groupId, int pageNum, int pageSize,
+                                    QVError& error) override;
+  std::shared_ptr<QVGroup> downloadGroupSharedFile(const std::string& groupId,
+                                                   const std::string& filePath,
+                                                   const std::string& fileId,
+                                                   std::shared_ptr<QVCallback> callback,
+                                                   QVError& error) override;
+  std::shared_ptr<QVGroup> deleteGroupSharedFile(const std::string& groupId,
+                                                 const std::string& fileId,
+                                                 QVError& error) override;
+  std::string fetchGroupAnnouncement(const std::string& groupId, QVError& error) override;
+  std::shared_ptr<QVGroup> updateGroupAnnouncement(const std::string& groupId,
+                                                   const std::string& announcement,
+                                                   QVError& error) override;
+
+  // The file a shared-file event's text describes ({"data":{"file_id", "file_name",
+  // "file_owner", "created", "file_size"}}); null for a text that names no complete file.
+  // Touches no state: safe from any thread.
+  static std::shared_ptr<QVMucSharedFile> sharedFileFromJsonString(const std::string& json);
 
   // --- Lifecycle ---
   void onInit() override;
@@ -196,6 +296,48 @@ class QVGroupManager : public QVGroupManagerInterface,
   bool deletesConversationOnExit() const;
   // Copies the joined groups in id order.
   Groups joinedGroupsInIdOrder();
+
+  // --- What the operations share (QVGroupManagerOperations.cpp) ---
+  // Whether an operation writes the group's row after a successful request.
+  enum class RowWrite { kOnSuccess, kNever };
+  // Makes the operation's request on the looked-up group; false when it sent none (it
+  // decided from the group alone, or refused the arguments).
+  using GroupRequest = std::function<bool(QVGroup& group)>;
+  // The joined look-up, then the request when the look-up passed, then the row when asked
+  // for and the request succeeded. The looked-up group, also after a failure.
+  std::shared_ptr<QVGroup> requestOnJoinedGroup(const std::string& groupId, QVError& error,
+                                                RowWrite rowWrite, const GroupRequest& request);
+  // The names in their order without the login user and without repeats (exact matches).
+  Names removeLoginUserAndDuplicate(const Names& users);
+  std::shared_ptr<QVGroup> changeGroupAttribute(const std::string& groupId,
+                                                QVMucManager::MucAttributeType type,
+                                                const std::string& value, QVError& error);
+  std::shared_ptr<QVGroup> groupListOperation(const std::string& groupId,
+                                              QVMucManager::MucListOperationType type,
+                                              const Names& members, QVError& error,
+                                              const std::string& reason);
+  std::shared_ptr<QVGroup> groupRoleOperation(const std::string& groupId,
+                                              QVMucManager::MucRoleOperationType type,
+                                              const std::string& user, QVError& error);
+
+  // --- Entering a public group (QVGroupManagerMembership.cpp) ---
+  // The not-joined look-up, then the group's specification: the group, or null (the joined
+  // group with 601) with the code. A group without setting after a read specification is
+  // 303: nothing to decide on.
+  std::shared_ptr<QVGroup> publicGroupToEnter(const std::string& groupId, QVError& error);
+  // The member count has reached the setting's largest one; the group has a setting.
+  static bool isFull(const QVGroup& group);
+  // Applies as the login user and joins the group when the service agrees; null otherwise.
+  std::shared_ptr<QVGroup> enterOpenGroup(std::shared_ptr<QVGroup> group, QVError& error);
+
+  // --- The lists of one joined group (QVGroupManagerQueries.cpp) ---
+  // The joined look-up; the group's own list (`cached`) when it refused a group it found,
+  // nothing when it found none; otherwise the list `fetch` reads, and the row written when
+  // asked for and the fetch succeeded.
+  template <class List>
+  List listOfJoinedGroup(const std::string& groupId, QVError& error,
+                         List (QVGroup::*cached)() const, RowWrite rowWrite,
+                         const std::function<void(QVMucPrivate*, List&)>& fetch);
 };
 
 }  // namespace quorvex
