@@ -18,14 +18,24 @@ class RecordingMultiDevicesCallback : public QVMultiDevicesCallbackInterface, pu
  public:
   void onContactMultiDevicesCallback(QVMultiDevicesListener::MultiDevicesOperation operation,
                                      const std::string& target, const std::string& ext) override {
-    add(std::to_string(static_cast<int>(operation)) + " " + target + " " + ext);
+    add(contactLine(operation, target, ext));
   }
   void onGroupMultiDevicesCallback(QVMultiDevicesListener::MultiDevicesOperation operation,
                                    const std::string& groupId,
                                    const std::vector<std::string>& users) override {
+    add(groupLine(operation, groupId, users));
+  }
+
+  // The lines, also for the recorders of the listeners these reports reach.
+  static std::string contactLine(QVMultiDevicesListener::MultiDevicesOperation operation,
+                                 const std::string& target, const std::string& ext) {
+    return std::to_string(static_cast<int>(operation)) + " " + target + " " + ext;
+  }
+  static std::string groupLine(QVMultiDevicesListener::MultiDevicesOperation operation,
+                               const std::string& groupId, const std::vector<std::string>& users) {
     std::string line = std::to_string(static_cast<int>(operation)) + " " + groupId;
     for (const std::string& user : users) line += " " + user;
-    add(line);
+    return line;
   }
 };
 

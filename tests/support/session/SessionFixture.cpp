@@ -57,21 +57,12 @@ void SessionFixture::restartSession(QVSessionManager::Settings settings) {
 
 void SessionFixture::downloadServerList(int refusingPort) {
   configs->privateConfigs()->setEnableDns(true);
-  QVDNSManager::Settings list = QVDNSManager::defaultSettings();
-  list.defaultUrl = rest.url(kListPath);
-  list.secureDefaultUrl = rest.url(kListPath);
-  list.fallbackUrl = rest.url(kListPath);
-  list.builtInTcpResolvers = {QVDNSManager::Host("", "127.0.0.1", refusingPort, "")};
-  list.httpTimeoutSeconds = 20;
-  list.tcpConnectTimeoutSeconds = 20;
-  configManager->getDnsManager()->setSettings(list);
+  configManager->getDnsManager()->setSettings(serverListSettings(rest, refusingPort));
 }
 
 std::string SessionFixture::hostJson(const std::string& ip, int port,
                                      const std::string& protocol) {
-  std::string json = "{\"ip\":\"" + ip + "\",\"port\":\"" + std::to_string(port) + "\"";
-  if (!protocol.empty()) json += ",\"protocol\":\"" + protocol + "\"";
-  return json + "}";
+  return serverListHostJson(ip, port, protocol);
 }
 
 void SessionFixture::answerTokens(const std::string& token) {

@@ -31,6 +31,7 @@
 #include "QVSessionManager.h"
 #include "RecordingConnection.h"
 #include "RecordingConnectionListener.h"
+#include "ServerListDownload.h"
 #include "TempDir.h"
 
 namespace quorvex {
@@ -59,7 +60,7 @@ class SessionFixture : public ::testing::Test {
   void restartSession(QVSessionManager::Settings settings);
 
   // The path of the server list on the REST fake, once downloadServerList() is in force.
-  static constexpr const char* kListPath = "/quorvex/server.json";
+  static constexpr const char* kListPath = kServerListPath;
   // From now on the deployment downloads its server list from the REST fake (kListPath,
   // which the test answers) instead of naming its servers; the built-in TCP resolver is
   // `refusingPort`.

@@ -1,0 +1,118 @@
+// Logging in through the whole client: the normalised name, the refusal of a second login,
+// a database that cannot open, a login the server refuses, automatic logins and accounts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "ClientFixture.h"
+#include "FakeServerScript.h"
+#include "QVChatClient.h"
+#include "QVConfigManager.h"
+#include "QVDatabase.h"
+
+namespace quorvex {
+namespace test {
+namespace {
+
+class QVClientLoginTest : public ClientFixture {
+ protected:
+  std::size_t tokenRequests() const {
+    std::size_t count = 0;
+    for (const FakeHttpRecord& request : rest.requests()) count += request.path == kTokenPath;
+    return count;
+  }
+};
+
+TEST_F(QVClientLoginTest, ANameWithCapitalsAndBlanksLogsInLowerCasedAndTrimmed) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  answerTokens();
+  const std::shared_ptr<QVError> result = client->login("  Alice ", kPassword);
+  ASSERT_EQ(result->mErrorCode, QVError::NO_ERROR) << result->mDescription;
+  EXPECT_EQ(client->chatClient()->getConfigManager()->userName(), "alice");
+  EXPECT_EQ(server.userOf(0), "alice");
+  EXPECT_TRUE(client->chatClient()->getDatabase()->isOpen());
+  EXPECT_TRUE(log.contains("chat login time"));
+}
+
+TEST_F(QVClientLoginTest, ASecondLoginIsRefusedAndTheSessionStaysAsItWas) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  logIn(*client, "alice");
+  struct Case {
+    const char* user;
+    int code;
+    const char* description;
+  };
+  for (const Case& each : {Case{"ALICE", QVError::SAME_USER_ALREADY_LOGGED_IN,
+                                "Same User is already login"},
+                           Case{"bob", QVError::ANOTHER_USER_ALREADY_LOGGED_IN,
+                                "Another User is already login"}}) {
+    SCOPED_TRACE(each.user);
+    const std::shared_ptr<QVError> result = client->login(each.user, "other-pw");
+    EXPECT_EQ(result->mErrorCode, each.code);
+    EXPECT_EQ(result->mDescription, each.description);
+  }
+  EXPECT_EQ(log.count("user alerady login: alice"), 2u);
+  EXPECT_TRUE(client->chatClient()->isConnected());
+  EXPECT_EQ(client->chatClient()->getConfigManager()->userName(), "alice");
+  EXPECT_EQ(server.connectionCount(), 1);
+  EXPECT_TRUE(server.isOpen(0));
+  EXPECT_EQ(tokenRequests(), 1u);
+}
+
+TEST_F(QVClientLoginTest, AnAutomaticLoginIsRefusedWheneverASessionIsInForce) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  logIn(*client, "alice");
+  QVChatClient* chat = client->chatClient();
+  EXPECT_EQ(chat->autoLogin(" Alice", kPassword, false)->mErrorCode,
+            QVError::SAME_USER_ALREADY_LOGGED_IN);
+  EXPECT_EQ(chat->autoLogin("bob", kPassword, false)->mErrorCode,
+            QVError::ANOTHER_USER_ALREADY_LOGGED_IN);
+  EXPECT_EQ(log.count("user alerady login"), 0u);
+  EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(QVClientLoginTest, AFolderInPlaceOfTheDatabaseFileFailsTheLoginBeforeAnyConnection) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  const std::string file = databaseFile(*client, "alice");
+  ASSERT_EQ(::mkdir(file.c_str(), 0700), 0) << file;
+  answerTokens();
+  const std::shared_ptr<QVError> result = client->login("alice", kPassword);
+  EXPECT_EQ(result->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+  EXPECT_TRUE(log.contains("open database error"));
+  EXPECT_EQ(server.connectionCount(), 0);
+  EXPECT_EQ(tokenRequests(), 0u);
+  EXPECT_TRUE(client->chatClient()->isLogout());
+}
+
+TEST_F(QVClientLoginTest, ARefusedLoginClosesTheDatabaseAndTheNextLoginRunsWhole) {
+  // The first connection's login is refused as unauthorised; later ones pass.
+  server.setScript(0, ConnectionScript().provisionAnswers({answer::provisionCode(2)}));
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  answerTokens();
+  const std::shared_ptr<QVError> refused = client->login("alice", kPassword);
+  EXPECT_EQ(refused->mErrorCode, QVError::USERNAME_OR_PASSWORD_WRONG) << refused->mDescription;
+  EXPECT_FALSE(client->chatClient()->getDatabase()->isOpen());
+  EXPECT_TRUE(client->chatClient()->isLogout());
+
+  const std::shared_ptr<QVError> again = client->login("alice", kPassword);
+  ASSERT_EQ(again->mErrorCode, QVError::NO_ERROR) << again->mDescription;
+  EXPECT_TRUE(client->chatClient()->getDatabase()->isOpen());
+  EXPECT_EQ(tokenRequests(), 2u);
+  EXPECT_EQ(server.connectionCount(), 2);
+}
+
+TEST_F(QVClientLoginTest, AnAccountIsCreatedOverRestWithoutALogin) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  rest.answer("POST", "/org/app/users",
+              FakeHttpAnswer::ok("{\"entities\":[{\"username\":\"bob\"}]}", "application/json"));
+  EXPECT_EQ(client->createAccount("bob", "pw-b")->mErrorCode, QVError::NO_ERROR);
+  ASSERT_EQ(rest.requestCount(), 1u);
+  EXPECT_EQ(rest.lastRequest().path, "/org/app/users");
+  EXPECT_TRUE(client->chatClient()->isLogout());
+  EXPECT_EQ(server.connectionCount(), 0);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quorvex
