@@ -103,12 +103,19 @@ void QVTaskQueue::QVTaskQueueThread::State::main() {
       clearsBefore = mClearCount;
     }
     runGuarded(task);
-    task = nullptr;  // its captures go before anyone is told that it has finished
+    task = nullptr;
     {
       std::lock_guard<std::recursive_mutex> queue(mQueueLock);
-      if (clearsBefore == mClearCount && !mTasks.empty()) mTasks.pop_front();
+      if (clearsBefore == mClearCount && !mTasks.empty()) {
+        task = std::move(mTasks.front());
+        mTasks.pop_front();
+      }
       mRunningSerial = 0;
     }
+    // Its captures go before anyone is told that it has finished, and outside the queue:
+    // they may hold the last reference to this very thread's owner, which then stops the
+    // thread from here.
+    task = nullptr;
     markFinished(serial);
   }
 }

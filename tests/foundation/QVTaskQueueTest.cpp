@@ -267,6 +267,26 @@ TEST(QVTaskQueueTest, PoolDestroyedFromItsOwnTask) {
   EXPECT_EQ(after.use_count(), 1);  // dropped with the pool
 }
 
+// What a task captured is let go once it has run, on the worker; when that was the pool's
+// last holder (an object that owns the pool and has queued work on it), the pool goes there.
+TEST(QVTaskQueueTest, PoolReleasedWithTheCapturesOfItsLastTask) {
+  struct Owner {
+    std::shared_ptr<QVTaskQueue> queue;
+    std::promise<void>* gone = nullptr;
+    ~Owner() { gone->set_value(); }
+  };
+  std::promise<void> gone;
+  Gate go;
+  auto owner = std::make_shared<Owner>();
+  owner->gone = &gone;
+  owner->queue = QVTaskQueue::create(1, "ReleasedByTask");
+  owner->queue->addTask([owner, &go] { go.wait(); });
+  owner->queue->addTask([owner] {});
+  owner.reset();
+  go.open();
+  EXPECT_EQ(gone.get_future().wait_for(kLongEnough), std::future_status::ready);
+}
+
 TEST(QVTaskQueueTest, ExceptionEscapingATaskIsReportedAndTheWorkerGoesOn) {
   std::promise<void> after;
   QVTaskQueue queue(1, "ThrowingQueue");
