@@ -133,7 +133,7 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
     std::string buffer;
     QVCurlWriter::intoBuffer(easy, buffer);
     setTransferOptions(easy);
-    QVCurlProgress::attach(easy, progress);
+    QVCurlProgress::attach(easy, progress, QVCurlProgress::UPLOAD);
     QVCurlForm form(easy);
     form.addFilePart(kUploadPartName, file.get(), static_cast<curl_off_t>(info.st_size),
                      mFileName);
@@ -165,7 +165,7 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
     QVCurlHeaderList headers;
     setHeaderLines(easy, headers, kDownloadHeaderLine);
     setTransferOptions(easy);
-    QVCurlProgress::attach(easy, progress);
+    QVCurlProgress::attach(easy, progress, QVCurlProgress::DOWNLOAD);
     easy.setOption(CURLOPT_FOLLOWLOCATION, 1L);
     easy.perform();
     result = easy.responseCode();

@@ -135,6 +135,25 @@ TEST_F(QVHttpTransferTest, UploadReportsUploadProgress) {
   EXPECT_EQ(content, mServer.lastRequest().parts.at(0).content);
 }
 
+// The answer's own length is no figure of the upload: the progress never falls back.
+TEST_F(QVHttpTransferTest, UploadProgressLeavesOutTheAnswer) {
+  const std::string content = binaryContent(256 * 1024);
+  const std::string path = file("big.bin");
+  TempDir::writeFile(path, content);
+  mServer.answer("POST", "/files", FakeHttpAnswer::ok(std::string(4096, 'a')));
+  QVHttpRequest request(mServer.url("/files"), Headers(), path, kTimeout);
+  std::string response;
+  EXPECT_EQ(200, request.upload(response, recorder()));
+  ASSERT_FALSE(mProgress.empty());
+  for (size_t i = 0; i < mProgress.size(); ++i) {
+    EXPECT_EQ(mProgress[i].total, mProgress.back().total) << "at " << i;
+    if (i > 0) {
+      EXPECT_GE(mProgress[i].now, mProgress[i - 1].now) << "at " << i;
+    }
+  }
+  EXPECT_EQ(mProgress.back().total, mProgress.back().now);
+}
+
 TEST_F(QVHttpTransferTest, UploadErrorStatusReturnsTheAnswer) {
   const std::string path = file("a.txt");
   TempDir::writeFile(path, "a");
