@@ -19,6 +19,16 @@ QVVector<std::string> headerLines(QVConfigManager& configManager,
   return lines;
 }
 
+long call(const std::string& url, const QVVector<std::string>& headers,
+          const QVRestExchange::Request& request, std::string& answer,
+          std::string& transferError) {
+  QVHttpRequest http(url, headers, request.parameters, request.timeoutSeconds);
+  if (!request.body.empty()) http.setBodyJsonStr(request.body);
+  const long status = http.performWithMethod(answer, request.method);
+  transferError = http.getErrorDesc();
+  return status;
+}
+
 }  // namespace
 
 int QVRestExchange::perform(QVConfigManager& configManager, const Request& request,
@@ -32,13 +42,15 @@ int QVRestExchange::perform(QVConfigManager& configManager, const Request& reque
   std::string url = base + request.path;
   Outcome outcome{request.codeWithoutServer, STOP};
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    QVHttpRequest http(url, headerLines(configManager, request), request.parameters,
-                       request.timeoutSeconds);
-    if (!request.body.empty()) http.setBodyJsonStr(request.body);
     std::string body;
-    const long status = http.performWithMethod(body, request.method);
+    std::string transferError;
+    const long status = request.transfer
+                            ? request.transfer(url, headerLines(configManager, request), body,
+                                               transferError)
+                            : call(url, headerLines(configManager, request), request, body,
+                                   transferError);
     answer = body;
-    outcome = reader(Attempt{status, body, http.getErrorDesc(), attempt > 0});
+    outcome = reader(Attempt{status, body, transferError, attempt > 0});
     // Nothing is prepared for an attempt that will not be made.
     if (outcome.next == STOP || attempt + 1 == kMaxAttempts) break;
     if (outcome.next == AGAIN_NEW_TOKEN) {

@@ -18,6 +18,9 @@
 // (authorizationHeader(false)), so the attempt after a token fetch carries the new token.
 // Nothing of the header lines or the body reaches the log.
 //
+// Another kind of transfer (a file upload) takes the REST call's place in every attempt
+// through Request::transfer, with the same addresses, header lines and readings.
+//
 // Stateless: any thread may run any number of exchanges at once. An exchange blocks its
 // caller for up to two transfers of the request's time-out, plus a token fetch or a
 // server-list download between them.
@@ -78,6 +81,13 @@ class QVRestExchange {
     QVMap<std::string, QVAttributeValue> parameters;
     std::string body;
     long timeoutSeconds = 60;
+    // One attempt's transfer in place of the REST call with `method`, `parameters` and
+    // `body`: given the attempt's address and header lines, it fills the answer and the
+    // transfer library's text of a failure, and returns the HTTP status or the negative
+    // transfer result of QVHttpRequest. Empty: the REST call.
+    std::function<long(const std::string& url, const QVVector<std::string>& headers,
+                       std::string& answer, std::string& transferError)>
+        transfer;
     // The result when no REST address can be had (nothing is sent).
     int codeWithoutServer = 300;
   };
