@@ -39,6 +39,11 @@ void ConnectionJournal::resumeReceiving() {
   mChanged.notify_all();
 }
 
+void ConnectionJournal::holdSendsUntilAnswered(bool hold) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mHoldSends = hold;
+}
+
 std::vector<int> ConnectionJournal::connectTimeouts() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mConnectTimeouts;
@@ -115,6 +120,23 @@ void ConnectionJournal::recordDisconnect() {
   mChanged.notify_all();
 }
 
+std::size_t ConnectionJournal::deliveriesBeforeSend() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mDeliveries;
+}
+
+void ConnectionJournal::holdAfterSend(std::size_t deliveriesBefore) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  if (!mHoldSends) return;
+  mChanged.wait_for(lock, kLongEnough, [&] { return mDeliveries > deliveriesBefore; });
+}
+
+void ConnectionJournal::recordDelivery() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ++mDeliveries;
+  mChanged.notify_all();
+}
+
 // ---- RecordingConnection ----
 
 RecordingConnection::RecordingConnection(std::shared_ptr<ConnectionJournal> journal)
@@ -149,8 +171,10 @@ ConnectionError RecordingConnection::recv(int timeout) {
 }
 
 bool RecordingConnection::send(const std::string& data, bool withLength) {
+  const std::size_t deliveries = mJournal->deliveriesBeforeSend();
   const bool sent = mInner->send(data, withLength);
   mirrorState();
+  if (sent) mJournal->holdAfterSend(deliveries);
   return sent;
 }
 
@@ -182,6 +206,7 @@ std::unique_ptr<protocol::ConnectionBase> RecordingConnection::newInstance() con
 void RecordingConnection::handleReceivedData(const protocol::ConnectionBase*,
                                              const std::string& data) {
   if (dataHandler()) dataHandler()->handleReceivedData(this, data);
+  mJournal->recordDelivery();
 }
 
 void RecordingConnection::handleConnect(const protocol::ConnectionBase*) {

@@ -44,6 +44,10 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   // The next receive step waits until resumeReceiving(), before it reads.
   void pauseNextReceive();
   void resumeReceiving();
+  // From now on (or no longer) each send returns only once received data has been handed to
+  // the chat client after it (bounded): the server's answer to a frame is dispatched before
+  // its sender goes on.
+  void holdSendsUntilAnswered(bool hold);
 
   // --- What the connections were asked ---
   std::vector<int> connectTimeouts() const;
@@ -64,6 +68,10 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   protocol::ConnectionError enterConnect(int timeout);
   void enterReceive();
   void recordDisconnect();
+  // Around a send: the deliveries so far, and the hold after the send.
+  std::size_t deliveriesBeforeSend() const;
+  void holdAfterSend(std::size_t deliveriesBefore);
+  void recordDelivery();
 
  private:
   template <class Predicate>
@@ -80,6 +88,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   std::vector<int> mConnectTimeouts;
   std::size_t mReceives = 0;
   std::size_t mDisconnects = 0;
+  bool mHoldSends = false;
+  std::size_t mDeliveries = 0;
 };
 
 // One wrapped connection; its inner connection reports to it, and it reports on to the chat
