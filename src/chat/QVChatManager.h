@@ -53,6 +53,7 @@
 #include "QVEncryptProviderInterface.h"
 #include "QVGroup.h"
 #include "QVGroupManagerListener.h"
+#include "QVImageMessageBody.h"
 #include "QVLifetimeGuard.h"
 #include "QVManagerBase.h"
 #include "QVMyGroupsInterface.h"
@@ -251,6 +252,51 @@ class QVChatManager : public QVChatManagerInterface,
   // message's conversation. The names come from peers: each lands inside that folder.
   void updateMessageLocalPath(std::shared_ptr<QVMessage> message);
 
+  // --- Sending (QVChatManagerSend.cpp) ---
+  // The codes an answer wait is cancelled with: logout, a connection that came up, and one
+  // that went down.
+  static constexpr int kCancelledLogout = -1;
+  static constexpr int kCancelledConnected = -2;
+  static constexpr int kCancelledConnectionLost = -3;
+  // The send itself, on a message queue thread: the attachments uploaded, then the message
+  // sent until the server answers, in at most two attempts each; one final report.
+  void asyncSendMessage(std::shared_ptr<QVMessage> message);
+  // The conversation that files the message (created when asked, and stored while logged
+  // in).
+  std::shared_ptr<QVConversation> getConversationOfMessage(std::shared_ptr<QVMessage> message,
+                                                           bool create);
+  // Appends the message to its conversation, or, without one, stores it directly.
+  void insertMessageToConversation(std::shared_ptr<QVMessage> message, bool create);
+  // True when a body of the message is a command: such a message is never stored.
+  bool isCommandMessage(std::shared_ptr<QVMessage> message) const;
+
+  // --- Answers to tracked requests (QVChatManagerAnswers.cpp) ---
+  // Sends a request whose answer comes to handleSync under `key` (the decimal text of its
+  // meta id) and waits for it at most the answer wait: `send` returns whether the request
+  // was written. The wait is registered before the request leaves, so an answer that comes
+  // back at once still ends it. A request not written ends at once, cancelled with
+  // kCancelledConnectionLost. `code` is the answer's error code, or the cancellation's.
+  QVSemaphoreTracker::Result sendAndWaitForAnswer(const std::string& key,
+                                                  const std::function<bool()>& send, int& code);
+  // The record takes the server's id, and so does its row.
+  void updateMessageId(std::shared_ptr<QVMessage> message, const std::string& newId);
+  // A history page the server sent (QVChatManagerRoaming.cpp).
+  void processRoamingSync(const protocol::SyncDL& downlink);
+
+  // --- Attachment upload (QVChatManagerUpload.cpp), on a slow message queue thread ---
+  // Uploads every file of the message (and a video's thumbnail) and gives the bodies their
+  // remote paths and secrets; false when one failed. A failure is reported (and the status
+  // set to FAIL) unless `moreAttempts` says another attempt follows; `fatal` is set when no
+  // attempt may follow (a file that is invalid, too large or refused).
+  bool uploadAttachments(std::shared_ptr<QVMessage> message, bool moreAttempts, bool& fatal);
+  // An image, voice or file body's local path, a video's and its thumbnail's; false, with
+  // both left alone, for every other kind.
+  bool attachmentLocalPathFromBody(std::shared_ptr<QVMessageBody> body, std::string& localPath,
+                                   std::string& thumbnailLocalPath);
+  // An image body's thumbnail size; true when both sides are above 0.
+  bool attachmentThumbnailSizeFromBody(std::shared_ptr<QVMessageBody> body,
+                                       QVImageMessageBody::Size& size);
+
   // --- For the send, acknowledgement, recall and history code, and for tests ---
   const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
   QVConversationManager* conversationManager() const { return mConversationManager.get(); }
@@ -280,6 +326,38 @@ class QVChatManager : public QVChatManagerInterface,
   bool receivedMessagesWork(const Messages& messages, bool isRoaming);
   void readReceiptsWork(const Messages& messages);
   void conversationReadReceiptsWork(const std::string& from, const std::string& to);
+
+  // --- The send pipeline's own steps ---
+  struct SendTask;
+  struct UploadResult;
+
+  long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
+  int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
+  void queueSend(const std::shared_ptr<QVMessage>& message);
+  // waitConnectToServer after a reconnect when asked; the outcome, logged for `phase`.
+  int waitForConnection(bool reconnectFirst, const char* phase);
+  bool prepareAttachments(const std::shared_ptr<QVMessage>& message, const SendTask& task);
+  void sendWithRetries(const std::shared_ptr<QVMessage>& message, const SendTask& task);
+  QVSemaphoreTracker::Result sendOnce(const std::shared_ptr<QVMessage>& message,
+                                      const SendTask& task, int& code);
+  void sendSucceeded(const std::shared_ptr<QVMessage>& message);
+  void sendRefused(const std::shared_ptr<QVMessage>& message, int code, std::string& errorText);
+  void finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task);
+  // The error code of an answer's status; the reasons are compared exactly.
+  int answerErrorCode(int statusCode, const std::string& reason, const std::string& metaId);
+  int refusalCode(const std::string& reason, const std::string& metaId);
+  void acknowledgeMessage(const protocol::SyncDL& answer, const std::string& metaId);
+  // False when a file's length does not fit the wire's signed 32-bit field.
+  bool attachmentLengthsFit(const std::shared_ptr<QVMessage>& message);
+  std::vector<std::string> uploadHeaderLines(const std::shared_ptr<QVMessageBody>& body);
+  void setThumbnailRemote(const std::shared_ptr<QVMessageBody>& body,
+                          const std::string& remotePath, const std::string& secret);
+  UploadResult uploadFile(const std::shared_ptr<QVMessage>& message, const std::string& path,
+                          const std::string& displayName,
+                          const std::vector<std::string>& headerLines, bool withProgress,
+                          bool& fatal);
+  bool uploadFailed(const std::shared_ptr<QVMessage>& message, const UploadResult& result,
+                    bool moreAttempts);
 
   // Stops the four queues, in the order fast, slow, attachment download, thumbnail
   // download.

@@ -1,11 +1,282 @@
-// Sending messages and the server's answers to tracked sends.
+// The send pipeline: a message from the caller is stored, pooled and queued; on its queue
+// thread its attachments are uploaded and it is sent, with bounded retries, until the
+// server acknowledges it, refuses it, or the attempts are used up.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Message.h"
+#include "QVChatConfigs.h"
 #include "QVChatManager.h"
+#include "QVConfigManager.h"
+#include "QVConversation.h"
+#include "QVConversationManager.h"
+#include "QVConversationPrivate.h"
+#include "QVDataReport.h"
+#include "QVDatabase.h"
+#include "QVError.h"
+#include "QVJidUtil.h"
+#include "QVLog.h"
+#include "QVSessionManager.h"
+#include "QVTimeTag.h"
+#include "QVTimeUtil.h"
 
 namespace quorvex {
 
-// The send pipeline is not built yet: nothing is sent and no answer is awaited.
-void QVChatManager::sendMessage(std::shared_ptr<QVMessage> /*message*/) {}
+namespace {
 
-void QVChatManager::handleSync(const protocol::SyncDL& /*answer*/) {}
+QVLog* mainLog() { return QVLog::getInstance(0); }
+QVLog* messageLog() { return QVLog::getInstance(1); }
+
+// Attempts of the attachment phase and of the send phase.
+constexpr int kAttachmentAttempts = 2;
+constexpr int kSendAttempts = 2;
+
+bool hasFileBody(const std::shared_ptr<QVMessage>& message) {
+  for (const auto& body : message->bodies()) {
+    const auto type = body->type();
+    if (type == QVMessageBody::IMAGE || type == QVMessageBody::VIDEO ||
+        type == QVMessageBody::VOICE || type == QVMessageBody::FILE) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<QVError> errorOf(int code) { return std::make_shared<QVError>(code, ""); }
+
+}  // namespace
+
+// What a send keeps of the message as it was queued: the sender may log out and the
+// server may rename the message meanwhile.
+struct QVChatManager::SendTask {
+  std::string msgId;
+  std::string from;
+  std::string domain;
+};
+
+bool QVChatManager::isCommandMessage(std::shared_ptr<QVMessage> message) const {
+  for (const auto& body : message->bodies()) {
+    if (body && body->type() == QVMessageBody::COMMAND) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<QVConversation> QVChatManager::getConversationOfMessage(
+    std::shared_ptr<QVMessage> message, bool create) {
+  return mConversationManager->conversationWithType(
+      message->conversationId(), conversationTypeFromMessageChatType(message->chatType()),
+      create, mSessionManager->loginState() != 0);
+}
+
+void QVChatManager::insertMessageToConversation(std::shared_ptr<QVMessage> message, bool create) {
+  if (const auto conversation = getConversationOfMessage(message, create)) {
+    conversation->appendMessage(message);
+  } else {
+    mDatabase->insertMessage(message, true);
+  }
+}
+
+void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
+  if (!message || message->msgId().empty() || message->bodies().empty()) {
+    callbackError(message ? message->callback() : nullptr, message,
+                  errorOf(QVError::MESSAGE_INVALID), false);
+    return;
+  }
+  // Before the sender: logged out, nobody is the login user, and the sender test would
+  // call every message invalid.
+  if (!mSessionManager->isLoggedIn()) {
+    callbackError(message->callback(), message, errorOf(QVError::USER_NOT_LOGGED_IN), false);
+    return;
+  }
+  if (!isLoginUser(message->from())) {
+    callbackError(message->callback(), message, errorOf(QVError::MESSAGE_INVALID), false);
+    return;
+  }
+  if (!isCommandMessage(message)) insertMessageToConversation(message, true);
+  insertMessageToPool(message);
+  message->setStatus(QVMessage::DELIVERING);
+  queueSend(message);
+}
+
+void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message) {
+  const auto& queue = hasFileBody(message) ? mSlowMessageQueue : mFastMessageQueue;
+  queue->addTask([this, message] { asyncSendMessage(message); });
+}
+
+void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message) {
+  if (message->status() != QVMessage::DELIVERING) {
+    message->setStatus(QVMessage::DELIVERING);
+    callbackMessageStatusChanged(message, errorOf(QVError::NO_ERROR));
+  }
+  SendTask task;
+  task.msgId = message->msgId();
+  task.from = message->from();
+  if (message->chatType() != QVMessage::CHAT) task.domain = mGroupDomain;
+
+  if (!attachmentLengthsFit(message)) {
+    // The wire carries a file's length in 32 signed bits; such a file cannot be sent whole.
+    mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId
+                                   << " attachment too large to send";
+    message->setStatus(QVMessage::FAIL);
+    callbackError(message->callback(), message, errorOf(QVError::FILE_TOO_LARGE), false);
+  } else if (prepareAttachments(message, task)) {
+    sendWithRetries(message, task);
+  }
+  finishSend(message, task);
+}
+
+int QVChatManager::waitForConnection(bool reconnectFirst, const char* phase) {
+  if (reconnectFirst) mSessionManager->reconnect();
+  const int outcome = mSessionManager->waitConnectToServer(connectionWaitSeconds());
+  if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) {
+    mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
+                                   << " wait connect failed, user logout";
+  } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
+    mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
+                                   << " wait connect timeout or disconnected, try again";
+  }
+  return outcome;
+}
+
+bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message,
+                                       const SendTask& task) {
+  bool first = true;
+  for (int retry = kAttachmentAttempts; retry > 0;) {
+    mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId << " retry = " << retry
+                                   << " from = " << task.from;
+    --retry;
+    if (!isLoginUser(task.from)) {
+      mainLog()->getErrorLogStream()
+          << "asyncSendMessage before upload attachments failed: user not login";
+      return false;
+    }
+    if (!mSessionManager->isConnected()) {
+      const int outcome = waitForConnection(first && mSessionManager->connectState() == 0,
+                                            "before upload attachments");
+      if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) return false;
+      if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
+        first = false;
+        continue;
+      }
+    }
+    const auto configs = mConfigManager->getChatConfigs();
+    if (!configs || !configs->getTransferAttachments()) return true;
+    bool fatal = false;
+    if (uploadAttachments(message, retry != 0, fatal)) return true;
+    if (fatal) return false;
+  }
+  return false;
+}
+
+void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
+                                    const SendTask& task) {
+  std::string errorText;
+  QVTimeTag stopwatch;
+  int code = 0;
+  for (int trackerRetry = kSendAttempts; trackerRetry > 0;) {
+    code = 0;
+    stopwatch.start();
+    mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId
+                                   << " trackerRetry = " << trackerRetry;
+    --trackerRetry;
+    if (!isLoginUser(task.from)) {
+      mainLog()->getErrorLogStream() << "asyncSendMessage before send message failed: user logout";
+      break;
+    }
+    if (!mSessionManager->isConnected()) {
+      const int outcome = waitForConnection(true, "before send message");
+      if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) break;
+      if (outcome != QVSessionManager::OUTCOME_CONNECTED) continue;
+    }
+
+    const auto result = sendOnce(message, task, code);
+    if (result == QVSemaphoreTracker::CANCELLED && code == kCancelledLogout) {
+      errorText = "send message failed, user logout";
+      mainLog()->getErrorLogStream() << "asyncSendMessage after send message failed, user logout";
+      break;
+    }
+    if (result == QVSemaphoreTracker::CANCELLED) {
+      errorText = "send message connect or disconnect";
+      mainLog()->getErrorLogStream()
+          << "asyncSendMessage after send message connect or disconnect, try again: "
+          << trackerRetry;
+      continue;
+    }
+    if (result == QVSemaphoreTracker::TIMEOUT) {
+      errorText = "send message wait server ack timeout";
+      stopwatch.stop();
+      mainLog()->getErrorLogStream() << "asyncSendMessage after send message wait server ack "
+                                        "timeout, reconnect and then try again: "
+                                     << trackerRetry;
+      if (waitForConnection(true, "after send message") == QVSessionManager::OUTCOME_LOGGED_OUT) {
+        break;
+      }
+      continue;
+    }
+    if (code < 1) {
+      sendSucceeded(message);
+    } else {
+      sendRefused(message, code, errorText);
+    }
+    break;
+  }
+  if (stopwatch.timeSpent() < 0) stopwatch.stop();
+  QVDataReport::get_instance()->reportWithMsyncMessageEvent(
+      static_cast<int>(stopwatch.timeSpent()), static_cast<short>(code), errorText,
+      message->msgId());
+}
+
+QVSemaphoreTracker::Result QVChatManager::sendOnce(const std::shared_ptr<QVMessage>& message,
+                                                   const SendTask& task, int& code) {
+  const protocol::JID to =
+      QVJidUtil::jidFromFullString(message->to(), mConfigManager->appKey(), task.domain);
+  protocol::Message node(to, nullptr,
+                         static_cast<unsigned long long>(QVTimeUtil::intTimestamp(task.msgId)));
+  node.setFrom(protocol::JID(task.from, "", task.domain, mConfigManager->clientResource()));
+  message->setTo(to.userName());
+  translateMessage(message, node);
+  return sendAndWaitForAnswer(std::to_string(node.messageId()),
+                              [this, &node] {
+                                return mChatClient && mChatClient->send(node, this, -1, true);
+                              },
+                              code);
+}
+
+void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message) {
+  const long long delay = QVTimeUtil::intTimestamp() - message->localTime();
+  messageLog()->getMsgLogStream() << "msg sent, msgId: " << message->msgId()
+                                  << " delay: " << delay;
+  message->setStatus(QVMessage::SUCCESS);
+  callbackSuccess(message->callback(), message, false);
+}
+
+void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, int code,
+                                std::string& errorText) {
+  mainLog()->getErrorLogStream() << "asyncSendMessage failed, error: " << code;
+  messageLog()->getMsgLogStream() << "send msg failed, msgId: " << message->msgId()
+                                  << " error: " << code;
+  message->setStatus(QVMessage::FAIL);
+  const auto error = errorOf(code);
+  errorText = error->mDescription;
+  callbackError(message->callback(), message, error, false);
+}
+
+void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task) {
+  // After a logout the logout handling owns the pool and the rows.
+  if (!isLoginUser(task.from)) return;
+  if (message->status() == QVMessage::DELIVERING) {
+    message->setStatus(QVMessage::FAIL);
+    callbackError(message->callback(), message, errorOf(QVError::SERVER_NOT_REACHABLE), false);
+  }
+  eraseMessageFromPool(message);
+  if (isCommandMessage(message)) return;
+  mDatabase->updateMessage(message);
+  if (const auto conversation = getConversationOfMessage(message, false)) {
+    conversation->privateState()->updateConversation({message}, false);
+  } else {
+    getConversationOfMessage(message, true);
+  }
+}
 
 }  // namespace quorvex

@@ -62,10 +62,12 @@ class QVError : private QVBaseObject {
     FILE_DOWNLOAD_FAILED = 403,
     FILE_DELETE_FAILED = 404,
     FILE_TOO_LARGE = 405,
+    FILE_CONTENT_IMPROPER = 406,  // no table message: the file server's answer describes it
     MESSAGE_INVALID = 500,
     MESSAGE_ILLEGAL_CONTENT = 501,
     MESSAGE_RECALL_TIME_LIMIT = 504,
     SERVICE_NOT_ENABLED = 505,
+    MESSAGE_EXPIRED = 506,  // no table message
     NOT_IN_WHITE_LIST = 507,
     MESSAGE_BLOCKED_BY_EXTERNAL_LOGIC = 508,
     GROUP_ID_INVALID = 600,

@@ -1,0 +1,290 @@
+// Sending against the fake message server: what goes on the wire, the acknowledgement that
+// renames the message, the waits and their retries, logout, refusals before sending, and
+// command messages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QVChatManager.h"
+#include "QVCmdMessageBody.h"
+#include "QVConfigManager.h"
+#include "QVError.h"
+#include "QVMessage.h"
+#include "QVSessionManager.h"
+#include "RecordingCallback.h"
+#include "SendFixture.h"
+#include "Waiting.h"
+#include "messagebody.pb.h"
+
+namespace quorvex {
+namespace test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class QVChatManagerSendTest : public SendFixture {
+ protected:
+  // Sends a text and waits for its success.
+  void sendAndConfirm(const std::string& text) {
+    RecordingCallback recorded;
+    sendAndWait(recorded, textMessage("bob", text));
+    ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+  }
+  // A short answer wait: a test that lets one pass stays quick.
+  void useAnswerWait(std::chrono::milliseconds wait) {
+    QVChatManager::Settings settings = chatSettings();
+    settings.answerWait = wait;
+    restartChat(settings);
+  }
+};
+
+TEST_F(QVChatManagerSendTest, MetaCarriesTheMessageIdAndBothAddresses) {
+  struct Case {
+    QVMessage::QVChatType chatType;
+    const char* to;
+    std::string domain;
+    pb::MessageBody_Type bodyType;
+  };
+  const Case cases[] = {
+      {QVMessage::CHAT, "bob", "", pb::MessageBody_Type_CHAT},
+      {QVMessage::GROUP_CHAT, "g1", configManager->groupDomain(), pb::MessageBody_Type_GROUPCHAT},
+      {QVMessage::CHAT_ROOM, "r7", configManager->groupDomain(), pb::MessageBody_Type_CHATROOM},
+  };
+  size_t delivered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    RecordingCallback recorded;
+    const auto message = textMessage(c.to, "hello", c.chatType);
+    const std::string id = message->msgId();
+    sendAndWait(recorded, message);
+    ASSERT_TRUE(waitForDeliveredMetas(++delivered));
+    const pb::Meta meta = deliveredMetas().back();
+    EXPECT_EQ(std::to_string(meta.id()), id);
+    EXPECT_FALSE(meta.to().has_app_key());
+    EXPECT_EQ(meta.to().name(), c.to);
+    EXPECT_EQ(meta.to().domain(), c.domain);
+    EXPECT_FALSE(meta.to().has_client_resource());
+    EXPECT_FALSE(meta.from().has_app_key());
+    EXPECT_EQ(meta.from().name(), kUser);
+    EXPECT_EQ(meta.from().domain(), c.domain);
+    EXPECT_EQ(meta.from().client_resource(), configManager->clientResource());
+    pb::MessageBody body;
+    ASSERT_TRUE(body.ParseFromString(meta.payload()));
+    EXPECT_EQ(body.type(), c.bodyType);
+    EXPECT_EQ(body.from().name(), kUser);
+    EXPECT_EQ(body.to().name(), c.to);
+    ASSERT_EQ(body.contents_size(), 1);
+    EXPECT_EQ(body.contents(0).text(), "hello");
+  }
+}
+
+TEST_F(QVChatManagerSendTest, AcknowledgementRenamesTheMessageBeforeItsSuccess) {
+  answers.setRule([](const pb::Meta&, int) {
+    ServerAnswers::Answer answer;
+    answer.serverId = 880001;
+    answer.serverTime = 1712345678901LL;
+    return answer;
+  });
+  const auto message = textMessage("bob", "hello");
+  const std::string oldId = message->msgId();
+  // The message as the first report found it.
+  std::promise<std::pair<std::string, long long>> atReport;
+  std::future<std::pair<std::string, long long>> seen = atReport.get_future();
+  std::atomic<bool> reported{false};
+  RecordingCallback recorded;
+  recorded.onCall([&] {
+    if (!reported.exchange(true)) atReport.set_value({message->msgId(), message->timestamp()});
+  });
+  sendAndWait(recorded, message);
+  ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+  ASSERT_EQ(seen.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(seen.get(), std::make_pair(std::string("880001"), 1712345678901LL));
+  EXPECT_EQ(message->status(), QVMessage::SUCCESS);
+
+  settle();
+  EXPECT_EQ(rowStatus("880001"), QVMessage::SUCCESS);
+  EXPECT_EQ(file().queryInt("SELECT servertime FROM message WHERE msgid = '880001'"),
+            1712345678901LL);
+  EXPECT_EQ(rowsWithId(oldId), 0);
+}
+
+TEST_F(QVChatManagerSendTest, AcknowledgementWithoutServerTimeKeepsTheTimestamp) {
+  answers.setRule([](const pb::Meta&, int) {
+    ServerAnswers::Answer answer;
+    answer.serverId = 880002;
+    answer.serverTime = 0;
+    return answer;
+  });
+  RecordingCallback recorded;
+  const auto message = textMessage("bob", "hello");
+  const long long timestamp = message->timestamp();
+  sendAndWait(recorded, message);
+  ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+  EXPECT_EQ(message->msgId(), "880002");
+  EXPECT_EQ(message->timestamp(), timestamp);
+}
+
+// The answer wait is registered before each meta leaves: here every answer has reached the
+// chat manager before its sender comes back from the send.
+TEST_F(QVChatManagerSendTest, AnswersThatComeAtOnceNeverRunIntoTheAnswerWait) {
+  useAnswerWait(std::chrono::milliseconds(120000));
+  journal->holdSendsUntilAnswered(true);
+  constexpr int kMessages = 40;
+  std::vector<std::unique_ptr<RecordingCallback>> recorded;
+  for (int i = 0; i < kMessages; ++i) {
+    recorded.push_back(std::make_unique<RecordingCallback>());
+    chat->sendMessage(withCallback(textMessage("bob", "n" + std::to_string(i)), *recorded.back()));
+  }
+  for (const auto& one : recorded) {
+    ASSERT_TRUE(waitForResult(*one));
+    EXPECT_EQ(results(*one), Texts{"onSuccess"});
+  }
+  journal->holdSendsUntilAnswered(false);
+  EXPECT_EQ(deliveredMetas().size(), static_cast<size_t>(kMessages));
+  EXPECT_FALSE(log.contains("wait server ack timeout"));
+}
+
+TEST_F(QVChatManagerSendTest, ConnectionComingUpDuringTheWaitSendsOnceMoreThenGivesUp) {
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads < 2 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  const auto message = textMessage("bob", "hello");
+  chat->sendMessage(withCallback(message, recorded));
+  ASSERT_TRUE(waitForDeliveredMetas(1));
+  chat->onConnect();
+  ASSERT_TRUE(waitForDeliveredMetas(2));
+  const auto metas = deliveredMetas();
+  EXPECT_EQ(metas[0].id(), metas[1].id());
+  EXPECT_TRUE(log.contains("asyncSendMessage after send message connect or disconnect, try "
+                           "again: 1"));
+  chat->onConnect();
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onFail 300 Server is not reachable"});
+  EXPECT_EQ(message->status(), QVMessage::FAIL);
+  EXPECT_EQ(deliveredMetas().size(), 2u);
+  settle();
+  EXPECT_EQ(rowStatus(message->msgId()), QVMessage::FAIL);
+}
+
+TEST_F(QVChatManagerSendTest, LogoutDuringTheWaitEndsWithoutAFinalReport) {
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  const auto message = textMessage("bob", "hello");
+  chat->sendMessage(withCallback(message, recorded));
+  ASSERT_TRUE(waitForDeliveredMetas(1));
+  session->logout();
+  chat->onDestroy();
+  EXPECT_EQ(message->status(), QVMessage::FAIL);
+  EXPECT_EQ(rowStatus(message->msgId()), QVMessage::FAIL);
+  ASSERT_TRUE(eventually(
+      [&] { return log.contains("asyncSendMessage after send message failed, user logout"); }));
+
+  // The next send runs on the same queue after the first one has ended, and its report
+  // comes on the same callback thread after any report of the first.
+  logIn();
+  sendAndConfirm("after");
+  EXPECT_TRUE(recorded.calls().empty());
+  EXPECT_EQ(message->status(), QVMessage::FAIL);
+}
+
+TEST_F(QVChatManagerSendTest, RefusedBeforeAnythingIsStoredOrSent) {
+  RecordingCallback stranger;
+  const auto fromStranger = QVMessage::createSendMessage(
+      "mallory", "bob", std::make_shared<QVTextMessageBody>("hi"), QVMessage::CHAT);
+  sendAndWait(stranger, fromStranger);
+  EXPECT_EQ(results(stranger), Texts{"onFail 500 Message is invalid"});
+
+  RecordingCallback empty;
+  const auto withoutBody = QVMessage::createSendMessage(kUser, "bob", nullptr, QVMessage::CHAT);
+  sendAndWait(empty, withoutBody);
+  EXPECT_EQ(results(empty), Texts{"onFail 500 Message is invalid"});
+
+  sendAndConfirm("after");
+  EXPECT_EQ(deliveredMetas().size(), 1u);
+  EXPECT_EQ(fromStranger->status(), QVMessage::NEW);
+  settle();
+  EXPECT_EQ(rowsWithId(fromStranger->msgId()), 0);
+  EXPECT_EQ(rowsWithId(withoutBody->msgId()), 0);
+}
+
+TEST_F(QVChatManagerSendTest, LoggedOutSendIsRefusedWith201) {
+  session->logout();
+  RecordingCallback recorded;
+  const auto message = textMessage("bob", "hello");
+  sendAndWait(recorded, message);
+  EXPECT_EQ(results(recorded), Texts{"onFail 201 User is not login"});
+  EXPECT_EQ(message->status(), QVMessage::NEW);
+}
+
+TEST_F(QVChatManagerSendTest, CommandMessageIsPooledSentAndReportedButNeverStored) {
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  const auto command = QVMessage::createSendMessage(
+      kUser, "bob", std::make_shared<QVCmdMessageBody>("refresh"), QVMessage::CHAT);
+  const std::string id = command->msgId();
+  chat->sendMessage(withCallback(command, recorded));
+  ASSERT_TRUE(waitForDeliveredMetas(1));
+  EXPECT_EQ(chat->pooledMessageIds(), Texts{id});
+  pb::MessageBody body;
+  ASSERT_TRUE(body.ParseFromString(deliveredMetas()[0].payload()));
+  ASSERT_EQ(body.contents_size(), 1);
+  EXPECT_EQ(body.contents(0).action(), "refresh");
+
+  ASSERT_TRUE(server.push(server.connectionCount() - 1,
+                          answer::sync(answers.answerFor(std::stoull(id), ServerAnswers::Answer()))));
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  settle();
+  EXPECT_EQ(rowsWithId(id), 0);
+  EXPECT_EQ(rowsWithId(command->msgId()), 0);
+  EXPECT_TRUE(chat->pooledMessageIds().empty());
+}
+
+// One queue thread and one answer wait on it: texts behind a send whose answer does not come
+// wait until that send has ended, and then go out in order, each reported once. (The send
+// that stalled reconnects and sends again; whether that second answer still counts depends
+// on when the new connection's own announcement arrives, so its result is only counted.)
+TEST_F(QVChatManagerSendTest, TextsBehindAStalledSendGoOutInOrderOnceItEnds) {
+  useAnswerWait(std::chrono::milliseconds(300));
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  std::vector<std::unique_ptr<RecordingCallback>> recorded;
+  std::vector<unsigned long long> ids;
+  for (int i = 0; i < 3; ++i) {
+    recorded.push_back(std::make_unique<RecordingCallback>());
+    const auto message = textMessage("bob", "t" + std::to_string(i));
+    ids.push_back(std::stoull(message->msgId()));
+    chat->sendMessage(withCallback(message, *recorded.back()));
+  }
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    ASSERT_TRUE(waitForResult(*recorded[i]));
+    EXPECT_EQ(results(*recorded[i]).size(), 1u);
+    if (i > 0) {
+      EXPECT_EQ(results(*recorded[i]), Texts{"onSuccess"});
+    }
+  }
+  EXPECT_TRUE(log.contains("asyncSendMessage after send message wait server ack timeout"));
+  // The frames of each message come after every frame of the one before.
+  std::vector<unsigned long long> order;
+  for (const pb::Meta& meta : deliveredMetas()) {
+    if (order.empty() || order.back() != meta.id()) order.push_back(meta.id());
+  }
+  EXPECT_EQ(order, ids);
+  EXPECT_GE(deliveredMetas().size(), 4u) << "the stalled one went out twice";
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quorvex

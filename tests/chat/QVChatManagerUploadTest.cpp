@@ -1,0 +1,361 @@
+// Attachments of sent messages uploaded to the fake REST server before the message goes out:
+// the requests as the server recorded them, what the bodies and the wire take from the
+// answers, and each way an upload fails.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QVChatConfigs.h"
+#include "QVConfigManager.h"
+#include "QVError.h"
+#include "QVFileMessageBody.h"
+#include "QVImageMessageBody.h"
+#include "QVMessage.h"
+#include "QVVideoMessageBody.h"
+#include "QVVoiceMessageBody.h"
+#include "RecordingCallback.h"
+#include "SendFixture.h"
+#include "messagebody.pb.h"
+
+namespace quorvex {
+namespace test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const char* const kUri = "http://files.example/org/app/chatfiles";
+
+FakeHttpAnswer uploaded(const std::string& uuid, const std::string& secret) {
+  return FakeHttpAnswer::ok("{\"uri\":\"" + std::string(kUri) + "\",\"entities\":[{\"uuid\":\"" +
+                                uuid + "\",\"share-secret\":\"" + secret + "\"}]}",
+                            "application/json");
+}
+
+class QVChatManagerUploadTest : public SendFixture {
+ protected:
+  static constexpr const char* kUploadPath = "/org/app/chatfiles";
+
+  // A file of the test's own folder holding `bytes` bytes.
+  std::string writeFile(const std::string& name, size_t bytes, char fill = 'x') {
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << std::string(bytes, fill);
+    return path;
+  }
+  std::vector<FakeHttpRecord> uploads() const {
+    std::vector<FakeHttpRecord> out;
+    for (const FakeHttpRecord& request : rest.requests()) {
+      if (request.path == kUploadPath) out.push_back(request);
+    }
+    return out;
+  }
+  size_t tokenFetches() const {
+    size_t count = 0;
+    for (const FakeHttpRecord& request : rest.requests()) count += request.path == kTokenPath;
+    return count;
+  }
+  std::shared_ptr<QVMessage> messageWith(std::shared_ptr<QVMessageBody> body) {
+    return QVMessage::createSendMessage(kUser, "bob", body, QVMessage::CHAT);
+  }
+  std::shared_ptr<QVFileMessageBody> fileBody(const std::string& name, size_t bytes) {
+    return std::make_shared<QVFileMessageBody>(writeFile(name, bytes), QVMessageBody::FILE);
+  }
+  std::shared_ptr<QVImageMessageBody> image(QVImageMessageBody::Size thumbnailSize) {
+    auto body = std::make_shared<QVImageMessageBody>(writeFile("photo.jpg", 2000, 'p'), "");
+    body->setThumbnailSize(thumbnailSize);
+    return body;
+  }
+  static std::vector<int> progressOf(const RecordingCallback& recorded) {
+    std::vector<int> percents;
+    for (const std::string& call : recorded.callsOf("onProgress")) {
+      percents.push_back(std::stoi(call.substr(std::string("onProgress ").size())));
+    }
+    return percents;
+  }
+  // The content the server received for the last delivered message.
+  pb::MessageBody_Content lastContent() {
+    pb::MessageBody body;
+    const auto metas = deliveredMetas();
+    if (metas.empty() || !body.ParseFromString(metas.back().payload()) ||
+        body.contents_size() == 0) {
+      ADD_FAILURE() << "no content delivered";
+      return pb::MessageBody_Content();
+    }
+    return body.contents(0);
+  }
+  static std::vector<std::string> linesOfInterest(const FakeHttpRecord& request) {
+    std::vector<std::string> lines;
+    for (const std::string& line : request.headerLines) {
+      if (line.rfind("Authorization", 0) == 0 || line.rfind("thumbnail-", 0) == 0 ||
+          line.rfind("restrict-access", 0) == 0) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(QVChatManagerUploadTest, ImageIsOneRequestWithItsThumbnailSizeLines) {
+  rest.answer("POST", kUploadPath, uploaded("u-1", "s-1"));
+  auto body = image(QVImageMessageBody::Size(120.7, 80.2));
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(body));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+
+  const auto requests = uploads();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(linesOfInterest(requests[0]),
+            (Texts{std::string("Authorization:Bearer ") + kToken, "thumbnail-width:120",
+                   "thumbnail-height:80", "restrict-access:true"}));
+  ASSERT_EQ(requests[0].parts.size(), 1u);
+  EXPECT_EQ(requests[0].parts[0].content, std::string(2000, 'p'));
+  EXPECT_EQ(requests[0].parts[0].fileName, "photo.jpg");
+
+  EXPECT_EQ(body->remotePath(), std::string(kUri) + "/u-1");
+  EXPECT_EQ(body->secretKey(), "s-1");
+  const pb::MessageBody_Content content = lastContent();
+  EXPECT_EQ(content.remotepath(), std::string(kUri) + "/u-1");
+  EXPECT_EQ(content.secretkey(), "s-1");
+}
+
+TEST_F(QVChatManagerUploadTest, ImageWithAThumbnailSideOfZeroSendsNoSizeLines) {
+  rest.answer("POST", kUploadPath, uploaded("u-1", "s-1"));
+  for (const auto& size : {QVImageMessageBody::Size(120, 0), QVImageMessageBody::Size(0, 80)}) {
+    rest.clearRequests();
+    RecordingCallback recorded;
+    sendAndWait(recorded, messageWith(image(size)));
+    EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(linesOfInterest(uploads()[0]),
+              (Texts{std::string("Authorization:Bearer ") + kToken, "restrict-access:true"}));
+  }
+}
+
+TEST_F(QVChatManagerUploadTest, VideoUploadsItsThumbnailThenItsFileWithTheSameLines) {
+  rest.answer("POST", kUploadPath, {uploaded("u-thumb", "s-thumb"), uploaded("u-clip", "s-clip")});
+  auto body = std::make_shared<QVVideoMessageBody>(writeFile("clip.mp4", 3000, 'v'),
+                                                   writeFile("clip.jpg", 500, 't'));
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(body));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+
+  const auto requests = uploads();
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests[0].parts.size(), 1u);
+  ASSERT_EQ(requests[1].parts.size(), 1u);
+  EXPECT_EQ(requests[0].parts[0].content, std::string(500, 't'));
+  EXPECT_EQ(requests[1].parts[0].content, std::string(3000, 'v'));
+  EXPECT_EQ(requests[1].parts[0].fileName, "clip.mp4");
+  EXPECT_EQ(linesOfInterest(requests[0]), linesOfInterest(requests[1]));
+  EXPECT_EQ(body->thumbnailRemotePath(), std::string(kUri) + "/u-thumb");
+  EXPECT_EQ(body->thumbnailSecretKey(), "s-thumb");
+  EXPECT_EQ(body->remotePath(), std::string(kUri) + "/u-clip");
+  EXPECT_EQ(body->secretKey(), "s-clip");
+}
+
+TEST_F(QVChatManagerUploadTest, EachFailureIsReportedOnceWithItsCode) {
+  const std::string missing = dir.file("gone.pdf");
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<QVMessageBody>()> body;
+    std::vector<FakeHttpAnswer> answers;
+    // The one report; a "*" at its end stands for any path before the rest.
+    std::string report;
+    size_t requests;
+  };
+  const Case cases[] = {
+      {"video thumbnail of 6 bytes",
+       [&] {
+         return std::make_shared<QVVideoMessageBody>(writeFile("v.mp4", 100),
+                                                     writeFile("v.jpg", 6));
+       },
+       {uploaded("u", "s")}, "onFail 401 *v.jpg is too small", 0},
+      {"voice of 6 bytes",
+       [&] { return std::make_shared<QVVoiceMessageBody>(writeFile("a.amr", 6), 3); },
+       {uploaded("u", "s")}, "onSuccess", 1},
+      {"missing file",
+       [&] {
+         auto body = std::make_shared<QVFileMessageBody>(QVMessageBody::FILE);
+         body->setLocalPath(missing);
+         return body;
+       },
+       {uploaded("u", "s")}, "onFail 401 " + missing + " not exist", 0},
+      {"answer without entities", [&] { return fileBody("a.pdf", 100); },
+       {FakeHttpAnswer::ok("{\"uri\":\"u\"}", "application/json")},
+       "onFail 402 File uploading failure", 2},
+      {"413", [&] { return fileBody("b.pdf", 100); },
+       {FakeHttpAnswer::withStatus(413, "too big")}, "onFail 405 File too large", 1},
+      {"400 content improper", [&] { return fileBody("c.pdf", 100); },
+       {FakeHttpAnswer::withStatus(400, "{\"error\":\"content improper\"}")},
+       "onFail 406 {\"error\":\"content improper\"}", 1},
+      {"other 400", [&] { return fileBody("d.pdf", 100); },
+       {FakeHttpAnswer::withStatus(400, "bad request")}, "onFail 402 bad request", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rest.clearRequests();
+    rest.answer("POST", kUploadPath, c.answers);
+    RecordingCallback recorded;
+    const auto message = messageWith(c.body());
+    const std::string id = message->msgId();
+    sendAndWait(recorded, message);
+    const Texts reports = results(recorded);
+    ASSERT_EQ(reports.size(), 1u);
+    const size_t star = c.report.find('*');
+    if (star == std::string::npos) {
+      EXPECT_EQ(reports[0], c.report);
+    } else {
+      const std::string tail = c.report.substr(star + 1);
+      EXPECT_EQ(reports[0].compare(0, star, c.report, 0, star), 0) << reports[0];
+      ASSERT_GE(reports[0].size(), tail.size());
+      EXPECT_EQ(reports[0].substr(reports[0].size() - tail.size()), tail);
+    }
+    EXPECT_EQ(uploads().size(), c.requests);
+    const bool succeeded = c.report == "onSuccess";
+    EXPECT_EQ(message->status(), succeeded ? QVMessage::SUCCESS : QVMessage::FAIL);
+    if (c.requests < 2 && !succeeded) {
+      EXPECT_EQ(log.count("asyncSendMessage: " + id + " retry = "), 1u) << "no second attempt";
+    }
+  }
+}
+
+TEST_F(QVChatManagerUploadTest, RefusedTokenIsFetchedAgainOnceForTheSecondRequest) {
+  answerTokens("token-two");
+  const size_t fetchesBefore = tokenFetches();
+  rest.answer("POST", kUploadPath, {FakeHttpAnswer::withStatus(401), uploaded("u-1", "s-1")});
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(fileBody("a.pdf", 100)));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  const auto requests = uploads();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("Authorization"), std::string("Bearer ") + kToken);
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer token-two");
+  EXPECT_EQ(tokenFetches(), fetchesBefore + 1);
+}
+
+TEST_F(QVChatManagerUploadTest, TokenRefusedTwiceFailsTheFile) {
+  answerTokens("token-two");
+  rest.answer("POST", kUploadPath, FakeHttpAnswer::withStatus(401, "unauthorized"));
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(fileBody("a.pdf", 100)));
+  EXPECT_EQ(results(recorded), Texts{"onFail 402 File uploading failure"});
+  // Two attachment attempts of two requests each.
+  EXPECT_EQ(uploads().size(), 4u);
+}
+
+TEST_F(QVChatManagerUploadTest, RefusedHostMovesToTheNextOne) {
+  FakeHttpServer second;
+  second.answer("POST", kUploadPath, uploaded("u-2", "s-2"));
+  // The first host is named as an HTTPS server: the handshake with the plain fake fails.
+  const std::string list = "{\"msync-im\":{\"hosts\":[" +
+                           hostJson(server.host(), server.port(), "") +
+                           "]},\"rest\":{\"hosts\":[" + hostJson("127.0.0.1", rest.port(), "https") +
+                           "," + hostJson("127.0.0.1", second.port(), "http") + "]}}";
+  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(list, false)->mErrorCode,
+            QVError::NO_ERROR);
+  auto body = fileBody("a.pdf", 100);
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(body));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  EXPECT_EQ(second.requestCount(), 1u);
+  EXPECT_EQ(body->remotePath(), std::string(kUri) + "/u-2");
+}
+
+TEST_F(QVChatManagerUploadTest, RefusedHostWithoutAnotherHostIsNotAskedAgain) {
+  // The one REST host is named as an HTTPS server (the handshake with the plain fake fails),
+  // and the server list cannot be downloaded again for a next host.
+  const std::string list = "{\"msync-im\":{\"hosts\":[" +
+                           hostJson(server.host(), server.port(), "") +
+                           "]},\"rest\":{\"hosts\":[" + hostJson("127.0.0.1", rest.port(), "https") +
+                           "]}}";
+  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(list, false)->mErrorCode,
+            QVError::NO_ERROR);
+  rest.answer("GET", kListPath, FakeHttpAnswer::withStatus(500));
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(fileBody("a.pdf", 100)));
+  EXPECT_EQ(results(recorded), Texts{"onFail 402 File uploading failure"});
+  // The first attempt's one request fails its handshake and no next host can be had, so it
+  // makes no second request (the second attempt starts over on whatever host there is then).
+  EXPECT_EQ(log.count("uploadAttachments failed: -5"), 1u);
+  EXPECT_EQ(log.count("uploadAttachments failed: "), 2u);
+}
+
+TEST_F(QVChatManagerUploadTest, ProgressReportsEachWholePercentageOnce) {
+  rest.answer("POST", kUploadPath, uploaded("u-1", "s-1"));
+  const auto message = messageWith(fileBody("big.bin", 8 * 1024 * 1024));
+  RecordingCallback recorded;
+  sendAndWait(recorded, message);
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  const std::vector<int> percents = progressOf(recorded);
+  ASSERT_FALSE(percents.empty());
+  for (size_t i = 0; i < percents.size(); ++i) {
+    EXPECT_GE(percents[i], 0);
+    EXPECT_LE(percents[i], 100);
+    if (i > 0) {
+      EXPECT_GT(percents[i], percents[i - 1]) << "at " << i;
+    }
+  }
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(message->getProgress(), 100.0f);
+}
+
+// The wire carries a file's length in 32 signed bits.
+TEST_F(QVChatManagerUploadTest, FileLongerThanTheWireLengthFailsBeforeAnyUpload) {
+  rest.answer("POST", kUploadPath, uploaded("u-1", "s-1"));
+  const std::string path = dir.file("huge.iso");
+  { std::ofstream touch(path, std::ios::binary); }
+  ASSERT_EQ(::truncate(path.c_str(), 2147483648LL), 0);  // sparse: takes no disk space
+  RecordingCallback recorded;
+  const auto message = messageWith(std::make_shared<QVFileMessageBody>(path, QVMessageBody::FILE));
+  sendAndWait(recorded, message);
+  EXPECT_EQ(results(recorded), Texts{"onFail 405 File too large"});
+  EXPECT_EQ(message->status(), QVMessage::FAIL);
+
+  auto claimed = fileBody("small.bin", 10);
+  claimed->setFileLength(2147483648LL);
+  RecordingCallback second;
+  sendAndWait(second, messageWith(claimed));
+  EXPECT_EQ(results(second), Texts{"onFail 405 File too large"});
+  EXPECT_TRUE(uploads().empty());
+  EXPECT_TRUE(deliveredMetas().empty());
+}
+
+TEST_F(QVChatManagerUploadTest, WithTransfersOffTheBodiesGoOutAsTheyAre) {
+  configs->setTransferAttachments(false);
+  auto body = fileBody("a.pdf", 100);
+  body->setRemotePath("http://elsewhere/a.pdf");
+  RecordingCallback recorded;
+  sendAndWait(recorded, messageWith(body));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  EXPECT_TRUE(uploads().empty());
+  EXPECT_EQ(lastContent().remotepath(), "http://elsewhere/a.pdf");
+}
+
+// Texts have a queue of their own: an upload that takes long holds up no text.
+TEST_F(QVChatManagerUploadTest, TextIsAcknowledgedWhileAnImageUploadIsHeld) {
+  rest.answer("POST", kUploadPath,
+              uploaded("u-1", "s-1").delayed(std::chrono::milliseconds(60000)));
+  RecordingCallback forImage;
+  chat->sendMessage(withCallback(messageWith(image(QVImageMessageBody::Size())), forImage));
+  ASSERT_TRUE(eventually([&] { return uploads().size() == 1; }));
+
+  RecordingCallback forText;
+  sendAndWait(forText, textMessage("bob", "meanwhile"));
+  EXPECT_EQ(results(forText), Texts{"onSuccess"});
+  EXPECT_TRUE(results(forImage).empty()) << "the upload is still held";
+
+  rest.releaseDelays();
+  ASSERT_TRUE(waitForResult(forImage));
+  EXPECT_EQ(results(forImage), Texts{"onSuccess"});
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quorvex
