@@ -1,6 +1,7 @@
 // The raw rows of the benchmarks that talk to the fake message server: a blocking loopback
 // socket that writes bytes as they are and reads whole length-prefixed frames, nothing of
-// the client's own code. One thread uses it at a time.
+// the client's own code, and the client frames such a row replays. One thread uses a
+// socket at a time.
 #ifndef QUORVEX_BENCH_RAWFRAMESOCKET_H
 #define QUORVEX_BENCH_RAWFRAMESOCKET_H
 
@@ -13,7 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "FakeMessageServer.h"
 #include "LoopbackSocket.h"
+#include "RoundTrips.h"
 
 namespace quorvex {
 namespace bench {
@@ -64,6 +67,35 @@ class RawFrameSocket {
   std::string mBuffer;  // bytes read but not yet handed out, from mNext on
   std::size_t mNext = 0;
 };
+
+// The bytes a client wrote to the fake server: its first login and its last delivered meta.
+// Replaying the login hands the server the session key the other frame was written under.
+struct ClientFrames {
+  std::string login;
+  std::string upload;
+};
+
+inline ClientFrames clientFramesOf(const test::FakeMessageServer& server) {
+  ClientFrames frames;
+  for (const test::ReceivedFrame& frame : server.frames()) {
+    if (frame.provision && frames.login.empty()) frames.login = frame.raw;
+    if (frame.isMetaUpload()) frames.upload = frame.raw;
+  }
+  return frames;
+}
+
+// The raw row of a send benchmark: a socket logged in with the client's login sends the
+// client's delivered meta and reads the answer once per iteration, timed as round trips.
+inline void timeRawRoundTrips(benchmark::State& state, int port, const ClientFrames& sent,
+                              const char* failure) {
+  RawFrameSocket raw(port);
+  std::string frame;
+  if (!raw.send(sent.login) || !raw.readFrame(frame)) {
+    state.SkipWithError("the raw login was not answered");
+    return;
+  }
+  timeRoundTrips(state, failure, [&] { return raw.send(sent.upload) && raw.readFrame(frame); });
+}
 
 }  // namespace bench
 }  // namespace quorvex

@@ -28,7 +28,7 @@
 #include "Message.h"
 #include "MessageBody.h"
 #include "MessageBodyContent.h"
-#include "Percentile.h"
+#include "RoundTrips.h"
 #include "QuietMainLog.h"
 #include "RawFrameSocket.h"
 #include "QVCryptoAdapter.h"
@@ -50,7 +50,6 @@ using quorvex::protocol::MessageBodyContent;
 using quorvex::protocol::SyncDL;
 using quorvex::protocol::SyncTrackHandler;
 using quorvex::test::FakeMessageServer;
-using quorvex::test::ReceivedFrame;
 
 constexpr int kRoundTrips = 10000;
 constexpr auto kAnswerWait = std::chrono::seconds(10);
@@ -145,41 +144,21 @@ class LoggedInClient {
   std::thread mReceiver;
 };
 
-// Times every round trip of the run; a round trip that fails ends it with `failure`.
-template <class RoundTrip>
-void timeRoundTrips(benchmark::State& state, const char* failure, RoundTrip roundTrip) {
-  std::vector<double> samples;
-  samples.reserve(kRoundTrips);
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!roundTrip()) {
-      state.SkipWithError(failure);
-      return;
-    }
-    samples.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  state.counters["p50_us"] = quorvex::bench::percentile(samples, 0.5);
-  state.counters["p99_us"] = quorvex::bench::percentile(samples, 0.99);
-  state.SetLabel(state.range(0) ? "zlib+aes" : "zlib");
-}
-
 void BM_ChatClientSendToTrackedAnswer(benchmark::State& state) {
   FakeMessageServer server(FakeMessageServer::Options{payloadIv(), nullptr});
   LoggedInClient session(server, state.range(0) != 0);
   std::unique_ptr<Message> message = chatMessage();
   long answered = session.waiter().answers();
-  timeRoundTrips(state, "no answer to a tracked send", [&] {
+  quorvex::bench::timeRoundTrips(state, "no answer to a tracked send", [&] {
     return session.client().send(*message, &session.waiter(), -1, true) &&
            session.waiter().waitForAnswers(++answered);
   });
+  state.SetLabel(state.range(0) ? "zlib+aes" : "zlib");
 }
 
 void BM_RawSocketSendToAnswer(benchmark::State& state) {
   FakeMessageServer server(FakeMessageServer::Options{payloadIv(), nullptr});
-  std::string login;
-  std::string upload;
+  quorvex::bench::ClientFrames sent;
   {
     // The bytes a chat client writes: its login and one tracked message.
     LoggedInClient session(server, state.range(0) != 0);
@@ -190,20 +169,10 @@ void BM_RawSocketSendToAnswer(benchmark::State& state) {
       state.SkipWithError("the client's frames could not be taken");
       return;
     }
-    for (const ReceivedFrame& frame : server.frames()) {
-      if (frame.provision && login.empty()) login = frame.raw;
-      if (frame.isMetaUpload()) upload = frame.raw;
-    }
+    sent = quorvex::bench::clientFramesOf(server);
   }
-  quorvex::bench::RawFrameSocket raw(server.port());
-  std::string frame;
-  // The login hands the server the same session key the client's frames were written under.
-  if (!raw.send(login) || !raw.readFrame(frame)) {
-    state.SkipWithError("the raw login was not answered");
-    return;
-  }
-  timeRoundTrips(state, "no answer to a raw upload",
-                 [&] { return raw.send(upload) && raw.readFrame(frame); });
+  quorvex::bench::timeRawRoundTrips(state, server.port(), sent, "no answer to a raw upload");
+  state.SetLabel(state.range(0) ? "zlib+aes" : "zlib");
 }
 
 BENCHMARK(BM_ChatClientSendToTrackedAnswer)
