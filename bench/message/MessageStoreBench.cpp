@@ -26,6 +26,7 @@
 #include "QVMessageEncoder.h"
 #include "QVPathUtil.h"
 #include "QVTextMessageBody.h"
+#include "RawMessageRows.h"
 
 namespace {
 
@@ -34,22 +35,18 @@ using quorvex::QVMessage;
 using quorvex::QVMessageEncoder;
 using quorvex::QVPathUtil;
 using quorvex::QVTextMessageBody;
+using quorvex::bench::RawMessageInsert;
+using quorvex::bench::RawMessageRow;
 using Batch = std::vector<std::shared_ptr<QVMessage>>;
 
 constexpr int kBatch = 100;
 constexpr int kConversations = 10;
 
-int synchronousOff(sqlite3* db, char**, const sqlite3_api_routines*) {
-  return sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-}
-
 // A work folder for one benchmark with the store's schema, removed afterwards.
 class BenchFolder {
  public:
   BenchFolder() {
-    static const bool registered =
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(synchronousOff)) == SQLITE_OK;
-    (void)registered;
+    quorvex::bench::synchronousOffEverywhere();
     char pattern[] = "/tmp/quorvex-bench-XXXXXX";
     mFolder = mkdtemp(pattern);
     mPathUtil = std::make_shared<QVPathUtil>(mFolder, "", "");
@@ -115,15 +112,6 @@ void BM_ReceivedBatch_StoreEachCheck(benchmark::State& state) {
   });
 }
 
-// The values the store writes for a message, made before the measured part.
-struct RawRow {
-  std::string id;
-  std::string conversation;
-  std::string json;
-  long long localTime;
-  long long serverTime;
-};
-
 void BM_ReceivedBatch_CApi(benchmark::State& state) {
   BenchFolder folder;
   {
@@ -133,45 +121,26 @@ void BM_ReceivedBatch_CApi(benchmark::State& state) {
   }
   sqlite3* db = nullptr;
   sqlite3_open_v2(folder.dbFile("raw").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT OR IGNORE INTO message (msgid, msgtime, msgdirection, conversation, "
-                     "msgbody, isread, isacked, isneedgroupack, isdelivered, islistened, status, "
-                     "msgtype, bodytype, servertime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                     "?, ?)",
-                     -1, &insert, nullptr);
   long long nextId = 1000000000;
-  std::vector<RawRow> rows;
-  for (auto _ : state) {
-    state.PauseTiming();
-    rows.clear();
-    for (const auto& message : nextBatch(nextId)) {
-      rows.push_back({message->msgId(), message->conversationId(),
-                      QVMessageEncoder::encodeToJson(*message, true), message->localTime(),
-                      message->timestamp()});
+  std::vector<RawMessageRow> rows;
+  {
+    RawMessageInsert insert(db);
+    for (auto _ : state) {
+      state.PauseTiming();
+      rows.clear();
+      for (const auto& message : nextBatch(nextId)) {
+        rows.push_back({message->msgId(), message->conversationId(),
+                        QVMessageEncoder::encodeToJson(*message, true), message->localTime(),
+                        message->timestamp()});
+      }
+      state.ResumeTiming();
+      sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+      for (const RawMessageRow& row : rows) {
+        if (!insert.insert(row)) state.SkipWithError("insert failed");
+      }
+      sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
     }
-    state.ResumeTiming();
-    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
-    for (const RawRow& row : rows) {
-      sqlite3_bind_text(insert, 1, row.id.data(), static_cast<int>(row.id.size()),
-                        SQLITE_TRANSIENT);
-      sqlite3_bind_int64(insert, 2, row.localTime);
-      sqlite3_bind_int(insert, 3, QVMessage::RECEIVE);
-      sqlite3_bind_text(insert, 4, row.conversation.data(),
-                        static_cast<int>(row.conversation.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 5, row.json.data(), static_cast<int>(row.json.size()),
-                        SQLITE_TRANSIENT);
-      for (int column = 6; column <= 10; ++column) sqlite3_bind_int(insert, column, 0);
-      sqlite3_bind_int(insert, 11, QVMessage::SUCCESS);
-      sqlite3_bind_int(insert, 12, QVMessage::CHAT);
-      sqlite3_bind_int(insert, 13, 0);
-      sqlite3_bind_int64(insert, 14, row.serverTime);
-      if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
-      sqlite3_reset(insert);
-    }
-    sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
   }
-  sqlite3_finalize(insert);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kBatch);
 }

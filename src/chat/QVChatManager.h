@@ -297,6 +297,46 @@ class QVChatManager : public QVChatManagerInterface,
   bool attachmentThumbnailSizeFromBody(std::shared_ptr<QVMessageBody> body,
                                        QVImageMessageBody::Size& size);
 
+  // --- Acknowledgements and recall (QVChatManagerAcks.cpp) ---
+  enum AckType { READ_ACK = 0, DELIVERY_ACK = 1 };
+  // Sends one read or delivery acknowledgement of a received message, untracked, from the
+  // calling thread. False, with one error log line and nothing sent, for a message the user
+  // sent, one already acknowledged so, one without an id, a group or room message that asks
+  // for no group acknowledgement, while not connected, and when the frame was not written.
+  // A delivery acknowledgement marks the message delivery-acked (in memory) before it goes.
+  bool sendMessageAck(std::shared_ptr<QVMessage> message, AckType type, bool groupAck,
+                      std::string content);
+  // Tells the peer that the conversation of the message was read up to it; no check, no
+  // state change.
+  void sendMessageAckForConversation(std::shared_ptr<QVMessage> message);
+  // The recall itself, on the calling thread, waiting up to the answer wait.
+  void asyncRecallMessage(std::shared_ptr<QVMessage> message, QVError& error);
+
+  // --- The receive pipeline (QVChatManagerReceive*.cpp) ---
+  // Whether received messages may create or update their conversation: one-to-one always;
+  // a group the user belongs to (asked of the group manager when not known); a joined chat
+  // room, whose messages then take the chat-room chat type. Callback thread.
+  bool shouldCreateConversationForMessage(std::shared_ptr<QVMessage> message);
+  // The automatic-thumbnail setting, for a message whose first file-bearing body is an
+  // image, a video or a voice body; false for any other message.
+  bool isAutoDownloadMessage(std::shared_ptr<QVMessage> message) const;
+  // Whether a received command of debug form may be obeyed: only one that came live (not in
+  // a history page), one-to-one, from the address that names its sender.
+  static bool mayObeyDebugCommand(const protocol::Message& node, const QVMessage& message,
+                                  bool isRoaming);
+  // How many protocol messages the receive pipeline has been handed since construction.
+  long long receivedMessageCount() const { return mReceivedMessageCount.load(); }
+
+  // --- Seams of the attachment download, history and debug-command work ---
+  // Downloads the message's thumbnail (isThumbnail) or attachments on a queue thread;
+  // `notify` false keeps every report back.
+  void downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail, bool notify);
+  // Keeps a message of a history page in the history cache of the conversation.
+  void cacheRoamingMessage(const std::string& conversationId, std::shared_ptr<QVMessage> message);
+  // True when the message is a remote debug command: the pipeline then reports it as a
+  // private message. The command is carried out only when `mayExecute`.
+  bool handleDebugCommand(std::shared_ptr<QVMessage> message, bool mayExecute);
+
   // --- For the send, acknowledgement, recall and history code, and for tests ---
   const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
   QVConversationManager* conversationManager() const { return mConversationManager.get(); }
@@ -320,8 +360,38 @@ class QVChatManager : public QVChatManagerInterface,
   void reportStatus(std::shared_ptr<QVMessage> message, std::shared_ptr<QVError> error,
                     bool isAttachment);
 
+  // What one call of handleMessageList collects (QVChatManagerReceive.cpp).
+  struct ReceivedBatch;
+  // The handlers of the kinds of received protocol messages; each returns its kind.
+  int handleReceived(const protocol::Message& node, ReceivedBatch& batch);
+  int handleDeliveryAck(const protocol::Message& node, ReceivedBatch& batch);
+  int handleReadAck(const protocol::Message& node, ReceivedBatch& batch);
+  int handleRecall(const protocol::Message& node, ReceivedBatch& batch);
+  int handleConversationAck(const protocol::Message& node, ReceivedBatch& batch);
+  int handleChatMessage(const protocol::Message& node, ReceivedBatch& batch);
+  // A group read acknowledgement's counts, up to the first count entry that is no JSON.
+  void collectGroupReadAcks(const protocol::Message& node, std::shared_ptr<QVMessage> message,
+                            ReceivedBatch& batch);
+  // Whether `actor` may acknowledge the message: for a one-to-one message its peer or the
+  // user himself.
+  bool mayAcknowledge(const std::string& actor, const QVMessage& message) const;
+  // Stores the batch's new messages, then posts its events in their fixed order.
+  void closeBatch(ReceivedBatch& batch);
+  // The delivery acknowledgement a new one-to-one message asks for, when the configuration
+  // wants them.
+  void acknowledgeDelivery(const std::shared_ptr<QVMessage>& message, bool isRoaming);
+  // False, with 201 (not logged in) or 300 (not connected) in `error`, when nothing can be
+  // sent now.
+  bool readyToSend(QVError& error) const;
+  // Takes a recalled message out of its conversation and the store, its files with it.
+  void removeRecalledMessage(const std::shared_ptr<QVMessage>& message);
+  // The acknowledgement of a message as the wire carries it, addressed and ready to send.
+  std::unique_ptr<protocol::Message> buildAck(const QVMessage& message, int bodyType,
+                                              bool groupAck, bool groupDomain,
+                                              const std::string& content) const;
+
   // Callback-thread work of the received-message, read-acknowledgement and conversation
-  // read-acknowledgement events (QVChatManagerReceive.cpp). The first runs before the
+  // read-acknowledgement events (QVChatManagerReceipts.cpp). The first runs before the
   // listener lock is taken and tells whether the listeners hear the event.
   bool receivedMessagesWork(const Messages& messages, bool isRoaming);
   void readReceiptsWork(const Messages& messages);
@@ -387,6 +457,8 @@ class QVChatManager : public QVChatManagerInterface,
   std::shared_ptr<QVTaskQueue> mDownloadThumbnailAttachmentsQueue;
   std::shared_ptr<QVTaskQueue> mFastMessageQueue;
   std::shared_ptr<QVTaskQueue> mSlowMessageQueue;
+  // Written by the receive pipeline alone; only grows.
+  std::atomic<long long> mReceivedMessageCount{0};
   // Guards the provider slot: set from the script's thread, deleted by the destructor.
   std::mutex mEncryptProviderMutex;
   std::unique_ptr<QVEncryptProviderInterface> mEncryptProvider;

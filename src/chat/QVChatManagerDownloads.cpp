@@ -68,4 +68,7 @@ void QVChatManager::downloadMessageThumbnail(std::shared_ptr<QVMessage> /*messag
 
 void QVChatManager::downloadMessageAttachments(std::shared_ptr<QVMessage> /*message*/) {}
 
+void QVChatManager::downloadAttachments(std::shared_ptr<QVMessage> /*message*/,
+                                        bool /*isThumbnail*/, bool /*notify*/) {}
+
 }  // namespace quorvex

@@ -10,6 +10,9 @@ QVCursorResultRaw<std::shared_ptr<QVMessage>> QVChatManager::fetchHistoryMessage
   return {};
 }
 
+void QVChatManager::cacheRoamingMessage(const std::string& /*conversationId*/,
+                                        std::shared_ptr<QVMessage> /*message*/) {}
+
 std::shared_ptr<QVMessage> QVChatManager::getMessage(const std::string& /*msgId*/) {
   return nullptr;
 }

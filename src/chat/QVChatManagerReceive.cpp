@@ -1,23 +1,326 @@
-// Received messages and acknowledgements: the protocol handlers on the connection thread and
-// the work their events do on the callback thread before the listeners hear them.
+// Received messages and acknowledgements on the connection thread: each protocol message of
+// a list is classified and handled, and every run of one kind is closed by storing its new
+// messages in one transaction and posting its events, one list per conversation.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "JID.h"
+#include "KeyValue.h"
+#include "Message.h"
+#include "MessageBody.h"
+#include "QVChatConfigs.h"
 #include "QVChatManager.h"
+#include "QVConfigManager.h"
+#include "QVConversationManager.h"
+#include "QVDatabase.h"
+#include "QVGroupReadAck.h"
+#include "QVLog.h"
+#include "QVStringUtil.h"
 
 namespace quorvex {
 
-// The receive pipeline is not built yet: received lists and notices are not looked at.
-void QVChatManager::handleMessageList(const std::vector<protocol::Message*>& /*messages*/,
-                                      bool /*isRoaming*/, std::string /*conversationId*/) {}
+namespace {
 
-void QVChatManager::handleGroupReadAckStr(std::string /*text*/) {}
+QVLog* mainLog() { return QVLog::getInstance(0); }
 
-// A history page is stored and filed, never announced as received.
-bool QVChatManager::receivedMessagesWork(const Messages& /*messages*/, bool isRoaming) {
-  return !isRoaming;
+// The kinds of received protocol messages; a run of one kind is stored and announced
+// together.
+enum Kind {
+  kNothing = 0,
+  kDeliveryAck = 1,
+  kReadAck = 2,
+  kRecall = 3,
+  kCommand = 4,
+  kOrdinary = 5,
+  kConversationAck = 6,
+};
+
+const char* const kGroupAckCountKey = "group_ack_count";
+
+// Who acted: the address the server delivered the item from; the body's sender only when
+// the meta names nobody (the body's sender is whatever the peer wrote).
+std::string actingUser(const protocol::Message& node, const protocol::MessageBody& body) {
+  const std::string delivered = node.from().userName();
+  return QVStringUtil::lowercaseString(delivered.empty() ? body.from().userName() : delivered);
 }
 
-void QVChatManager::readReceiptsWork(const Messages& /*messages*/) {}
+std::string ackedId(const protocol::MessageBody& body) { return std::to_string(body.messageId()); }
 
-void QVChatManager::conversationReadReceiptsWork(const std::string& /*from*/,
-                                                 const std::string& /*to*/) {}
+// Messages filed by conversation id, each id at most once per conversation.
+class MessagesByConversation {
+ public:
+  using Lists = std::map<std::string, std::vector<std::shared_ptr<QVMessage>>>;
+
+  bool holds(const QVMessage& message) const {
+    return mIds.count({message.conversationId(), message.msgId()}) > 0;
+  }
+  // Appends the message to its conversation's list; false when the list holds its id.
+  bool addOnce(const std::shared_ptr<QVMessage>& message) {
+    if (!mIds.insert({message->conversationId(), message->msgId()}).second) return false;
+    mLists[message->conversationId()].push_back(message);
+    return true;
+  }
+  // Appends whatever the list holds (an acknowledgement may name one message twice).
+  void add(const std::shared_ptr<QVMessage>& message) {
+    mLists[message->conversationId()].push_back(message);
+  }
+  // Hands every list to `post`, in conversation order, and empties the collection.
+  template <class Post>
+  void drain(Post&& post) {
+    const Lists lists = std::exchange(mLists, {});
+    mIds.clear();
+    for (const auto& entry : lists) post(entry.second);
+  }
+  void clear() {
+    mLists.clear();
+    mIds.clear();
+  }
+
+ private:
+  Lists mLists;
+  std::set<std::pair<std::string, std::string>> mIds;
+};
+
+}  // namespace
+
+struct QVChatManager::ReceivedBatch {
+  ReceivedBatch(bool roaming, std::string roamingId)
+      : isRoaming(roaming), roamingConversationId(std::move(roamingId)) {}
+
+  const bool isRoaming;
+  const std::string roamingConversationId;
+
+  // New ordinary messages of the run, stored when it closes (live traffic only).
+  Messages toStore;
+  MessagesByConversation received;
+  MessagesByConversation delivered;
+  MessagesByConversation read;
+  std::map<std::string, std::vector<std::shared_ptr<QVGroupReadAck>>> groupReadAcks;
+  MessagesByConversation recalled;
+  // Sender to receiver; a later acknowledgement of one sender replaces the earlier one.
+  std::map<std::string, std::string> conversationAcks;
+  MessagesByConversation commands;
+  MessagesByConversation privateMessages;
+
+  // Everything but the received messages.
+  void dropAnnouncements() {
+    delivered.clear();
+    read.clear();
+    groupReadAcks.clear();
+    recalled.clear();
+    conversationAcks.clear();
+    commands.clear();
+    privateMessages.clear();
+  }
+};
+
+void QVChatManager::handleMessageList(const std::vector<protocol::Message*>& messages,
+                                      bool isRoaming, std::string conversationId) {
+  const long long total = mReceivedMessageCount += static_cast<long long>(messages.size());
+  QVLog::getInstance(1)->getMsgLogStream() << "msg received: " << messages.size()
+                                           << " total: " << total;
+  ReceivedBatch batch(isRoaming, std::move(conversationId));
+  int previous = kNothing;
+  for (const protocol::Message* node : messages) {
+    const int kind = node ? handleReceived(*node, batch) : kNothing;
+    if (kind != previous && previous != kNothing) closeBatch(batch);
+    previous = kind;
+  }
+  closeBatch(batch);
+}
+
+int QVChatManager::handleReceived(const protocol::Message& node, ReceivedBatch& batch) {
+  const protocol::MessageBody* body = node.messageBody();
+  if (!body) return kNothing;
+  switch (body->type()) {
+    case protocol::MessageBody::DELIVER_ACK:
+      return handleDeliveryAck(node, batch);
+    case protocol::MessageBody::READ_ACK:
+      return handleReadAck(node, batch);
+    case protocol::MessageBody::RECALL:
+      return handleRecall(node, batch);
+    case protocol::MessageBody::CONVERSATION_ACK:
+      return handleConversationAck(node, batch);
+    default:
+      return handleChatMessage(node, batch);
+  }
+}
+
+bool QVChatManager::mayAcknowledge(const std::string& actor, const QVMessage& message) const {
+  if (message.chatType() != QVMessage::CHAT) return true;
+  return actor == QVStringUtil::lowercaseString(message.conversationId()) || actor == loginUser();
+}
+
+int QVChatManager::handleDeliveryAck(const protocol::Message& node, ReceivedBatch& batch) {
+  const protocol::MessageBody& body = *node.messageBody();
+  const std::shared_ptr<QVMessage> message = findMessage(ackedId(body));
+  if (!message) return kDeliveryAck;
+  const std::string actor = actingUser(node, body);
+  if (!mayAcknowledge(actor, *message)) {
+    mainLog()->getWarningLogStream() << "delivery ack of " << message->msgId() << " from "
+                                     << actor << " dropped: not the message's peer";
+    return kDeliveryAck;
+  }
+  message->setIsDeliverAcked(true);
+  if (mDatabase) mDatabase->updateMessage(message);
+  batch.delivered.add(message);
+  return kDeliveryAck;
+}
+
+int QVChatManager::handleReadAck(const protocol::Message& node, ReceivedBatch& batch) {
+  const protocol::MessageBody& body = *node.messageBody();
+  const std::string id = ackedId(body);
+  std::shared_ptr<QVMessage> message = findMessage(id);
+  if (!message) {
+    // Its message may have come earlier in this very list, not stored yet.
+    for (const std::shared_ptr<QVMessage>& waiting : batch.toStore) {
+      if (waiting->msgId() != id) continue;
+      mainLog()->getLogStream() << "_handleReadAck, found it in messagesNeedSavetoDB";
+      message = waiting;
+    }
+  }
+  if (!message) return kReadAck;
+  const std::string actor = actingUser(node, body);
+  if (!mayAcknowledge(actor, *message)) {
+    mainLog()->getWarningLogStream() << "read ack of " << message->msgId() << " from " << actor
+                                     << " dropped: not the message's peer";
+    return kReadAck;
+  }
+  message->setIsReadAcked(true);
+  if (body.isNeedGroupAck() && message->chatType() == QVMessage::GROUP_CHAT) {
+    collectGroupReadAcks(node, message, batch);
+    return kReadAck;
+  }
+  if (mDatabase) mDatabase->updateMessage(message);
+  batch.read.add(message);
+  return kReadAck;
+}
+
+void QVChatManager::collectGroupReadAcks(const protocol::Message& node,
+                                         std::shared_ptr<QVMessage> message,
+                                         ReceivedBatch& batch) {
+  const protocol::MessageBody& body = *node.messageBody();
+  const std::string content = body.ackContent();
+  if (!content.empty()) {
+    mainLog()->getDebugLogStream() << "has ack content: " << content;
+    message->setAckContent(content);
+  }
+  for (const protocol::KeyValue* entry : body.exts()) {
+    if (!entry || entry->valueType() != protocol::KeyValue::JSONSTRING ||
+        entry->key() != kGroupAckCountKey) {
+      continue;
+    }
+    rapidjson::Document counts;
+    counts.Parse(entry->value<std::string>().c_str());
+    if (counts.HasParseError()) return;
+    if (!counts.IsObject()) continue;
+    const auto member = counts.FindMember(message->msgId().c_str());
+    if (member == counts.MemberEnd() || !member->value.IsInt()) continue;
+    const int count = member->value.GetInt();
+    if (mDatabase) mDatabase->updateGroupReadAckCount(message, count, true);
+    mainLog()->getDebugLogStream() << "this is group message read ack ";
+    auto ack = std::make_shared<QVGroupReadAck>();
+    ack->msg = message;
+    ack->from = actingUser(node, body);
+    ack->content = content;
+    ack->count = count;
+    ack->timestamp = static_cast<long long>(node.timestamp());
+    batch.groupReadAcks[message->conversationId()].push_back(std::move(ack));
+  }
+}
+
+int QVChatManager::handleRecall(const protocol::Message& node, ReceivedBatch& batch) {
+  const protocol::MessageBody& body = *node.messageBody();
+  const std::shared_ptr<QVMessage> message = findMessage(ackedId(body));
+  if (!message) return kRecall;
+  // Only its sender takes a message back: anybody else who knows an id would otherwise
+  // delete the user's messages and files.
+  const std::string actor = actingUser(node, body);
+  if (actor.empty() || actor != QVStringUtil::lowercaseString(message->from())) {
+    mainLog()->getWarningLogStream() << "recall of " << message->msgId() << " from " << actor
+                                     << " dropped: not its sender";
+    return kRecall;
+  }
+  removeRecalledMessage(message);
+  batch.recalled.add(message);
+  return kRecall;
+}
+
+int QVChatManager::handleConversationAck(const protocol::Message& node, ReceivedBatch& batch) {
+  const protocol::MessageBody& body = *node.messageBody();
+  const std::string from = actingUser(node, body);
+  const std::string to = body.to().userName();
+  mainLog()->getDebugLogStream() << "_handleConversationAck from: " << from << " to: " << to;
+  if (!from.empty()) batch.conversationAcks[from] = to;
+  return kConversationAck;
+}
+
+int QVChatManager::handleChatMessage(const protocol::Message& node, ReceivedBatch& batch) {
+  const std::shared_ptr<QVMessage> message = translateMessage(&node);
+  if (!message) return kNothing;
+  if (batch.isRoaming) cacheRoamingMessage(batch.roamingConversationId, message);
+  if (isCommandMessage(message)) {
+    if (handleDebugCommand(message, mayObeyDebugCommand(node, *message, batch.isRoaming))) {
+      batch.privateMessages.add(message);
+      return kCommand;
+    }
+    if (batch.commands.addOnce(message)) acknowledgeDelivery(message, batch.isRoaming);
+    return kCommand;
+  }
+  if (batch.received.holds(*message)) return kOrdinary;
+  if (mDatabase && mDatabase->isMessageAlreadyExist(message->msgId())) return kOrdinary;
+  if (!batch.isRoaming) batch.toStore.push_back(message);
+  batch.received.addOnce(message);
+  acknowledgeDelivery(message, batch.isRoaming);
+  return kOrdinary;
+}
+
+void QVChatManager::acknowledgeDelivery(const std::shared_ptr<QVMessage>& message,
+                                        bool isRoaming) {
+  if (isRoaming || message->chatType() != QVMessage::CHAT || !mConfigManager) return;
+  const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
+  if (configs && configs->getRequireDeliveryAck()) {
+    sendMessageAck(message, DELIVERY_ACK, false, "");
+  }
+}
+
+bool QVChatManager::mayObeyDebugCommand(const protocol::Message& node, const QVMessage& message,
+                                        bool isRoaming) {
+  if (isRoaming || message.chatType() != QVMessage::CHAT) return false;
+  const std::string delivered = QVStringUtil::lowercaseString(node.from().userName());
+  return !delivered.empty() && delivered == QVStringUtil::lowercaseString(message.from());
+}
+
+void QVChatManager::closeBatch(ReceivedBatch& batch) {
+  if (!batch.toStore.empty()) {
+    if (mDatabase) mDatabase->insertMessages(batch.toStore, true);
+    batch.toStore.clear();
+  }
+  batch.received.drain(
+      [this, &batch](const Messages& list) { callbackReceievedMessages(list, batch.isRoaming); });
+  if (batch.isRoaming) {
+    // A history page announces its messages only.
+    batch.dropAnnouncements();
+    return;
+  }
+  batch.delivered.drain([this](const Messages& list) { callbackMessageDeliveryReceipts(list); });
+  batch.read.drain([this](const Messages& list) { callbackMessageHasReadReceipts(list); });
+  for (const auto& entry : std::exchange(batch.groupReadAcks, {})) {
+    callbackGroupReadAckReceipts(entry.second);
+  }
+  batch.recalled.drain([this](const Messages& list) { callbackReceievedRecallMessages(list); });
+  for (const auto& entry : std::exchange(batch.conversationAcks, {})) {
+    callbackConversationHasReadReceipts(entry.first, entry.second);
+  }
+  batch.commands.drain([this](const Messages& list) { callbackReceievedCmdMessages(list); });
+  batch.privateMessages.drain(
+      [this](const Messages& list) { callbackReceievedPrivateMessages(list); });
+}
 
 }  // namespace quorvex

@@ -5,6 +5,8 @@
 #ifndef QUORVEX_TESTS_CHAT_RECORDINGCHATLISTENER_H
 #define QUORVEX_TESTS_CHAT_RECORDINGCHATLISTENER_H
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -38,6 +40,8 @@ struct ChatEvent {
   std::string from;
   std::string to;
   std::thread::id thread;
+  // That thread's name, as the system knows it (at most 15 characters).
+  std::string threadName;
 
   // The ids of `messages`, in order.
   std::vector<std::string> ids() const {
@@ -160,6 +164,9 @@ class RecordingChatListener : public QVChatManagerListener {
 
   void record(ChatEvent event) {
     event.thread = std::this_thread::get_id();
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    event.threadName = name;
     Hook hook;
     {
       std::lock_guard<std::mutex> lock(mMutex);

@@ -61,6 +61,16 @@ pb::MessageBody commandBody(pb::MessageBody_Type type, const pb::JID& from, cons
   return body;
 }
 
+pb::MessageBody referenceBody(pb::MessageBody_Type type, const pb::JID& from, const pb::JID& to,
+                              unsigned long long messageId) {
+  pb::MessageBody body;
+  body.set_type(type);
+  *body.mutable_from() = from;
+  *body.mutable_to() = to;
+  body.set_ack_message_id(messageId);
+  return body;
+}
+
 pb::Meta chatMeta(const pb::MessageBody& body, unsigned long long id) {
   return meta(pb::Meta_NameSpace_CHAT, &body, id, body.from(), body.to());
 }

@@ -35,6 +35,10 @@ pb::MessageBody textBody(pb::MessageBody_Type type, const pb::JID& from, const p
 // A chat message body of the type with one command content carrying the action.
 pb::MessageBody commandBody(pb::MessageBody_Type type, const pb::JID& from, const pb::JID& to,
                             const std::string& action);
+// A body that refers to an earlier message by its id: a read, delivery or conversation
+// acknowledgement, or a recall.
+pb::MessageBody referenceBody(pb::MessageBody_Type type, const pb::JID& from, const pb::JID& to,
+                              unsigned long long messageId);
 pb::Meta chatMeta(const pb::MessageBody& body, unsigned long long id);
 
 // A contact operation from `from` to the users.

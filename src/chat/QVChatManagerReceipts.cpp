@@ -1,0 +1,190 @@
+// What received messages and acknowledgements do once their events reach the callback
+// thread (conversations created or updated, read marks, thumbnail downloads queued), which
+// conversations received messages may touch, and the group read-acknowledgement notices.
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "QVChatConfigs.h"
+#include "QVChatManager.h"
+#include "QVConfigManager.h"
+#include "QVConversation.h"
+#include "QVConversationManager.h"
+#include "QVConversationPrivate.h"
+#include "QVDatabase.h"
+#include "QVLog.h"
+#include "QVStringUtil.h"
+
+namespace quorvex {
+
+namespace {
+
+Logstream errorLine() { return QVLog::getInstance(0)->getErrorLogStream(); }
+
+// Decimal text read the way atoi reads it (leading blanks, a sign, digits up to the first
+// other character, 0 without digits), held to the range of an int.
+int countOf(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Under the map's own lock: another thread may replace the map meanwhile.
+template <class Map>
+bool holdsKey(Map& map, const std::string& key) {
+  bool found = false;
+  synchronize(map, [&] { found = map.find(key) != map.end(); });
+  return found;
+}
+
+template <class Map>
+bool isEmpty(Map& map) {
+  bool empty = true;
+  synchronize(map, [&] { empty = map.empty(); });
+  return empty;
+}
+
+}  // namespace
+
+// --- Which conversations received messages may touch ---
+
+bool QVChatManager::shouldCreateConversationForMessage(std::shared_ptr<QVMessage> message) {
+  if (!message || message->chatType() == QVMessage::CHAT) return true;
+  QVMyGroupsInterface* groups = mGroupManager.load();
+  if (groups && isEmpty(mJoinedGroups)) {
+    QVError error;
+    onUpdateMyGroupList(groups->allMyGroups(error));
+  }
+  const std::string id = message->conversationId();
+  if (holdsKey(mJoinedGroups, id)) return true;
+  if (holdsKey(mJoinedChatrooms, id)) {
+    message->setChatType(QVMessage::CHAT_ROOM);
+    return true;
+  }
+  if (message->chatType() == QVMessage::CHAT_ROOM || !groups) return false;
+  QVError error;
+  const std::shared_ptr<QVGroup> group = groups->fetchGroupSpecification(id, error, false);
+  if (!group || error.mErrorCode != QVError::NO_ERROR || group->groupMemberType() == -1) {
+    return false;
+  }
+  groups->insertMyGroup(group);
+  return true;
+}
+
+bool QVChatManager::isAutoDownloadMessage(std::shared_ptr<QVMessage> message) const {
+  if (!message || !mConfigManager) return false;
+  for (const std::shared_ptr<QVMessageBody>& body : message->bodies()) {
+    if (!body) continue;
+    const QVMessageBody::QVMessageBodyType kind = body->type();
+    if (kind != QVMessageBody::IMAGE && kind != QVMessageBody::VIDEO &&
+        kind != QVMessageBody::VOICE) {
+      continue;
+    }
+    const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
+    return configs && configs->getAutoDownloadThumbnail();
+  }
+  return false;
+}
+
+// --- Work of the events on the callback thread ---
+
+bool QVChatManager::receivedMessagesWork(const Messages& messages, bool isRoaming) {
+  if (messages.empty()) return false;
+  const std::shared_ptr<QVMessage>& first = messages.front();
+  const bool shouldCreate = shouldCreateConversationForMessage(first);
+  errorLine() << "callbackReceievedMessages : shouldCreate : " << (shouldCreate ? 1 : 0);
+  // A joined room's messages may come as group messages: the whole list is the room's.
+  if (first->chatType() == QVMessage::CHAT_ROOM) {
+    for (const std::shared_ptr<QVMessage>& message : messages) {
+      message->setChatType(QVMessage::CHAT_ROOM);
+    }
+  }
+  const std::shared_ptr<QVChatConfigs> configs =
+      mConfigManager ? mConfigManager->getChatConfigs() : nullptr;
+  if (configs && configs->getTransferAttachments()) {
+    for (const std::shared_ptr<QVMessage>& message : messages) {
+      if (!isAutoDownloadMessage(message)) continue;
+      mDownloadThumbnailAttachmentsQueue->addTask(
+          [this, message, shouldCreate] { downloadAttachments(message, true, shouldCreate); });
+    }
+  }
+  if (!shouldCreate) return false;
+  if (const std::shared_ptr<QVConversation> conversation = getConversationOfMessage(first, false)) {
+    conversation->privateState()->updateConversation(messages, true);
+  } else {
+    // Made from the file, which holds the messages already.
+    getConversationOfMessage(first, true);
+  }
+  return !isRoaming;
+}
+
+void QVChatManager::readReceiptsWork(const Messages& messages) {
+  if (messages.empty()) return;
+  const bool shouldCreate = shouldCreateConversationForMessage(messages.front());
+  errorLine() << "callbackGroupReadAckReceipts : shouldCreate : " << (shouldCreate ? 1 : 0);
+  for (const std::shared_ptr<QVMessage>& message : messages) {
+    const std::shared_ptr<QVConversation> conversation =
+        getConversationOfMessage(message, shouldCreate);
+    errorLine() << "callbackGroupReadAckReceipts : markMessageAsRead";
+    // A conversation that neither exists nor may be made has nothing to mark; the
+    // listeners still hear of the acknowledgement.
+    if (conversation) conversation->markMessageAsRead(message->msgId(), true);
+  }
+}
+
+void QVChatManager::conversationReadReceiptsWork(const std::string& from, const std::string& to) {
+  errorLine() << "callbackConversationHasReadReceipts";
+  if (QVStringUtil::lowercaseString(from) == loginUser()) {
+    // The user read the conversation on another device.
+    const auto conversation =
+        mConversationManager->conversationWithType(to, QVConversation::CHAT, false, true);
+    if (!conversation) return;
+    errorLine() << "callbackConversationHasReadReceipts conversation exist";
+    conversation->markAllMessagesAsRead(true);
+    return;
+  }
+  // The peer read the user's messages.
+  const auto conversation =
+      mConversationManager->conversationWithType(from, QVConversation::CHAT, false, true);
+  if (!conversation) return;
+  errorLine() << "callbackConversationHasReadReceipts conversation 1v1 exist";
+  conversation->markAllSendMessagesAsReadAck(true, true);
+}
+
+// --- Group read-acknowledgement notices, on the connection thread ---
+
+void QVChatManager::handleGroupReadAckStr(std::string text) {
+  QVLog::getInstance(0)->getDebugLogStream() << "this is group message read ack " << text;
+  const std::string::size_type key = text.find("group_ack");
+  const std::string::size_type close = text.find("]}");
+  if (key == std::string::npos || close == std::string::npos || key < 2) return;
+  // The object around the "group_ack" member: from its opening brace and quote to the end
+  // of the array. A "]}" before the member leaves nothing to read.
+  const std::string::size_type begin = key - 2;
+  const std::string::size_type end = close + 2;
+  if (end <= begin) return;
+  rapidjson::Document notice;
+  notice.Parse(text.c_str() + begin, end - begin);
+  if (notice.HasParseError() || !notice.IsObject()) return;
+  const auto acks = notice.FindMember("group_ack");
+  if (acks == notice.MemberEnd() || !acks->value.IsArray()) return;
+  bool changed = false;
+  for (const auto& element : acks->value.GetArray()) {
+    if (!element.IsObject()) continue;
+    for (const auto& member : element.GetObject()) {
+      if (!member.value.IsString()) continue;
+      const std::shared_ptr<QVMessage> message = findMessage(member.name.GetString());
+      if (!message || !mDatabase) continue;
+      mDatabase->updateGroupReadAckCount(message, countOf(member.value.GetString()), true);
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  deliver([](QVChatManagerListener* listener) { listener->onUpdateGroupReadAcks(); });
+}
+
+}  // namespace quorvex
