@@ -52,6 +52,30 @@ std::string actingUser(const protocol::Message& node, const protocol::MessageBod
 
 std::string ackedId(const protocol::MessageBody& body) { return std::to_string(body.messageId()); }
 
+bool isChatBody(const protocol::MessageBody* body) {
+  if (!body) return false;
+  const int type = body->type();
+  return type == protocol::MessageBody::CHAT || type == protocol::MessageBody::GROUPCHAT ||
+         type == protocol::MessageBody::CHATROOM;
+}
+
+// The ids of the list's messages that have a row already, read in one transaction (a
+// message's id is its meta id).
+std::set<std::string> storedAmong(QVDatabase& database,
+                                  const std::vector<protocol::Message*>& nodes) {
+  std::vector<std::string> ids;
+  for (const protocol::Message* node : nodes) {
+    if (node && isChatBody(node->messageBody())) ids.push_back(std::to_string(node->messageId()));
+  }
+  std::set<std::string> stored;
+  if (ids.empty()) return stored;
+  const std::vector<bool> found = database.messagesAlreadyExist(ids);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (found[i]) stored.insert(ids[i]);
+  }
+  return stored;
+}
+
 // Messages filed by conversation id, each id at most once per conversation.
 class MessagesByConversation {
  public:
@@ -98,6 +122,9 @@ struct QVChatManager::ReceivedBatch {
 
   // New ordinary messages of the run, stored when it closes (live traffic only).
   Messages toStore;
+  // The ids of the list's messages that have a row: read when the call begins, then kept by
+  // the call's own stores and recalls.
+  std::set<std::string> stored;
   MessagesByConversation received;
   MessagesByConversation delivered;
   MessagesByConversation read;
@@ -126,6 +153,7 @@ void QVChatManager::handleMessageList(const std::vector<protocol::Message*>& mes
   QVLog::getInstance(1)->getMsgLogStream() << "msg received: " << messages.size()
                                            << " total: " << total;
   ReceivedBatch batch(isRoaming, std::move(conversationId));
+  if (mDatabase) batch.stored = storedAmong(*mDatabase, messages);
   int previous = kNothing;
   for (const protocol::Message* node : messages) {
     const int kind = node ? handleReceived(*node, batch) : kNothing;
@@ -248,6 +276,7 @@ int QVChatManager::handleRecall(const protocol::Message& node, ReceivedBatch& ba
     return kRecall;
   }
   removeRecalledMessage(message);
+  batch.stored.erase(message->msgId());
   batch.recalled.add(message);
   return kRecall;
 }
@@ -274,7 +303,7 @@ int QVChatManager::handleChatMessage(const protocol::Message& node, ReceivedBatc
     return kCommand;
   }
   if (batch.received.holds(*message)) return kOrdinary;
-  if (mDatabase && mDatabase->isMessageAlreadyExist(message->msgId())) return kOrdinary;
+  if (batch.stored.count(message->msgId()) > 0) return kOrdinary;
   if (!batch.isRoaming) batch.toStore.push_back(message);
   batch.received.addOnce(message);
   acknowledgeDelivery(message, batch.isRoaming);
@@ -300,6 +329,9 @@ bool QVChatManager::mayObeyDebugCommand(const protocol::Message& node, const QVM
 void QVChatManager::closeBatch(ReceivedBatch& batch) {
   if (!batch.toStore.empty()) {
     if (mDatabase) mDatabase->insertMessages(batch.toStore, true);
+    for (const std::shared_ptr<QVMessage>& message : batch.toStore) {
+      batch.stored.insert(message->msgId());
+    }
     batch.toStore.clear();
   }
   batch.received.drain(

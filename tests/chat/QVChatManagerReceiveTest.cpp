@@ -307,9 +307,12 @@ TEST_F(QVChatManagerReceiveTest, AGroupTheServerNamesTheUserAMemberOfIsJoinedAnd
 TEST_F(QVChatManagerReceiveTest, AHistoryPageStoresNothingAndAnnouncesNothing) {
   configs->setRequireDeliveryAck(true);
   storedSent("8001");
+  storedReceived("8005");
   const std::vector<pb::Meta> page = {
       incoming("bob", 8002, "old"), reference(pb::MessageBody::READ_ACK, "bob", 8001),
-      command("bob", 8003), reference(pb::MessageBody::CHANNEL_ACK, "bob", 8001, "", kUser),
+      reference(pb::MessageBody::DELIVER_ACK, "bob", 8001), command("bob", 8003),
+      reference(pb::MessageBody::RECALL, "bob", 8005),
+      reference(pb::MessageBody::CHANNEL_ACK, "bob", 8001, "", kUser),
       incoming("bob", 8004, "older")};
   std::vector<std::unique_ptr<protocol::Message>> nodes;
   std::vector<protocol::Message*> list;
