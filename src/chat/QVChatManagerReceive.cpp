@@ -205,12 +205,14 @@ int QVChatManager::handleReadAck(const protocol::Message& node, ReceivedBatch& b
   const protocol::MessageBody& body = *node.messageBody();
   const std::string id = ackedId(body);
   std::shared_ptr<QVMessage> message = findMessage(id);
+  bool unsaved = false;
   if (!message) {
     // Its message may have come earlier in this very list, not stored yet.
     for (const std::shared_ptr<QVMessage>& waiting : batch.toStore) {
       if (waiting->msgId() != id) continue;
       mainLog()->getLogStream() << "_handleReadAck, found it in messagesNeedSavetoDB";
       message = waiting;
+      unsaved = true;
     }
   }
   if (!message) return kReadAck;
@@ -225,7 +227,8 @@ int QVChatManager::handleReadAck(const protocol::Message& node, ReceivedBatch& b
     collectGroupReadAcks(node, message, batch);
     return kReadAck;
   }
-  if (mDatabase) mDatabase->updateMessage(message);
+  // A message still to be stored has no row to rewrite: the mark goes in with it.
+  if (mDatabase && !unsaved) mDatabase->updateMessage(message);
   batch.read.add(message);
   return kReadAck;
 }
