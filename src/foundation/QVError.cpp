@@ -3,8 +3,10 @@
 namespace quorvex {
 
 const std::map<int, std::string>& QVError::codeTable() {
-  // Built on first use (thread-safe), never changed afterwards.
-  static const std::map<int, std::string> table = {
+  // Built on first use (thread-safe), never changed and never destroyed: threads that live
+  // until the process ends (the usage reporter's queue, the logs) may still make errors
+  // while the static objects are destroyed at exit.
+  static const std::map<int, std::string>* const table = new std::map<int, std::string>{
       {NO_ERROR, "No error"},
       {GENERAL_ERROR, "General error"},
       {NETWORK_NOT_AVAILABLE, "Network isn't avaliable"},
@@ -82,7 +84,7 @@ const std::map<int, std::string>& QVError::codeTable() {
       {USERINFO_USERS_EXCEEDED, "Userinfo users exceed"},
       {USERINFO_DATA_LENGTH_EXCEEDED, "userinfo datalength exceed"},
   };
-  return table;
+  return *table;
 }
 
 std::string QVError::messageForCode(int code) {
