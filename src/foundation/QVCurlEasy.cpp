@@ -59,4 +59,10 @@ long QVCurlEasy::responseCode() {
   return code;
 }
 
+std::string QVCurlEasy::redirectUrl() {
+  char* url = nullptr;
+  QVCurlException::check(curl_easy_getinfo(mHandle, CURLINFO_REDIRECT_URL, &url), "get_info");
+  return url ? std::string(url) : std::string();
+}
+
 }  // namespace quorvex

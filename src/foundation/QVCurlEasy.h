@@ -47,6 +47,9 @@ class QVCurlEasy {
   void perform();
   // The last response's status code (0 when none was received).
   long responseCode();
+  // The absolute address the last response's Location names, were it followed; empty when
+  // it names none.
+  std::string redirectUrl();
 
   CURL* get() const { return mHandle; }
 

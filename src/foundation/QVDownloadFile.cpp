@@ -53,6 +53,13 @@ int64_t QVDownloadFile::size() {
   return QVPathUtil::fileSize(mTemporaryPath);
 }
 
+bool QVDownloadFile::truncate() {
+  if (!mFile) return false;
+  if (std::fflush(mFile) != 0 || ftruncate(fileno(mFile), 0) != 0) return false;
+  std::rewind(mFile);
+  return true;
+}
+
 bool QVDownloadFile::close() {
   if (!mFile) return false;
   // Buffered data reaches the disk only now: a full disk shows here.

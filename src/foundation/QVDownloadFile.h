@@ -29,6 +29,9 @@ class QVDownloadFile {
 
   // Bytes written so far.
   int64_t size();
+  // Empties the temporary file and writes on from its start (a redirect's body is no part
+  // of the file). False when the file cannot be emptied.
+  bool truncate();
   // Closes the temporary file and renames it over the destination. False, with errno set,
   // when the data could not be written out or the rename failed; the destination is then
   // untouched and the temporary file removed.

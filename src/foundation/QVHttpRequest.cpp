@@ -45,6 +45,39 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 bool isSuccessStatus(long status) { return status >= 200 && status < 300; }
+bool isRedirectStatus(long status) { return status >= 300 && status < 400; }
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+std::string urlPart(CURLU* url, CURLUPart part, unsigned int flags) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return std::string();
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+// "scheme://host:port", lower-cased, the port filled in from the scheme; empty for an
+// address that does not parse.
+std::string originOf(const std::string& address) {
+  CurlUrl url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+    return std::string();
+  }
+  const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME, 0);
+  const std::string host = urlPart(url.get(), CURLUPART_HOST, 0);
+  const std::string port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (scheme.empty() || host.empty()) return std::string();
+  return QVStringUtil::lowercaseString(scheme + "://" + host + ":" + port);
+}
+
+bool isSameOrigin(const std::string& first, const std::string& second) {
+  const std::string origin = originOf(first);
+  return !origin.empty() && origin == originOf(second);
+}
 
 }  // namespace
 
@@ -80,6 +113,13 @@ void QVHttpRequest::setRetryTimes(int times) {
 
 void QVHttpRequest::setBodyJsonStr(const std::string& body) { mBody = body; }
 
+void QVHttpRequest::setOriginOnlyHeaders(const std::vector<std::string>& names) {
+  mOriginOnlyHeaders.clear();
+  for (const std::string& name : names) {
+    mOriginOnlyHeaders.push_back(QVStringUtil::lowercaseString(name));
+  }
+}
+
 std::string& QVHttpRequest::getErrorDesc() { return mErrorDesc; }
 
 long QVHttpRequest::perform(std::string& response) { return performWithMethod(response, ""); }
@@ -91,7 +131,7 @@ long QVHttpRequest::performWithMethod(std::string& response, const std::string& 
     QVCurlEasy easy;
     std::string buffer;
     QVCurlWriter::intoBuffer(easy, buffer);
-    setTransferOptions(easy);
+    setTransferOptions(easy, mUrl);
     if (!method.empty()) easy.setOption(CURLOPT_CUSTOMREQUEST, method);
     QVCurlHeaderList headers;
     setHeaderLines(easy, headers, "");
@@ -132,7 +172,7 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
     QVCurlEasy easy;
     std::string buffer;
     QVCurlWriter::intoBuffer(easy, buffer);
-    setTransferOptions(easy);
+    setTransferOptions(easy, mUrl);
     QVCurlProgress::attach(easy, progress, QVCurlProgress::UPLOAD);
     QVCurlForm form(easy);
     form.addFilePart(kUploadPartName, file.get(), static_cast<curl_off_t>(info.st_size),
@@ -160,15 +200,15 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
   if (!target.isOpen()) return -1;
   long result = -2;
   try {
-    QVCurlEasy easy;
-    QVCurlWriter::intoFile(easy, target.file());
-    QVCurlHeaderList headers;
-    setHeaderLines(easy, headers, kDownloadHeaderLine);
-    setTransferOptions(easy);
-    QVCurlProgress::attach(easy, progress, QVCurlProgress::DOWNLOAD);
-    easy.setOption(CURLOPT_FOLLOWLOCATION, 1L);
-    easy.perform();
-    result = easy.responseCode();
+    std::string url = mUrl;
+    for (int redirects = 0;; ++redirects) {
+      std::string next;
+      result = downloadOnce(url, target, progress, next);
+      if (next.empty()) break;
+      if (redirects == kMaxRedirects) throw QVCurlException(CURLE_TOO_MANY_REDIRECTS, "perform");
+      if (!target.truncate()) throw QVCurlException(CURLE_WRITE_ERROR, "perform");
+      url = next;
+    }
     const int64_t received = target.size();
     if (isSuccessStatus(result) && !target.commit()) {
       result = -2;
@@ -183,6 +223,25 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
   }
   // An uncommitted temporary file goes with `target`.
   return result;
+}
+
+// Redirects are followed here rather than by the library, which would send every header
+// line to wherever a redirect points.
+long QVHttpRequest::downloadOnce(const std::string& url, QVDownloadFile& target,
+                                 const ProgressFunction& progress, std::string& redirect) const {
+  QVCurlEasy easy;
+  QVCurlWriter::intoFile(easy, target.file());
+  QVCurlHeaderList headers;
+  setHeaderLines(easy, headers, kDownloadHeaderLine, isSameOrigin(url, mUrl));
+  setTransferOptions(easy, url);
+  const ProgressFunction fileProgress = [&easy, &progress](double total, double now) {
+    if (progress && !isRedirectStatus(easy.responseCode())) progress(total, now);
+  };
+  QVCurlProgress::attach(easy, fileProgress, QVCurlProgress::DOWNLOAD);
+  easy.perform();
+  const long status = easy.responseCode();
+  if (isRedirectStatus(status)) redirect = easy.redirectUrl();
+  return status;
 }
 
 long QVHttpRequest::resultForCurlCode(int code) {
@@ -225,12 +284,14 @@ QVHttpRequest::TestOverrides QVHttpRequest::testOverrides() {
   return gTestOverrides;
 }
 
-void QVHttpRequest::setTransferOptions(QVCurlEasy& easy) const {
+void QVHttpRequest::setTransferOptions(QVCurlEasy& easy, const std::string& url) const {
   const TestOverrides overrides = testOverrides();
-  easy.setOption(CURLOPT_URL, mUrl);
+  easy.setOption(CURLOPT_URL, url);
   // What began authenticated stays so: a redirect from https to http would hand the
-  // answer, or the destination file, to whoever can rewrite plain traffic.
+  // answer, or the destination file, to whoever can rewrite plain traffic. The redirects
+  // a download follows itself are each a request of their own.
   if (isHttpsUrl(mUrl)) {
+    easy.setOption(CURLOPT_PROTOCOLS_STR, std::string("https"));
     easy.setOption(CURLOPT_REDIR_PROTOCOLS_STR, std::string("https"));
   }
   if (overrides.connectTimeoutMs > 0) {
@@ -247,12 +308,23 @@ void QVHttpRequest::setTransferOptions(QVCurlEasy& easy) const {
 }
 
 void QVHttpRequest::setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list,
-                                   const std::string& lastLine) const {
+                                   const std::string& lastLine, bool toOrigin) const {
   synchronize(mHeaders, [&] {
-    for (const std::string& line : mHeaders) list.add(line);
+    for (const std::string& line : mHeaders) {
+      if (toOrigin || !isOriginOnlyLine(line)) list.add(line);
+    }
   });
   if (!lastLine.empty()) list.add(lastLine);
   if (!list.empty()) easy.setOption(CURLOPT_HTTPHEADER, list.get());
+}
+
+bool QVHttpRequest::isOriginOnlyLine(const std::string& line) const {
+  const std::string name = QVStringUtil::lowercaseString(
+      QVStringUtil::trimWhiteSpace(line.substr(0, line.find_first_of(":;"))));
+  for (const std::string& originOnly : mOriginOnlyHeaders) {
+    if (name == originOnly) return true;
+  }
+  return false;
 }
 
 std::string QVHttpRequest::requestBody() const {

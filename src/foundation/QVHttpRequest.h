@@ -15,8 +15,9 @@
 // An HTTP error status (404, 500, ...) is a result like any other, not a failure. A failure
 // writes error lines on the main log and leaves the library's text in getErrorDesc().
 //
-// What is sent is the caller's: URL, header lines ("Name:value", sent as given, in order),
-// method, time-out. HTTPS always verifies the server's certificate and host name; only http
+// What is sent is the caller's: URL, header lines ("Name:value", sent as given, in order;
+// a line "Name:" with nothing after the colon is not sent, "Name;" sends the name with an
+// empty value), method, time-out. HTTPS always verifies the server's certificate and host name; only http
 // and https are spoken, also when following a redirect, and a request that starts on https
 // follows redirects to https only. No header line and no body is ever
 // written to the log.
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "QVAttributeValue.h"
 #include "qvstl.h"
@@ -41,6 +43,7 @@ namespace quorvex {
 class QVCurlEasy;
 class QVCurlException;
 class QVCurlHeaderList;
+class QVDownloadFile;
 
 class QVHttpRequest {
  public:
@@ -77,10 +80,18 @@ class QVHttpRequest {
   // assigned to `response`.
   long upload(std::string& response, const ProgressFunction& progress = ProgressFunction());
   // GETs the URL into the local file, after the caller's header lines the line
-  // "Accept:application/octet-stream", following redirects. One attempt. The body goes to a
+  // "Accept:application/octet-stream", following redirects (at most kMaxRedirects; a
+  // redirect's own body and progress are passed over). One attempt. The body goes to a
   // temporary file beside the destination, which replaces the destination only when the
   // answer has a 2xx status; otherwise the destination keeps what it held.
   long download(const ProgressFunction& progress);
+
+  // Header lines that carry credentials: the lines named here (the text before the colon
+  // or the semicolon, in any letter case) go only to the origin of the request's URL, its scheme, host and
+  // port. download() follows a redirect to another origin without them. Without names,
+  // every line goes on every redirect.
+  void setOriginOnlyHeaders(const std::vector<std::string>& names);
+  static constexpr int kMaxRedirects = 30;
 
   // The library's text of the last failure; kept until the next failure replaces it.
   std::string& getErrorDesc();
@@ -105,11 +116,17 @@ class QVHttpRequest {
   static TestOverrides testOverrides();
 
  private:
-  void setTransferOptions(QVCurlEasy& easy) const;
-  // The caller's header lines, then `lastLine` unless it is empty, set on the handle; `list`
-  // must outlive the transfer.
-  void setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list,
-                      const std::string& lastLine) const;
+  // The options of a transfer to `url`, the request's own or one a redirect named.
+  void setTransferOptions(QVCurlEasy& easy, const std::string& url) const;
+  // The caller's header lines (without the origin-only ones unless `toOrigin`), then
+  // `lastLine` unless it is empty, set on the handle; `list` must outlive the transfer.
+  void setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list, const std::string& lastLine,
+                      bool toOrigin = true) const;
+  bool isOriginOnlyLine(const std::string& line) const;
+  // One request of a download into `target`; `redirect` gets the address a redirect answer
+  // names (empty for any other answer). The status code.
+  long downloadOnce(const std::string& url, QVDownloadFile& target,
+                    const ProgressFunction& progress, std::string& redirect) const;
   std::string requestBody() const;
   // Logs a failure, keeps its text and returns its result. `codeLine` also writes the line
   // with the library's numeric code.
@@ -121,6 +138,7 @@ class QVHttpRequest {
   std::string mFileName;
   QVVector<std::string> mHeaders;
   QVMap<std::string, QVAttributeValue> mParams;
+  std::vector<std::string> mOriginOnlyHeaders;
   std::string mBody;
   int64_t mTimeout;
   int64_t mConnectTimeout;

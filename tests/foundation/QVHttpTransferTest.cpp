@@ -219,6 +219,77 @@ TEST_F(QVHttpTransferTest, DownloadRedirectToAnotherSchemeIsRefused) {
   EXPECT_EQ("before", TempDir::readFile(path));
 }
 
+// Credentials named origin-only reach the request's own scheme, host and port, on every
+// hop that goes there, and no other.
+TEST_F(QVHttpTransferTest, OriginOnlyLinesStayWithTheOrigin) {
+  FakeHttpServer elsewhere;
+  mServer.answer("GET", "/start", FakeHttpAnswer::redirect("/same"));
+  mServer.answer("GET", "/same", FakeHttpAnswer::redirect(elsewhere.url("/away")));
+  elsewhere.answer("GET", "/away", FakeHttpAnswer::redirect(mServer.url("/back")));
+  mServer.answer("GET", "/back", FakeHttpAnswer::ok("content"));
+  Headers headers;
+  headers.push_back("Authorization:Bearer t");
+  headers.push_back("share-secret:s");
+  headers.push_back("empty-secret;");
+  headers.push_back("thumbnail:true");
+  QVHttpRequest request(mServer.url("/start"), headers, file("f"), kTimeout);
+  request.setOriginOnlyHeaders({"authorization", "Share-Secret", "empty-secret"});
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_EQ("content", TempDir::readFile(file("f")));
+
+  const std::vector<std::string> all = {"Authorization:Bearer t", "share-secret:s",
+                                        "empty-secret:", "thumbnail:true",
+                                        "Accept:application/octet-stream"};
+  const std::vector<FakeHttpRecord> home = mServer.requests();
+  ASSERT_EQ(3u, home.size());
+  for (const FakeHttpRecord& sent : home) {
+    for (const std::string& line : all) {
+      EXPECT_GE(sent.indexOfHeaderLine(line), 0) << sent.path << " " << line;
+    }
+  }
+  ASSERT_EQ(1u, elsewhere.requestCount());
+  const FakeHttpRecord away = elsewhere.lastRequest();
+  EXPECT_FALSE(away.hasHeader("Authorization"));
+  EXPECT_FALSE(away.hasHeader("share-secret"));
+  EXPECT_FALSE(away.hasHeader("empty-secret"));
+  EXPECT_GE(away.indexOfHeaderLine("thumbnail:true"), 0);
+  EXPECT_GE(away.indexOfHeaderLine("Accept:application/octet-stream"), 0);
+}
+
+TEST_F(QVHttpTransferTest, WithoutOriginOnlyNamesEveryLineFollowsTheRedirect) {
+  FakeHttpServer elsewhere;
+  mServer.answer("GET", "/start", FakeHttpAnswer::redirect(elsewhere.url("/away")));
+  elsewhere.answer("GET", "/away", FakeHttpAnswer::ok("content"));
+  Headers headers;
+  headers.push_back("Authorization:Bearer t");
+  QVHttpRequest request(mServer.url("/start"), headers, file("f"), kTimeout);
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_GE(elsewhere.lastRequest().indexOfHeaderLine("Authorization:Bearer t"), 0);
+}
+
+TEST_F(QVHttpTransferTest, RedirectBodiesAreNoPartOfTheFile) {
+  FakeHttpAnswer moved = FakeHttpAnswer::redirect("/new");
+  moved.body = std::string(4000, 'r');
+  mServer.answer("GET", "/old", moved);
+  mServer.answer("GET", "/new", FakeHttpAnswer::ok("ab"));
+  QVHttpRequest request(mServer.url("/old"), Headers(), file("f"), kTimeout);
+  EXPECT_EQ(200, request.download(recorder()));
+  EXPECT_EQ("ab", TempDir::readFile(file("f")));
+  for (const ProgressCall& call : mProgress) EXPECT_EQ(2.0, call.total);
+}
+
+TEST_F(QVHttpTransferTest, EndlessRedirectsEndTheDownload) {
+  mServer.answer("GET", "/loop", FakeHttpAnswer::redirect("/loop"));
+  const std::string path = file("f");
+  TempDir::writeFile(path, "before");
+  QVHttpRequest request(mServer.url("/loop"), Headers(), path, kTimeout);
+  EXPECT_EQ(-2, request.download(recorder()));
+  EXPECT_EQ(static_cast<size_t>(QVHttpRequest::kMaxRedirects) + 1, mServer.requestCount());
+  EXPECT_EQ(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS), request.getErrorDesc());
+  EXPECT_EQ("before", TempDir::readFile(path));
+  EXPECT_EQ(std::vector<std::string>{"f"}, TempDir::entries(mFiles));
+}
+
 TEST_F(QVHttpTransferTest, DownloadReportsProgressOnlyWithAnAnnouncedLength) {
   const std::string content = binaryContent(300 * 1024);
   mServer.answer("GET", "/sized", FakeHttpAnswer::ok(content));
