@@ -51,6 +51,7 @@
 #include "QVConversationManager.h"
 #include "QVConversationManagerListener.h"
 #include "QVEncryptProviderInterface.h"
+#include "QVFileMessageBody.h"
 #include "QVGroup.h"
 #include "QVGroupManagerListener.h"
 #include "QVImageMessageBody.h"
@@ -90,6 +91,8 @@ class QVChatManager : public QVChatManagerInterface,
     std::chrono::milliseconds answerWait{30000};
     // How long a request waits for the connection to come up (waitConnectToServer).
     std::chrono::seconds connectionWait{30};
+    // The time-out of one attachment or thumbnail download.
+    std::chrono::seconds downloadTimeout{300};
   };
 
   QVChatManager(std::shared_ptr<QVConfigManager> configManager,
@@ -327,15 +330,37 @@ class QVChatManager : public QVChatManagerInterface,
   // How many protocol messages the receive pipeline has been handed since construction.
   long long receivedMessageCount() const { return mReceivedMessageCount.load(); }
 
-  // --- Seams of the attachment download, history and debug-command work ---
-  // Downloads the message's thumbnail (isThumbnail) or attachments on a queue thread;
-  // `notify` false keeps every report back.
-  void downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail, bool notify);
+  // --- Seams of the history and debug-command work ---
   // Keeps a message of a history page in the history cache of the conversation.
   void cacheRoamingMessage(const std::string& conversationId, std::shared_ptr<QVMessage> message);
   // True when the message is a remote debug command: the pipeline then reports it as a
   // private message. The command is carried out only when `mayExecute`.
   bool handleDebugCommand(std::shared_ptr<QVMessage> message, bool mayExecute);
+
+  // --- Attachment and thumbnail downloads (QVChatManagerDownloads.cpp) ---
+  // What one download of a body fetches. The address is the stored one rebased on the
+  // current REST host, the only host the credentials go to; it is empty when the stored one
+  // cannot be rebased (or attachments are not transferred), and nothing is fetched then.
+  struct AttachmentDownloadParam {
+    std::string url;
+    std::string secret;
+    std::string localPath;
+  };
+  // The download itself, on the calling thread (a download queue's), body by body: each
+  // file-bearing body's file (or, with isThumbnail, an image's or a video's thumbnail and a
+  // voice body's file) into its local path, which must lie in the conversation's folder.
+  // Statuses and paths change in memory and then in the message's row; `notify` false keeps
+  // every progress and result report back. A logout meanwhile ends it with nothing written.
+  void downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail, bool notify);
+  AttachmentDownloadParam attachmentDownloadParamFromBody(std::shared_ptr<QVMessageBody> body,
+                                                          bool isThumbnail);
+  // The status or local path of the file (or, with isThumbnail, of an image's or a video's
+  // thumbnail); other body kinds are left alone.
+  static void updateMessageBodyDownloadStatus(std::shared_ptr<QVMessageBody> body,
+                                              QVFileMessageBody::QVDownloadStatus status,
+                                              bool isThumbnail);
+  static void updateMessageBodyDownloadPath(std::shared_ptr<QVMessageBody> body,
+                                            const std::string& path, bool isThumbnail);
 
   // --- For the send, acknowledgement, recall and history code, and for tests ---
   const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
@@ -428,6 +453,24 @@ class QVChatManager : public QVChatManagerInterface,
                           bool& fatal);
   bool uploadFailed(const std::shared_ptr<QVMessage>& message, const UploadResult& result,
                     bool moreAttempts);
+
+  // One body of downloadAttachments (QVChatManagerDownloads.cpp); false once the user has
+  // logged out.
+  struct DownloadJob;
+  bool downloadBody(const DownloadJob& job, const std::shared_ptr<QVMessageBody>& body);
+  // The attempts of one fetch: a 401 is tried once more with a fresh token. False once the
+  // user has logged out.
+  bool fetchAttachment(const DownloadJob& job, const std::shared_ptr<QVMessageBody>& body,
+                       const AttachmentDownloadParam& param, const std::string& temporaryPath);
+  QVVector<std::string> downloadHeaderLines(const DownloadJob& job,
+                                            const std::shared_ptr<QVMessageBody>& body,
+                                            const AttachmentDownloadParam& param,
+                                            bool freshToken);
+  // Moves the fetched file to the local path (a free name beside it when that is taken).
+  void placeDownloadedFile(const DownloadJob& job, const std::shared_ptr<QVMessageBody>& body,
+                           const AttachmentDownloadParam& param, const std::string& temporaryPath);
+  void downloadFailed(const DownloadJob& job, const std::shared_ptr<QVMessageBody>& body, int code,
+                      const std::string& description);
 
   // Stops the four queues, in the order fast, slow, attachment download, thumbnail
   // download.

@@ -129,7 +129,8 @@ class QVChatConfigs {
   // False: an owner's leave of its chat room is refused (703) and nothing is sent.
   void setIsChatroomOwnerLeaveAllowed(bool on) { mIsChatroomOwnerLeaveAllowed = on; }
   bool getIsChatroomOwnerLeaveAllowed() const { return mIsChatroomOwnerLeaveAllowed; }
-  // False: secure server-list entries are skipped and https downloads use http.
+  // False: secure server-list entries are skipped, and the file server may send attachment
+  // downloads on to plain http.
   void setUsingHttps(bool on) { mUsingHttps = on; }
   bool getUsingHttps() const { return mUsingHttps; }
   // Kept for the application; values of 0 or less are ignored.

@@ -44,18 +44,20 @@ void ChatFixture::restartChat(QVChatManager::Settings settings) {
   session->addConnectionListener(chat.get());
 }
 
-std::string ChatFixture::serverList(const std::vector<const FakeHttpServer*>& hosts) const {
+std::string ChatFixture::serverList(const std::vector<const FakeHttpServer*>& hosts,
+                                    const std::string& protocol) const {
   std::string restHosts;
   for (const FakeHttpServer* host : hosts) {
     if (!restHosts.empty()) restHosts += ",";
-    restHosts += hostJson("127.0.0.1", host->port(), "http");
+    restHosts += hostJson("127.0.0.1", host->port(), protocol);
   }
   return "{\"msync-im\":{\"hosts\":[" + hostJson(server.host(), server.port(), "") +
          "]},\"rest\":{\"hosts\":[" + restHosts + "]}}";
 }
 
-void ChatFixture::useRestServers(const std::vector<const FakeHttpServer*>& hosts) {
-  const std::string text = serverList(hosts);
+void ChatFixture::useRestServers(const std::vector<const FakeHttpServer*>& hosts,
+                                 const std::string& protocol) {
+  const std::string text = serverList(hosts, protocol);
   rest.answer("GET", kListPath, FakeHttpAnswer::ok(text, "application/json"));
   // Parsed as a stored list is, the hosts keep the document's order.
   ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(text, false)->mErrorCode,

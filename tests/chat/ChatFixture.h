@@ -46,8 +46,9 @@ class ChatFixture : public SessionFixture {
   void restartChat(QVChatManager::Settings settings);
 
   // The server list names `server` and these REST hosts, in this order (the list manager
-  // keeps it), from now on.
-  void useRestServers(const std::vector<const FakeHttpServer*>& hosts);
+  // keeps it), from now on, each with the protocol.
+  void useRestServers(const std::vector<const FakeHttpServer*>& hosts,
+                      const std::string& protocol = "http");
 
   // Returns once every task queued on the callback thread before the call has run; the
   // thread's id.
@@ -65,7 +66,8 @@ class ChatFixture : public SessionFixture {
   std::unique_ptr<QVChatManager> chat;
 
  private:
-  std::string serverList(const std::vector<const FakeHttpServer*>& hosts) const;
+  std::string serverList(const std::vector<const FakeHttpServer*>& hosts,
+                         const std::string& protocol = "http") const;
   void releaseChat();
 
   std::unique_ptr<RawSqlite> mFile;
