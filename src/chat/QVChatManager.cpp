@@ -64,6 +64,7 @@ QVChatManager::~QVChatManager() {
   }
   // Queue threads blocked on an answer return at once instead of waiting it out.
   mSemaphoreTracker->removeAll(-1);
+  clearRoamingMessageObjects();
   // A running event finishes; the queued ones do nothing.
   mEventGuard.close();
   stopQueues();
@@ -101,6 +102,8 @@ void QVChatManager::onInit() {}
 void QVChatManager::onDestroy() {
   mConversationManager->clearCachedConversations();
   mSemaphoreTracker->removeAll(-1);
+  // What one user's history brought is no one else's.
+  clearRoamingMessageObjects();
   mJoinedGroups.clear();
   mJoinedChatrooms.clear();
   synchronize(mMessagePool, [this] {

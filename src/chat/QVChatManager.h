@@ -57,6 +57,7 @@
 #include "QVImageMessageBody.h"
 #include "QVLifetimeGuard.h"
 #include "QVManagerBase.h"
+#include "QVRoamingMessageObject.h"
 #include "QVMyGroupsInterface.h"
 #include "QVSemaphoreTracker.h"
 #include "QVTaskQueue.h"
@@ -171,9 +172,9 @@ class QVChatManager : public QVChatManagerInterface,
   // --- QVManagerBase ---
   void onInit() override;
   // Logout: the conversation cache goes (its queued writes reach the file first), every
-  // answer wait ends with -1, the joined-group and joined-room maps are emptied, and every
-  // pooled message still new or delivering becomes FAIL, in memory and in its row; then
-  // the pool is empty.
+  // answer wait ends with -1, the history caches are emptied, the joined-group and
+  // joined-room maps are emptied, and every pooled message still new or delivering becomes
+  // FAIL, in memory and in its row; then the pool is empty.
   void onDestroy() override;
 
   // --- Joined groups and chat rooms: each call replaces the whole map; of two entries of
@@ -362,6 +363,33 @@ class QVChatManager : public QVChatManagerInterface,
   static void updateMessageBodyDownloadPath(std::shared_ptr<QVMessageBody> body,
                                             const std::string& path, bool isThumbnail);
 
+  // --- History from the server (QVChatManagerHistory.cpp, QVChatManagerRoaming.cpp) ---
+  // The history cache of the conversation, whose id is looked up lower-cased; a new empty
+  // one, kept, when there is none and `createIfNotExist`, else null. Looked up and made in
+  // one step, so one conversation never has two.
+  std::shared_ptr<QVRoamingMessageObject> getRoamingMessageObjectWithConversationId(
+      const std::string& conversationId, bool createIfNotExist);
+  // The newest `count` cached messages into `out`, oldest first; the oldest of them stays
+  // cached as the boundary of the next page. Those the database lacks, command messages
+  // aside, are stored.
+  void getHistoryFromRoamingCache(std::shared_ptr<QVRoamingMessageObject>& cache, Messages& out,
+                                  int count);
+  // History requests, each from the key the last answer left, until the cache holds more
+  // than a page, the server has no older history, an answer brings nothing new, or a
+  // request fails; then a page from the cache and its cursor (empty when nothing older is
+  // left), unless `error` was set.
+  void fetchHistoryFromServer(std::shared_ptr<QVRoamingMessageObject>& cache,
+                              const std::string& key, QVConversation::QVConversationType type,
+                              QVError& error, int pageSize, std::string startKey,
+                              const std::string& lastFullRoamKey, Messages& page,
+                              std::string& cursor);
+  // One history request (at most two attempts) for the conversation the request addresses,
+  // waiting for its answer, which processRoamingSync has put into the cache by then. Sets
+  // `error` to 201 when the user is not logged in, to the answer's code when the server
+  // refuses, and to 303 when no attempt got an answer.
+  void sendRoamingRequest(std::shared_ptr<QVMessage> request, const std::string& startKey,
+                          const std::string& lastFullRoamKey, QVError& error);
+
   // --- For the send, acknowledgement, recall and history code, and for tests ---
   const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
   QVConversationManager* conversationManager() const { return mConversationManager.get(); }
@@ -472,6 +500,12 @@ class QVChatManager : public QVChatManagerInterface,
   void downloadFailed(const DownloadJob& job, const std::shared_ptr<QVMessageBody>& body, int code,
                       const std::string& description);
 
+  // Empties every history cache and forgets them.
+  void clearRoamingMessageObjects();
+  // Returns once the callback thread has run what was queued on it before (bounded by the
+  // connection wait): after a reconnect, the connection's own notice to this manager.
+  void awaitConnectionNotice();
+
   // Stops the four queues, in the order fast, slow, attachment download, thumbnail
   // download.
   void stopQueues();
@@ -491,6 +525,8 @@ class QVChatManager : public QVChatManagerInterface,
   std::shared_ptr<QVSessionManager> mSessionManager;
   QVMap<std::string, std::shared_ptr<QVGroup>> mJoinedGroups;
   QVMap<std::string, std::shared_ptr<QVChatroom>> mJoinedChatrooms;
+  // Conversation id (lower-cased) to its history cache; emptied at logout.
+  QVMap<std::string, std::shared_ptr<QVRoamingMessageObject>> mRoamingMessageObjects;
   std::shared_ptr<QVDatabase> mDatabase;
   std::string mGroupDomain;
   std::shared_ptr<QVTaskQueue::QVTaskQueueThread> mCallbackThread;
