@@ -2,9 +2,6 @@
 // lands, what the body, the row and the reports say afterwards, and the credentials kept to
 // the REST host.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <future>
 #include <memory>
 #include <string>
@@ -13,6 +10,7 @@
 #include "DownloadFixture.h"
 #include "QVDatabase.h"
 #include "QVPathUtil.h"
+#include "ReadOnlyFolder.h"
 #include "RecordingCallback.h"
 #include "TempDir.h"
 #include "Waiting.h"
@@ -387,14 +385,15 @@ TEST_F(QVChatManagerDownloadTest, ALogoutMidDownloadLeavesTheStatusAndTheRow) {
 }
 
 TEST_F(QVChatManagerDownloadTest, AFolderThatTakesNoFileFailsWithoutLeavingOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   serve(kFilePath, FakeHttpAnswer::ok("data"));
   RecordingCallback recorded;
   const auto message = receivedImage();
   message->setCallback(recorded.callback());
-  ASSERT_EQ(chmod(folder().c_str(), 0500), 0);
-  chat->downloadAttachments(message, false, true);
-  chmod(folder().c_str(), 0700);
+  {
+    ReadOnlyFolder locked(folder());
+    if (!locked.isReadOnly()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    chat->downloadAttachments(message, false, true);
+  }
   drainCallbacks();
   EXPECT_EQ(recorded.callsOf("onFail"), Texts{"onFail 403 File downloading failure"});
   EXPECT_TRUE(TempDir::entries(folder()).empty());
