@@ -8,10 +8,13 @@
 #include "QVNChatConfigs.h"
 #include "QVNChatPrivateConfigs.h"
 #include "QVNCmdMessageBody.h"
+#include "QVNContactListener.h"
 #include "QVNCustomMessageBody.h"
 #include "QVNEnvironment.h"
 #include "QVNError.h"
 #include "QVNFileMessageBody.h"
+#include "QVNGroup.h"
+#include "QVNGroupManagerListener.h"
 #include "QVNImageMessageBody.h"
 #include "QVNImageSize.h"
 #include "QVNLocationMessageBody.h"
@@ -71,10 +74,14 @@ const ClassInit kClasses[] = {
     QVNChatPrivateConfigs::Init,
     QVNChatConfigs::Init,
     QVNError::Init,
-    // The listener, information, conversation, manager and result classes come here.
+    // The connection listener, information and conversation classes come here.
+    QVNContactListener::Init,
+    // The contact manager, chat manager and its listener, and the result classes come here.
     QVNMucSetting::Init,
     QVNMucSharedFile::Init,
-    // The group, chat-room and client classes come here.
+    QVNGroup::Init,
+    QVNGroupManagerListener::Init,
+    // The group manager, chat-room and client classes come here.
     QVNLog::Init,
 };
 

@@ -17,6 +17,7 @@
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
 #include "QVNLiveCount.h"
+#include "QVNGroupTestHooks.h"
 #include "QVNMessageTestHooks.h"
 
 namespace quorvex {
@@ -262,6 +263,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
     hooks.Set(name, Napi::Function::New(env, function, name, state));
   }
   QVNMessageTestHooks::addTo(env, hooks);
+  QVNGroupTestHooks::addTo(env, hooks);
   return hooks;
 }
 

@@ -16,7 +16,8 @@
 // - pendingRecords(): records of this environment posted and not yet completed.
 // - flushLog(): waits until the main log has written and handed on every line so far.
 // - eventLoop(failingHost): get_uv_event_loop, with a host that cannot answer when asked.
-// - the message hooks of QVNMessageTestHooks.
+// - the message hooks of QVNMessageTestHooks, the group and contact hooks of
+//   QVNGroupTestHooks.
 #ifndef QUORVEX_QVNTESTHOOKS_H
 #define QUORVEX_QVNTESTHOOKS_H
 
