@@ -93,7 +93,7 @@ TEST_F(FakeServiceTest, AccountsAndTokensAnswerAsTheServiceDoes) {
   EXPECT_FALSE(service.accounts().acceptsLogin("bob", "", token)) << "another user's token";
 }
 
-TEST_F(FakeServiceTest, GroupsAreCreatedJoinedAndLeftAndFeedTheFanOut) {
+TEST_F(FakeServiceTest, GroupsAreCreatedJoinedLeftAndDestroyedAndFeedTheFanOut) {
   for (const char* user : {"alice", "bob", "carol"}) service.accounts().addUser(user, "pw");
   const std::string alice = tokenOf("alice", "pw");
   const std::string carol = tokenOf("carol", "pw");
@@ -125,6 +125,16 @@ TEST_F(FakeServiceTest, GroupsAreCreatedJoinedAndLeftAndFeedTheFanOut) {
   EXPECT_EQ(del("/chatgroups/" + id + "/quit?version=v3", carol)->status, 200);
   EXPECT_EQ(service.relay().members(id), (std::vector<std::string>{"alice", "bob"}));
   EXPECT_EQ(get("/chatgroups/404?version=v3", alice)->status, 404);
+
+  const auto refused = del("/chatgroups/" + id + "?version=v3", carol);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(std::string(parsed(refused->body)["error"].GetString()), "forbidden_op");
+  const auto destroyed = del("/chatgroups/" + id + "?version=v3", alice);
+  ASSERT_EQ(destroyed->status, 200) << destroyed->body;
+  EXPECT_EQ(std::string(parsed(destroyed->body)["data"]["id"].GetString()), id);
+  EXPECT_TRUE(service.relay().members(id).empty()) << "no fan-out for a destroyed group";
+  EXPECT_EQ(get("/chatgroups/" + id, alice)->status, 404);
+  EXPECT_EQ(del("/chatgroups/" + id, alice)->status, 404);
 }
 
 TEST_F(FakeServiceTest, ScriptedAnswerWinsForItsTimesThenTheDefaultAnswersAgain) {

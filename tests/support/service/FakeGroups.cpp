@@ -60,5 +60,14 @@ std::optional<FakeGroup> FakeGroups::leave(const std::string& id, const std::str
   return found->second;
 }
 
+std::optional<FakeGroup> FakeGroups::destroy(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  const auto found = mGroups.find(id);
+  if (found == mGroups.end()) return std::nullopt;
+  FakeGroup gone = std::move(found->second);
+  mGroups.erase(found);
+  return gone;
+}
+
 }  // namespace test
 }  // namespace quorvex

@@ -42,6 +42,8 @@ class FakeGroups {
   // The group after the change; none for an unknown id.
   std::optional<FakeGroup> join(const std::string& id, const std::string& user);
   std::optional<FakeGroup> leave(const std::string& id, const std::string& user);
+  // The group as it was before it went; none for an unknown id.
+  std::optional<FakeGroup> destroy(const std::string& id);
 
  private:
   mutable std::mutex mMutex;

@@ -20,6 +20,8 @@
 //   GET    chatgroups/{id}/users        its members
 //   POST   chatgroups/{id}/apply        join it
 //   DELETE chatgroups/{id}/quit         leave it
+//   DELETE chatgroups/{id}               destroy it (its owner only, else 403 forbidden_op):
+//                                       every member is sent the group's destroy notice
 // Every other path is 404 until scripted. Group membership feeds the relay's fan-out.
 //
 // Threads: the servers run their own threads; every member is safe from any thread. The
@@ -29,6 +31,7 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -101,6 +104,7 @@ class FakeService {
   FakeHttpAnswer userAnswer(const Request& request);
   FakeHttpAnswer groupAnswer(const Request& request);
   FakeHttpAnswer createGroup(const Request& request);
+  FakeHttpAnswer destroyGroup(const Request& request, const std::string& id);
   FakeHttpAnswer specification(const FakeGroup& group, const std::string& user) const;
   void shareMembers(const FakeGroup& group);
 
@@ -113,6 +117,8 @@ class FakeService {
   FakeRelay mRelay;
   std::mutex mScriptMutex;
   std::vector<ScriptedAnswer> mScripts;
+  // Meta ids of the notices the REST defaults send (apart from the commands' ids).
+  std::atomic<unsigned long long> mNextNoticeId{1ULL << 40};
   FakeHttpServer mRest;  // last: its threads call into everything above
 };
 

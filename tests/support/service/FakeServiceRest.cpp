@@ -2,6 +2,7 @@
 #include "FakeService.h"
 #include "FakeServiceJson.h"
 #include "FakeWire.h"
+#include "mucbody.pb.h"
 
 namespace quorvex {
 namespace test {
@@ -208,6 +209,7 @@ FakeHttpAnswer FakeService::groupAnswer(const Request& request) {
     group = mGroups.find(id);
     return group ? specification(*group, request.user) : notFound();
   }
+  if (what.empty() && method == "DELETE") return destroyGroup(request, id);
   if (what == "users" && method == "GET") {
     group = mGroups.find(id);
     if (!group) return notFound();
@@ -249,6 +251,28 @@ FakeHttpAnswer FakeService::createGroup(const Request& request) {
   shareMembers(*mGroups.find(id));
   return data([&](json::Writer& out) {
     out.StartObject();
+    json::field(out, "id", id);
+    out.EndObject();
+  });
+}
+
+FakeHttpAnswer FakeService::destroyGroup(const Request& request, const std::string& id) {
+  const std::optional<FakeGroup> group = mGroups.find(id);
+  if (!group) return notFound();
+  if (group->permissionOf(request.user) != "owner") {
+    return error(403, "forbidden_op", "only the owner may destroy the group");
+  }
+  mGroups.destroy(id);
+  mRelay.setMembers(id, {});
+  for (const std::string& member : group->members) {
+    mRelay.deliver(member, wire::mucMeta(pb::MUCBody_Operation_DESTROY, wire::jid(id),
+                                         wire::jid(group->owner), {wire::jid(member)},
+                                         mNextNoticeId++));
+  }
+  return data([&](json::Writer& out) {
+    out.StartObject();
+    out.Key("success");
+    out.Bool(true);
     json::field(out, "id", id);
     out.EndObject();
   });
