@@ -3,25 +3,27 @@
 #include <utility>
 #include <vector>
 
+#include "QVNEnvironment.h"
 #include "QVNValue.h"
 
 namespace quorvex {
 
 class QVNContactListener::EventRecord : public QVNListenerRecord {
  public:
-  EventRecord(std::shared_ptr<const QVNListenerFunctions> functions, ContactCbType kind,
+  EventRecord(std::shared_ptr<QVNListenerFunctions> functions, ContactCbType kind,
               std::string userName, std::string reason)
       : QVNListenerRecord(std::move(functions), kind),
+        mKind(kind),
         mUserName(std::move(userName)),
         mReason(std::move(reason)) {}
 
  protected:
-  bool arguments(Napi::Env env, std::vector<napi_value>& out) const override {
-    if (kind() < CONTACT_ADDED || kind() >= CONTACT_CB_TYPE_COUNT) return false;
+  bool arguments(Napi::Env env, std::vector<napi_value>& out) override {
+    if (mKind < CONTACT_ADDED || mKind >= CONTACT_CB_TYPE_COUNT) return false;
     const Napi::Value user = QVNValue::toScript(env, mUserName);
     if (user.IsEmpty()) return false;
     out.push_back(user);
-    if (kind() != CONTACT_INVITED) return true;
+    if (mKind != CONTACT_INVITED) return true;
     const Napi::Value reason = QVNValue::toScript(env, mReason);
     if (reason.IsEmpty()) return false;
     out.push_back(reason);
@@ -29,6 +31,7 @@ class QVNContactListener::EventRecord : public QVNListenerRecord {
   }
 
  private:
+  const ContactCbType mKind;
   const std::string mUserName;
   const std::string mReason;
 };
@@ -47,27 +50,32 @@ Napi::Object QVNContactListener::Init(Napi::Env env, Napi::Object exports) {
 Napi::Object QVNContactListener::NewInstance(Napi::Env env) { return newInstance(env); }
 
 QVNContactListener::QVNContactListener(const Napi::CallbackInfo& info)
-    : QVNObjectWrap<QVNContactListener>(info),
-      mFunctions(QVNListenerFunctions::create(info.Env(), CONTACT_CB_TYPE_COUNT)) {}
+    : QVNObjectWrap<QVNContactListener>(info) {
+  // Without the module's environment the constructor's error is pending and the object is
+  // not handed out.
+  if (QVNEnvironment* environment = QVNEnvironment::of(info.Env())) {
+    mFunctions = QVNListenerFunctions::create(CONTACT_CB_TYPE_COUNT, environment->handOff());
+  }
+}
 
 void QVNContactListener::setOnContactAdded(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(CONTACT_ADDED, value);
+  if (mFunctions) mFunctions->assign(CONTACT_ADDED, value);
 }
 
 void QVNContactListener::setOnContactDeleted(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(CONTACT_DELETED, value);
+  if (mFunctions) mFunctions->assign(CONTACT_DELETED, value);
 }
 
 void QVNContactListener::setOnContactInvited(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(CONTACT_INVITED, value);
+  if (mFunctions) mFunctions->assign(CONTACT_INVITED, value);
 }
 
 void QVNContactListener::setOnContactAgreed(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(CONTACT_AGREED, value);
+  if (mFunctions) mFunctions->assign(CONTACT_AGREED, value);
 }
 
 void QVNContactListener::setOnContactRefused(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(CONTACT_REFUSED, value);
+  if (mFunctions) mFunctions->assign(CONTACT_REFUSED, value);
 }
 
 void QVNContactListener::onContactAdded(const std::string& userName) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "QVNMucSharedFile.h"
+#include "QVNEnvironment.h"
 #include "QVNValue.h"
 
 namespace quorvex {
@@ -26,11 +27,11 @@ struct QVNGroupManagerListener::GroupCbData {
 
 class QVNGroupManagerListener::EventRecord : public QVNListenerRecord {
  public:
-  EventRecord(std::shared_ptr<const QVNListenerFunctions> functions, GroupCbData data)
+  EventRecord(std::shared_ptr<QVNListenerFunctions> functions, GroupCbData data)
       : QVNListenerRecord(std::move(functions), data.kind), mData(std::move(data)) {}
 
  protected:
-  bool arguments(Napi::Env env, std::vector<napi_value>& out) const override {
+  bool arguments(Napi::Env env, std::vector<napi_value>& out) override {
     const GroupCbData& d = mData;
     switch (d.kind) {
       case RECEIVE_INVITE:
@@ -134,12 +135,17 @@ Napi::Object QVNGroupManagerListener::Init(Napi::Env env, Napi::Object exports) 
 Napi::Object QVNGroupManagerListener::NewInstance(Napi::Env env) { return newInstance(env); }
 
 QVNGroupManagerListener::QVNGroupManagerListener(const Napi::CallbackInfo& info)
-    : QVNObjectWrap<QVNGroupManagerListener>(info),
-      mFunctions(QVNListenerFunctions::create(info.Env(), GROUP_CB_TYPE_COUNT)) {}
+    : QVNObjectWrap<QVNGroupManagerListener>(info) {
+  // Without the module's environment the constructor's error is pending and the object is
+  // not handed out.
+  if (QVNEnvironment* environment = QVNEnvironment::of(info.Env())) {
+    mFunctions = QVNListenerFunctions::create(GROUP_CB_TYPE_COUNT, environment->handOff());
+  }
+}
 
 template <QVNGroupManagerListener::GroupCbType Kind>
 void QVNGroupManagerListener::setOn(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->set(Kind, value);
+  if (mFunctions) mFunctions->assign(Kind, value);
 }
 
 void QVNGroupManagerListener::post(GroupCbData data) {

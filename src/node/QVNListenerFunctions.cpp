@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include "QVNEnvironment.h"
 #include "QVNScriptRefs.h"
 
 namespace quorvex {
 
 class QVNListenerFunctions::Refs : public QVNScriptRefs {
  public:
-  explicit Refs(size_t count) : mFunctions(count) {}
+  explicit Refs(size_t slots) : mFunctions(slots) {}
   void abandon() override {
     for (Napi::FunctionReference& function : mFunctions) function.SuppressDestruct();
   }
@@ -17,37 +16,38 @@ class QVNListenerFunctions::Refs : public QVNScriptRefs {
   std::vector<Napi::FunctionReference> mFunctions;
 };
 
-std::shared_ptr<QVNListenerFunctions> QVNListenerFunctions::create(Napi::Env env, size_t count) {
-  QVNEnvironment* environment = QVNEnvironment::of(env);
-  if (!environment) return nullptr;
+std::shared_ptr<QVNListenerFunctions> QVNListenerFunctions::create(
+    size_t slots, std::shared_ptr<QVNEventHandOff> handOff) {
   return std::shared_ptr<QVNListenerFunctions>(
-      new QVNListenerFunctions(environment->handOff(), std::make_unique<Refs>(count)));
+      new QVNListenerFunctions(std::make_unique<Refs>(slots), std::move(handOff)));
 }
 
-QVNListenerFunctions::QVNListenerFunctions(std::shared_ptr<QVNEventHandOff> handOff,
-                                           std::unique_ptr<Refs> refs)
-    : mHandOff(std::move(handOff)), mRefs(std::move(refs)) {}
+QVNListenerFunctions::QVNListenerFunctions(std::unique_ptr<Refs> refs,
+                                           std::shared_ptr<QVNEventHandOff> handOff)
+    : mRefs(std::move(refs)), mHandOff(std::move(handOff)) {}
 
-// The last holder may be a record dropped on a core thread: the references go to the loop.
 QVNListenerFunctions::~QVNListenerFunctions() { mHandOff->releaseOnLoop(std::move(mRefs)); }
 
-void QVNListenerFunctions::set(size_t kind, const Napi::Value& value) {
-  if (kind >= mRefs->mFunctions.size() || !value.IsFunction()) return;
-  mRefs->mFunctions[kind] = Napi::Persistent(value.As<Napi::Function>());
+void QVNListenerFunctions::assign(size_t slot, const Napi::Value& value) {
+  if (slot >= mRefs->mFunctions.size() || !value.IsFunction()) return;
+  mRefs->mFunctions[slot] = Napi::Persistent(value.As<Napi::Function>());
 }
 
-Napi::Function QVNListenerFunctions::function(size_t kind) const {
-  if (kind >= mRefs->mFunctions.size()) return Napi::Function();
-  return mRefs->mFunctions[kind].Value();
+Napi::Function QVNListenerFunctions::function(size_t slot) const {
+  if (slot >= mRefs->mFunctions.size()) return Napi::Function();
+  return mRefs->mFunctions[slot].Value();
+}
+
+void QVNListenerFunctions::post(std::unique_ptr<QVNEventRecord> record) const {
+  mHandOff->post(std::move(record));
 }
 
 void QVNListenerRecord::AsyncExecuteComplete(Napi::Env env) {
-  if (mKind < 0) return;
-  Napi::Function function = mFunctions->function(static_cast<size_t>(mKind));
+  Napi::Function function = mFunctions->function(mSlot);
   if (function.IsEmpty()) return;  // unassigned now: the event is dropped
-  std::vector<napi_value> values;
-  if (!arguments(env, values)) return;
-  function.MakeCallback(Napi::Object::New(env), values);
+  std::vector<napi_value> args;
+  if (!arguments(env, args) || env.IsExceptionPending()) return;
+  function.MakeCallback(Napi::Object::New(env), args);
 }
 
 }  // namespace quorvex

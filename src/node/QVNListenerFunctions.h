@@ -1,29 +1,25 @@
-// The script functions of one listener object (a group, contact or other manager listener):
-// one slot per event, filled through the object's write-only accessors, and the records that
-// carry each event from a core thread to the function assigned when it arrives.
+// What a listener wrapper's native part shares with the records it posts: one script function
+// per event accessor and the hand-off of the environment the listener was made in. The part
+// the core holds (a QVConnectionListener, a QVMultiDevicesListener, the managers' listeners)
+// keeps one share; every record it posts keeps another, so the functions outlive the part
+// until each record has been delivered, and are released on the loop thread.
 //
-//   class MyRecord : public QVNListenerRecord {  // one per event, made on the core thread
-//     bool arguments(Napi::Env env, std::vector<napi_value>& out) const override;
+//   class Part : public QVConnectionListener {
+//     void onPong() override { mFunctions->post(std::make_unique<PongRecord>(mFunctions)); }
+//     std::shared_ptr<QVNListenerFunctions> mFunctions = QVNListenerFunctions::create(3, handOff);
 //   };
-//   mFunctions->post(std::make_unique<MyRecord>(mFunctions, kind, ...));
 //
-// A record completes by building its arguments and calling the slot's function with a new
-// empty object as receiver; an empty slot drops the event without building anything.
+// A record derives from QVNListenerRecord, names its slot and builds its arguments; the
+// completion looks the function up at delivery, drops the event when none is assigned, and
+// calls it with a new empty object as receiver through the host's make-callback call.
 //
-// Ownership: shared by the listener's wrapper and by every record posted for it, so a record
-// still queued when the script object is finalised calls the functions assigned before. The
-// function references are released on the loop thread, or left to the host once the
-// environment has ended.
-//
-// Thread safety: post() and handOff() from any thread (they read what is fixed at
-// construction); set() and function() on the loop thread only.
+// Thread safety: post() from any thread; assign() and function() on the loop thread.
 #ifndef QUORVEX_QVNLISTENERFUNCTIONS_H
 #define QUORVEX_QVNLISTENERFUNCTIONS_H
 
 #include <napi.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,49 +30,46 @@ namespace quorvex {
 
 class QVNListenerFunctions {
  public:
-  // count slots on the hand-off of env; null, with a script error pending, before the module
-  // has set env up.
-  static std::shared_ptr<QVNListenerFunctions> create(Napi::Env env, size_t count);
+  static std::shared_ptr<QVNListenerFunctions> create(size_t slots,
+                                                      std::shared_ptr<QVNEventHandOff> handOff);
   ~QVNListenerFunctions();
   QVNListenerFunctions(const QVNListenerFunctions&) = delete;
   QVNListenerFunctions& operator=(const QVNListenerFunctions&) = delete;
 
-  // A function replaces the slot's function; any other value (null included) is ignored.
-  void set(size_t kind, const Napi::Value& value);
-  // Empty when nothing is assigned, or for a kind outside the slots.
-  Napi::Function function(size_t kind) const;
+  // A function replaces the slot's function (the earlier one is released); any other value
+  // is ignored and the earlier function stays.
+  void assign(size_t slot, const Napi::Value& value);
+  // Empty when none is assigned.
+  Napi::Function function(size_t slot) const;
 
-  // Hands a record to the loop; false (the record destroyed) once the environment has ended.
-  bool post(std::unique_ptr<QVNEventRecord> record) const { return mHandOff->post(std::move(record)); }
-  const std::shared_ptr<QVNEventHandOff>& handOff() const { return mHandOff; }
+  // Hands the record to the loop (dropped when the environment has ended).
+  void post(std::unique_ptr<QVNEventRecord> record) const;
 
  private:
   class Refs;
 
-  QVNListenerFunctions(std::shared_ptr<QVNEventHandOff> handOff, std::unique_ptr<Refs> refs);
+  QVNListenerFunctions(std::unique_ptr<Refs> refs, std::shared_ptr<QVNEventHandOff> handOff);
 
-  const std::shared_ptr<QVNEventHandOff> mHandOff;
   std::unique_ptr<Refs> mRefs;
+  const std::shared_ptr<QVNEventHandOff> mHandOff;
 };
 
-// One event of a listener: the kind picks the function; arguments() builds what it is
-// called with, on the loop thread, only when a function is assigned.
+// One listener event on its way to script.
 class QVNListenerRecord : public QVNEventRecord {
  public:
-  QVNListenerRecord(std::shared_ptr<const QVNListenerFunctions> functions, int32_t kind)
-      : mFunctions(std::move(functions)), mKind(kind) {}
+  QVNListenerRecord(std::shared_ptr<QVNListenerFunctions> functions, size_t slot)
+      : mFunctions(std::move(functions)), mSlot(slot) {}
 
   void AsyncExecuteComplete(Napi::Env env) final;
 
  protected:
-  int32_t kind() const { return mKind; }
-  // The script arguments in call order; false when the host failed to make one (its error
-  // is then pending and nothing is called).
-  virtual bool arguments(Napi::Env env, std::vector<napi_value>& out) const = 0;
+  // The script arguments of the event, made on the loop thread; false when making them
+  // failed (the host's error is then pending and nothing is called).
+  virtual bool arguments(Napi::Env env, std::vector<napi_value>& out) = 0;
 
  private:
-  const std::shared_ptr<const QVNListenerFunctions> mFunctions;
-  const int32_t mKind;
+  const std::shared_ptr<QVNListenerFunctions> mFunctions;
+  const size_t mSlot;
 };
 
 }  // namespace quorvex
