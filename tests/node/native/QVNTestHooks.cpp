@@ -16,8 +16,8 @@
 #include "QVNCallback.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
-#include "QVNLiveCount.h"
 #include "QVNGroupTestHooks.h"
+#include "QVNLiveCount.h"
 #include "QVNMessageTestHooks.h"
 
 namespace quorvex {
