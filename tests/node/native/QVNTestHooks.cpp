@@ -13,6 +13,7 @@
 
 #include "QVError.h"
 #include "QVLog.h"
+#include "QVNAdapterTestHooks.h"
 #include "QVNCallback.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
@@ -264,6 +265,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   }
   QVNMessageTestHooks::addTo(env, hooks);
   QVNGroupTestHooks::addTo(env, hooks);
+  QVNAdapterTestHooks::addTo(env, hooks);
   return hooks;
 }
 
