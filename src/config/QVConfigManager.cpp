@@ -76,7 +76,7 @@ bool dumpText(const QVAttributeValue& value, std::string& text) {
 
 QVConfigManager::QVConfigManager(std::shared_ptr<QVDatabase> database,
                                  std::shared_ptr<QVPathUtil> pathUtil)
-    : mDatabase(std::move(database)), mPathUtil(std::move(pathUtil)) {}
+    : mLoginInfo(*this), mDatabase(std::move(database)), mPathUtil(std::move(pathUtil)) {}
 
 QVConfigManager::~QVConfigManager() = default;
 
@@ -189,9 +189,30 @@ void QVConfigManager::setUserName(const std::string& user) {
   mLoginInfo.loginUser() = user;
 }
 
+std::string QVConfigManager::password() const {
+  std::lock_guard<std::mutex> lock(mPasswordLock);
+  return mLoginInfo.loginPassword();
+}
+
+void QVConfigManager::setPassword(const std::string& password) {
+  std::lock_guard<std::mutex> lock(mPasswordLock);
+  mLoginInfo.loginPassword() = password;
+}
+
+void QVConfigManager::setLoginToken(const std::string& token) {
+  std::lock_guard<std::mutex> lock(mTokenLock);
+  mLoginInfo.loginToken() = token;
+}
+
+std::string QVConfigManager::LoginInfo::loginUserCopy() const { return mOwner.userName(); }
+
+std::string QVConfigManager::LoginInfo::loginPasswordCopy() const { return mOwner.password(); }
+
+std::string QVConfigManager::LoginInfo::loginTokenCopy() const { return mOwner.cachedToken(); }
+
 void QVConfigManager::clearLoginInfo() {
   setUserName("");
-  mLoginInfo.loginPassword().clear();
+  setPassword("");
   std::lock_guard<std::mutex> lock(mTokenLock);
   mLoginInfo.loginToken().clear();
   mTokenSaveTime = 0;

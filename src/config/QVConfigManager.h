@@ -33,9 +33,10 @@
 // - the login user's name has a lock of its own: userName() copies it and setUserName()
 //   replaces it under that lock, so a request on another thread may read it while a login
 //   or logout changes it (clearLoginInfo() takes the lock too). Writes through
-//   loginInfo().loginUser() bypass the lock: they are for the login path before any request
-//   runs. The password has no lock: the session manager writes it on the thread of the
-//   login while no request runs, and readers take it afterwards. The cached token and its
+//   loginInfo().loginUser() bypass the lock. The password has a lock of its own too
+//   (password(), setPassword()), and a token login's token is stored with setLoginToken(),
+//   so loginInfo()'s copies may be read from any thread while a login runs on another
+//   (the script binding's asynchronous login). The cached token and its
 //   save time are read and written under a token lock of their own, so managers may ask for
 //   the token from several threads at once, a forced refresh included; token fetches made
 //   for the cache run one at a time;
@@ -81,14 +82,20 @@ class QVConfigManager : public QVManagerBase, public QVMessageSettings {
   // User name, password and cached REST token of the current login.
   class LoginInfo : public QVLoginInfo {
    public:
+    explicit LoginInfo(const QVConfigManager& owner) : mOwner(owner) {}
     std::string& loginUser() override { return mUser; }
     std::string& loginPassword() override { return mPassword; }
     std::string& loginToken() override { return mToken; }
     const std::string& loginUser() const { return mUser; }
     const std::string& loginPassword() const { return mPassword; }
     const std::string& loginToken() const { return mToken; }
+    // Under the user, password and token locks of the owner.
+    std::string loginUserCopy() const override;
+    std::string loginPasswordCopy() const override;
+    std::string loginTokenCopy() const override;
 
    private:
+    const QVConfigManager& mOwner;
     std::string mUser;
     std::string mPassword;
     std::string mToken;
@@ -154,7 +161,12 @@ class QVConfigManager : public QVManagerBase, public QVMessageSettings {
   std::string userName() const;
   // Replaces the login user's name under its lock.
   void setUserName(const std::string& user);
-  const std::string& password() const { return mLoginInfo.loginPassword(); }
+  // The login password, copied under its lock, and its writer.
+  std::string password() const;
+  void setPassword(const std::string& password);
+  // Replaces the cached token under the token lock, its save time unchanged (a token login
+  // brings its own token).
+  void setLoginToken(const std::string& token);
   // Milliseconds since the Unix epoch when the cached token was obtained; -1 until the saved
   // token has been looked for, 0 after clearLoginInfo().
   int64_t tokenSaveTime() const { return mTokenSaveTime; }
@@ -296,6 +308,8 @@ class QVConfigManager : public QVManagerBase, public QVMessageSettings {
   LoginInfo mLoginInfo;
   // Guards the user name of mLoginInfo for userName(), setUserName() and clearLoginInfo().
   mutable std::mutex mUserLock;
+  // Guards the password of mLoginInfo.
+  mutable std::mutex mPasswordLock;
   std::atomic<int64_t> mTokenSaveTime{-1};
   // Guards the cached token and the writes of its save time.
   mutable std::mutex mTokenLock;

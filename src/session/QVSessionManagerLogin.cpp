@@ -82,9 +82,9 @@ std::shared_ptr<QVError> QVSessionManager::login(const std::string& user,
   mLoginUser.set(user);
   mConfigManager->setUserName(user);
   if (type == TOKEN) {
-    mConfigManager->loginInfo().loginToken() = passwordOrToken;
+    mConfigManager->setLoginToken(passwordOrToken);
   } else {
-    mConfigManager->loginInfo().loginPassword() = passwordOrToken;
+    mConfigManager->setPassword(passwordOrToken);
   }
   QVDataReport::get_instance()->setSysProperty(
       {user, mConfigManager->sdkVersion(), mConfigManager->OSVersion(), ""});

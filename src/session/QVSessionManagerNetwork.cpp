@@ -168,7 +168,7 @@ std::shared_ptr<QVError> QVSessionManager::checkLogin(const std::string& user,
     if (loginState() != 0) return refuseSecondLogin(user);
     mLoginUser.set(user);
     mConfigManager->setUserName(user);
-    mConfigManager->loginInfo().loginPassword() = password;
+    mConfigManager->setPassword(password);
     QVDNSManager::Host host;
     if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
       dns->getCurrentHost(QVDNSManager::MSYNC_IM, host, true);
