@@ -7,9 +7,12 @@
 #include "QVNCallbackObserverHandle.h"
 #include "QVNChatConfigs.h"
 #include "QVNChatPrivateConfigs.h"
+#include "QVNClient.h"
 #include "QVNCmdMessageBody.h"
+#include "QVNConnectionListener.h"
 #include "QVNContactListener.h"
 #include "QVNCustomMessageBody.h"
+#include "QVNDeviceInfo.h"
 #include "QVNEnvironment.h"
 #include "QVNError.h"
 #include "QVNFileMessageBody.h"
@@ -19,10 +22,12 @@
 #include "QVNImageSize.h"
 #include "QVNLocationMessageBody.h"
 #include "QVNLog.h"
+#include "QVNLoginInfo.h"
 #include "QVNMessage.h"
 #include "QVNMessageBody.h"
 #include "QVNMucSetting.h"
 #include "QVNMucSharedFile.h"
+#include "QVNMultiDevicesListener.h"
 #include "QVNTextMessageBody.h"
 #include "QVNVideoMessageBody.h"
 #include "QVNVideoSize.h"
@@ -40,6 +45,11 @@ const char* const kHelloText = "hello quorvex napi addon world!";
 
 Napi::Value hello(const Napi::CallbackInfo& info) {
   return Napi::String::New(info.Env(), kHelloText);
+}
+
+// The "QVClient" constructor judges the value, undefined when absent.
+Napi::Value createQVClient(const Napi::CallbackInfo& info) {
+  return QVNClient::NewInstance(info.Env(), info[0]);
 }
 
 // The arguments go on as they are, undefined where absent; the "QVMessage" constructor
@@ -74,14 +84,19 @@ const ClassInit kClasses[] = {
     QVNChatPrivateConfigs::Init,
     QVNChatConfigs::Init,
     QVNError::Init,
-    // The connection listener, information and conversation classes come here.
+    QVNConnectionListener::Init,
+    QVNLoginInfo::Init,
+    QVNMultiDevicesListener::Init,
+    QVNDeviceInfo::Init,
+    // The conversation class comes here.
     QVNContactListener::Init,
     // The contact manager, chat manager and its listener, and the result classes come here.
     QVNMucSetting::Init,
     QVNMucSharedFile::Init,
     QVNGroup::Init,
     QVNGroupManagerListener::Init,
-    // The group manager, chat-room and client classes come here.
+    // The group manager and the chat-room classes come here.
+    QVNClient::Init,
     QVNLog::Init,
 };
 
@@ -93,7 +108,7 @@ const ClassInit kClasses[] = {
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   if (!QVNEnvironment::install(env)) return exports;
   exports.Set("hello", Napi::Function::New(env, hello));
-  // "createQVClient" comes here.
+  exports.Set("createQVClient", Napi::Function::New(env, createQVClient));
   exports.Set("createSendMessage", Napi::Function::New(env, createSendMessage));
   exports.Set("createReceiveMessage", Napi::Function::New(env, createReceiveMessage));
   for (const ClassInit init : kClasses) {

@@ -37,12 +37,13 @@ const exportOrder = [
   'QVChatroomManagerListener', 'QVChatroomManager', 'QVClient', 'QVLog',
 ];
 // The names built so far; every one of them must be there.
-const built = ['hello', 'createSendMessage', 'createReceiveMessage', 'QVMessageBody',
+const built = ['hello', 'createQVClient', 'createSendMessage', 'createReceiveMessage', 'QVMessageBody',
   'QVTextMessageBody', 'QVLocationMessageBody', 'QVFileMessageBody', 'QVImageSize',
   'QVImageMessageBody', 'QVVoiceMessageBody', 'QVVideoSize', 'QVVideoMessageBody',
   'QVCmdMessageBody', 'QVCustomMessageBody', 'QVMessage', 'QVCallbackObserverHandle',
-  'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError', 'QVMucSetting',
-  'QVMucSharedFile', 'QVLog'];
+  'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError', 'QVConnectionListener',
+  'QVLoginInfo', 'QVMultiDevicesListener', 'QVDeviceInfo', 'QVMucSetting', 'QVMucSharedFile',
+  'QVClient', 'QVLog'];
 
 test('the exports hold known names only, in the order the module defines them', () => {
   const keys = Object.keys(require(addonPath));

@@ -14,6 +14,7 @@
 #include "QVError.h"
 #include "QVLog.h"
 #include "QVNAdapterTestHooks.h"
+#include "QVNClientTestHooks.h"
 #include "QVNCallback.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
@@ -266,6 +267,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   QVNMessageTestHooks::addTo(env, hooks);
   QVNGroupTestHooks::addTo(env, hooks);
   QVNAdapterTestHooks::addTo(env, hooks);
+  QVNClientTestHooks::addTo(env, hooks);
   return hooks;
 }
 

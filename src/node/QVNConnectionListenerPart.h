@@ -1,0 +1,53 @@
+// The native part of a "QVConnectionListener" object: the QVConnectionListener a client's
+// core holds and calls on the session's callback thread. Each call is copied into a record
+// and delivered on the loop of the environment the object was made in, to the function
+// assigned at that moment.
+//
+// Ownership: shared by the script object's wrapper and by the client that registered it
+// (QVNListenerStore), so a registered listener outlives its script object's finalisation;
+// its functions live on in every pending record (QVNListenerFunctions).
+//
+// Thread safety: the three events from any thread; the rest on the loop thread.
+#ifndef QUORVEX_QVNCONNECTIONLISTENERPART_H
+#define QUORVEX_QVNCONNECTIONLISTENERPART_H
+
+#include <cstdint>
+#include <memory>
+
+#include "QVConnectionListener.h"
+#include "QVNEventHandOff.h"
+#include "QVNListenerFunctions.h"
+#include "QVNLiveCount.h"
+
+namespace quorvex {
+
+class QVNConnectionListenerPart : public QVConnectionListener {
+ public:
+  // The event kinds, and the slot of each one's function.
+  enum ConnectionCbType : int32_t {
+    CB_CONNECT = 0,
+    CB_DISCONNECT = 1,
+    CB_PONG = 2,
+  };
+
+  explicit QVNConnectionListenerPart(std::shared_ptr<QVNEventHandOff> handOff);
+
+  void onConnect() override;
+  void onDisconnect(std::shared_ptr<QVError> error) override;
+  void onPong() override;
+
+  QVNListenerFunctions& functions() { return *mFunctions; }
+
+ private:
+  class EventRecord;
+
+  // The step the three events share; the error only for a disconnection.
+  void onCallback(ConnectionCbType kind, std::shared_ptr<QVError> error);
+
+  const std::shared_ptr<QVNListenerFunctions> mFunctions;
+  QVNLiveCount mLive{"QVConnectionListener"};
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVNCONNECTIONLISTENERPART_H

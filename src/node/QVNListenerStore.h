@@ -1,0 +1,64 @@
+// The listeners one client has handed to its core, kept alive while they are registered:
+// the core holds listeners by plain pointer, so the client keeps, for each registration, a
+// strong reference to the listener's script object and a share of its native part (the
+// object whose address the core holds).
+//
+// Registrations are kept per core object they were made with: the core client for
+// connection listeners, its chat client for multi-device listeners, each core manager for
+// its own listeners. Every wrapper made from the client reaches the same store, so a
+// listener added through one manager wrapper and removed through another is let go.
+//
+//   core->addConnectionListener(part.get());
+//   client->listeners().hold(core, part.get(), listenerObject, part);
+//   ...
+//   core->removeConnectionListener(part.get());
+//   client->listeners().release(core, part.get());
+//
+// Hold after the core has the listener and release after it has let go, so the part is
+// alive whenever the core may call it.
+//
+// Thread safety: loop thread only.
+#ifndef QUORVEX_QVNLISTENERSTORE_H
+#define QUORVEX_QVNLISTENERSTORE_H
+
+#include <napi.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace quorvex {
+
+class QVNListenerStore {
+ public:
+  QVNListenerStore() = default;
+  QVNListenerStore(const QVNListenerStore&) = delete;
+  QVNListenerStore& operator=(const QVNListenerStore&) = delete;
+
+  // Keeps the listener registered with owner; a pair already held stays held once.
+  void hold(const void* owner, const void* listener, Napi::Object script,
+            std::shared_ptr<void> part);
+  // Lets go of the pair; false when it was not held.
+  bool release(const void* owner, const void* listener);
+  // Lets go of every listener registered with owner.
+  void releaseAll(const void* owner);
+  // Lets go of everything (the client has ended). The shares of the native parts are handed
+  // to the caller, to be dropped once nothing can call them any more.
+  std::vector<std::shared_ptr<void>> clear();
+
+  size_t count(const void* owner) const;
+
+ private:
+  struct Entry {
+    const void* owner;
+    const void* listener;
+    Napi::ObjectReference script;
+    std::shared_ptr<void> part;
+  };
+
+  std::vector<Entry> mEntries;
+};
+
+}  // namespace quorvex
+
+#endif  // QUORVEX_QVNLISTENERSTORE_H
