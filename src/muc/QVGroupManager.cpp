@@ -38,14 +38,20 @@ QVGroupManager::QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
       mChatDomain(mConfigManager->chatDomain()),
       mGroupDomain(mConfigManager->groupDomain()),
       mCallbackThread(mSessionManager->getCallbackThread()) {
-  if (mChatClient) mChatClient->registerMultiDevicesHandler(this);
+  if (mChatClient) {
+    mChatClient->registerMucHandler(this);
+    mChatClient->registerMultiDevicesHandler(this);
+  }
 }
 
 QVGroupManager::~QVGroupManager() {
   // First of all: no posted task may start on what follows.
   mTaskGuard.close();
   // Waits for an event being handled on the connection thread.
-  if (mChatClient) mChatClient->removeMultiDevicesHandler(this);
+  if (mChatClient) {
+    mChatClient->removeMucHandler(this);
+    mChatClient->removeMultiDevicesHandler(this);
+  }
   setMultiDevicesCallback(nullptr);
 }
 

@@ -26,12 +26,14 @@
 // holds a lifetime guard: once the destructor has begun, a task that has not started does
 // nothing, and the destructor waits for one that is running (unless it runs on that thread).
 //
-// Other devices: the manager is the protocol chat client's handler of the login user's group
-// operations on other devices (protocol::MultiDevicesEventHandler), registered while it
-// lives and called on the connection thread, which never waits for a listener or a request.
-// Such an operation changes the joined groups, the group and its row at once (a join waits
-// on the callback thread for the group's description) and is reported to the multi-device
-// callback from the callback thread.
+// Events: the manager is the protocol chat client's handler of group operations
+// (protocol::MucEventHandler) and of the login user's group operations on other devices
+// (protocol::MultiDevicesEventHandler), registered while it lives. Both are called on the
+// connection thread, which never waits for a listener or a request. A server event is
+// copied into a task on the callback thread, which changes the group and its row before it
+// tells the listeners. An operation of another device changes the joined groups, the group
+// and its row at once (a join waits on the callback thread for the group's description) and
+// is reported to the multi-device callback from the callback thread.
 #ifndef QUORVEX_QVGROUPMANAGER_H
 #define QUORVEX_QVGROUPMANAGER_H
 
@@ -44,6 +46,7 @@
 
 #include "ChatClient.h"
 #include "MUCBody.h"
+#include "MucEventHandler.h"
 #include "MultiDevicesEventHandler.h"
 #include "QVConnectionListener.h"
 #include "QVGroupManagerInterface.h"
@@ -66,6 +69,7 @@ class QVSessionManager;
 
 class QVGroupManager : public QVGroupManagerInterface,
                        public QVManagerBase,
+                       public protocol::MucEventHandler,
                        public QVConnectionListener,
                        public QVMucCreator,
                        public protocol::MultiDevicesEventHandler,
@@ -236,7 +240,9 @@ class QVGroupManager : public QVGroupManagerInterface,
   // when the user is not a member.
   std::shared_ptr<QVGroup> getValidJoinedGroupById(const std::string& groupId, QVError& error);
 
-  // --- Other devices (QVGroupManagerMultiDevices.cpp) ---
+  // --- Events (QVGroupManagerEvents.cpp, QVGroupManagerMultiDevices.cpp) ---
+  // A group operation from the server; chat-room bodies are left to the chat-room manager.
+  void handleMUCOperation(const protocol::MUCBody& body) override;
   // Where group operations of the login user's other devices are reported, not owned; null
   // (the start) reports nothing. Once it returns, the callback it replaced hears nothing
   // more.
@@ -290,6 +296,86 @@ class QVGroupManager : public QVGroupManagerInterface,
                               const std::vector<std::string>& users);
   void reportMultiDevicesEvent(MultiDevicesOperation reported, const std::string& groupId,
                                const std::vector<std::string>& users);
+
+  // --- Server events, on the connection thread (QVGroupManagerEvents.cpp) ---
+  // The answer to an operation of the login user's on this device (or one without device).
+  void handleOwnOperation(const protocol::MUCBody& body, const std::string& groupId,
+                          const std::string& sender);
+  // The user's own creation or joining: the group joins the joined groups unless it is
+  // there; only a creation makes the user its owner.
+  void adoptOwnGroup(const std::string& groupId, bool created);
+  void handleOthersOperation(const protocol::MUCBody& body, const std::string& groupId,
+                             const std::string& sender);
+  // ASSIGN_OWNER, ADD_ADMIN and REMOVE_ADMIN name their user as the first target; a body
+  // without one is dropped with a log line.
+  void handleRoleOperation(int operation, const std::string& groupId, const std::string& sender,
+                           const std::vector<std::string>& targets);
+  bool isAutoAcceptGroupOn() const;
+  void logAlreadyJoined(const std::string& groupId);
+
+  // --- The posters and their tasks (QVGroupManagerEventTasks.cpp) ---
+  // Each poster copies its arguments into one guarded task on the callback thread and
+  // returns at once.
+  using Group = std::shared_ptr<QVGroup>;
+  using ListenerCall = std::function<void(QVGroupManagerListener&)>;
+  using GroupChange = std::function<void(const Group&)>;
+  using GroupNotice = std::function<void(QVGroupManagerListener&, const Group&)>;
+
+  void callbackInviteToJoinGroup(const std::string& groupId, const std::string& inviter,
+                                 const std::string& message);
+  void callbackAutoAcceptInvite(const std::string& groupId, const std::string& inviter,
+                                const std::string& message);
+  void callbackDirectJoinedGroup(const std::string& groupId, const std::string& inviter,
+                                 const std::string& message);
+  void callbackInviteAcception(const std::string& groupId, const std::string& invitee);
+  void callbackInviteDecline(const std::string& groupId, const std::string& invitee,
+                             const std::string& reason);
+  void callbackApplyToJoinGroup(const std::string& groupId, const std::string& applicant,
+                                const std::string& message);
+  void callbackAcceptionFromGroup(const std::string& groupId);
+  void callbackRejectionFromGroup(const std::string& groupId, const std::string& reason);
+  void callbackLeaveGroup(const std::string& groupId, QVMuc::QVMucLeaveReason reason);
+  void callbackMemberJoin(const std::string& groupId, const std::string& member);
+  void callbackMemberLeave(const std::string& groupId, const std::string& member);
+  void callbackAssignOwner(const std::string& groupId, const std::string& newOwner,
+                           const std::string& previousOwner);
+  void callbackAddAdmin(const std::string& groupId, const std::string& user);
+  void callbackRemoveAdmin(const std::string& groupId, const std::string& user);
+  void callbackAddMutes(const std::string& groupId, const std::vector<std::string>& users,
+                        long long expiry);
+  void callbackRemoveMutes(const std::string& groupId, const std::vector<std::string>& users);
+  void callbackAddWhiteList(const std::string& groupId, const std::vector<std::string>& users);
+  void callbackRemoveWhiteList(const std::string& groupId,
+                               const std::vector<std::string>& users);
+  void callbackAllMembersMuted(const std::string& groupId);
+  void callbackAllMembersUnmuted(const std::string& groupId);
+  void callbackUpdateAnnouncement(const std::string& groupId, const std::string& announcement);
+  void callbackAddShareFile(const std::string& groupId, const std::string& json);
+  void callbackDeleteShareFile(const std::string& groupId, const std::string& fileId);
+
+  // The same change made for each user, then one call naming them all.
+  using EachUserChange = void (QVMucPrivate::*)(const std::string& user);
+  using UsersNotice = void (QVGroupManagerListener::*)(Group group,
+                                                       const std::vector<std::string>& users);
+  void postEachUserEvent(const std::string& groupId, const std::vector<std::string>& users,
+                         EachUserChange change, UsersNotice notice);
+  void postAllMembersMuteChange(const std::string& groupId, bool muted);
+  // The group of an event: the joined one, else the one the service describes (which joins
+  // it when the service gives the user a role; a failed request leaves the object as it
+  // was); empty only for an empty id. May block for a request: callback thread only.
+  std::shared_ptr<QVGroup> getGroupWithSpecification(const std::string& groupId);
+  // Calls every listener under the listener set's lock, on the calling thread.
+  void notifyListeners(const ListenerCall& call);
+  // One task that only tells the listeners.
+  void postListenerCall(ListenerCall call);
+  // One task that finds the group, applies `change` (may be empty), writes the row when
+  // `writeRow`, then gives the group to `notice` for every listener. Nothing without a
+  // group.
+  void postGroupEvent(const std::string& groupId, GroupChange change, GroupNotice notice,
+                      bool writeRow = false);
+  // The body of that task, on the callback thread.
+  void runGroupEvent(const std::string& groupId, const GroupChange& change,
+                     const GroupNotice& notice, bool writeRow);
 
   // Whether leaving a group takes its conversation too: the configuration's choice, yes
   // without a configuration.

@@ -4,9 +4,9 @@
 // the way an earlier session left them, and the group rows read through the SQLite C API.
 //
 //   storeJoined("g1", [](QVMucPrivate& state) { state.addMember("carol", false); });
-//   deliverFromOtherDevice(pb::MUCBody_Operation_KICK, "g1", {"carol"});
+//   deliver(groupBody(pb::MUCBody_Operation_ABSENCE, "g1", "carol"));
 //   settle();                                     // every task it led to has run
-//   EXPECT_EQ(multiDevices.calls(), Texts{"20 g1 carol"});
+//   EXPECT_EQ(groupListener.calls(), Texts{"onMemberLeftGroup g1 carol"});
 #ifndef QUORVEX_TESTS_GROUPEVENTSFIXTURE_H
 #define QUORVEX_TESTS_GROUPEVENTSFIXTURE_H
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "GroupEventBodies.h"
 #include "GroupManagerFixture.h"
 #include "JID.h"
 #include "MUCBody.h"
@@ -35,6 +36,14 @@ class GroupEventsFixture : public GroupManagerFixture {
     manager->setMultiDevicesCallback(&multiDevices);
   }
 
+  // The body handed to the server-event handler on a connection thread of the test's own.
+  void deliver(const pb::MUCBody& body) { deliverBytes(body.SerializeAsString()); }
+  void deliverBytes(const std::string& bytes) {
+    std::unique_ptr<protocol::MUCBody> body = received(bytes);
+    ASSERT_TRUE(body);
+    std::thread connection([&] { manager->handleMUCOperation(*body); });
+    connection.join();
+  }
   // An operation of alice's other device, handed over as the protocol layer does it.
   void deliverFromOtherDevice(int operation, const std::string& groupId, const Texts& targets) {
     std::vector<protocol::JID> addresses;

@@ -23,20 +23,24 @@ using Mutes = std::vector<std::pair<std::string, long long>>;
 
 class QVGroupManagerMultiDevicesTest : public GroupEventsFixture {};
 
-TEST_F(QVGroupManagerMultiDevicesTest, OperationOfTheUsersOtherDeviceArrivesOverTheConnection) {
+TEST_F(QVGroupManagerMultiDevicesTest, OperationOfTheUsersOtherDeviceReachesOnlyThisSide) {
   std::shared_ptr<QVGroup> g1 = storeJoined("g1");
   const int connection = server.connectionOf(kUser);
   ASSERT_GE(connection, 0);
-  // This device is "r1"; alice mutes carol from "r2".
+  // This device is "r1"; alice mutes carol from "r2". Then dave arrives, which only the
+  // group listener hears: once it has, the mute has been handled.
   ASSERT_TRUE(server.pushMetas(
-      connection, {wire::mucMeta(pb::MUCBody_Operation_ADD_MUTE, wire::jid("g1"),
-                                 wire::jid(kUser, "", "r2"), {wire::jid("carol")}, 1)}));
+      connection,
+      {wire::mucMeta(pb::MUCBody_Operation_ADD_MUTE, wire::jid("g1"), wire::jid(kUser, "", "r2"),
+                     {wire::jid("carol")}, 1),
+       wire::mucMeta(pb::MUCBody_Operation_PRESENCE, wire::jid("g1"), wire::jid("dave"), {}, 2)}));
 
+  ASSERT_TRUE(groupListener.waitForCalls(1));
   ASSERT_TRUE(multiDevices.waitForCalls(1));
   settle();
   EXPECT_EQ(multiDevices.calls(), Texts{"28 g1 carol"});
   EXPECT_EQ(g1->groupMutes(), (Mutes{{"carol", -1}}));
-  EXPECT_TRUE(groupListener.calls().empty());
+  EXPECT_EQ(groupListener.calls(), Texts{"onMemberJoinedGroup g1 dave"});
 }
 
 TEST_F(QVGroupManagerMultiDevicesTest, EveryOperationIsReportedWithItsValue) {
