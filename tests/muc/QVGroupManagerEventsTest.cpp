@@ -68,6 +68,23 @@ TEST_F(QVGroupManagerEventsTest, ChatRoomBodyReachesNoGroupListener) {
   EXPECT_TRUE(isJoined("g1"));
 }
 
+TEST_F(QVGroupManagerEventsTest, ChatRoomBodiesOfEveryOperationAreLeftAlone) {
+  storeJoined("g1");
+  for (int operation = pb::MUCBody_Operation_Operation_MIN;
+       operation <= pb::MUCBody_Operation_Operation_MAX; ++operation) {
+    for (const char* sender : {"olga", kUser}) {
+      pb::MUCBody room = groupBody(static_cast<Op>(operation), "g1", sender, {kUser}, "r");
+      room.set_is_chatroom(true);
+      deliver(room);
+    }
+  }
+  settle();
+  EXPECT_TRUE(groupListener.calls().empty());
+  EXPECT_TRUE(rest.requests().empty());
+  EXPECT_TRUE(isJoined("g1"));
+  EXPECT_EQ(storedRows("g1"), 1);
+}
+
 // --- Leaving: kicked, destroyed, or the user's own doing ---
 
 TEST_F(QVGroupManagerEventsTest, KickOfOtherMembersOnlyChangesNothing) {
@@ -130,16 +147,28 @@ TEST_F(QVGroupManagerEventsTest, OwnCreationJoinsOnceWithTheUserAsOwner) {
   EXPECT_EQ(groupListener.calls(), Texts{"onUpdateMyGroupList g1"});
 }
 
-TEST_F(QVGroupManagerEventsTest, OwnJoinJoinsAndKeepsTheOwner) {
-  std::shared_ptr<QVGroup> known = group("g1", QVMucMemberType::NONE);
-  known->mPrivate->setOwner("olga");
-  deliver(groupBody(Op::MUCBody_Operation_JOIN, "g1", kUser));
-  settle();
+TEST_F(QVGroupManagerEventsTest, OwnJoinOrAcceptedInvitationJoinsAndKeepsTheOwner) {
+  answerJson("DELETE", kGroups + std::string("g1/quit"), R"({"data":{"result":true}})");
+  for (const Op operation :
+       {Op::MUCBody_Operation_JOIN, Op::MUCBody_Operation_INVITE_ACCEPT}) {
+    SCOPED_TRACE(operation);
+    std::shared_ptr<QVGroup> known = group("g1", QVMucMemberType::NONE);
+    known->mPrivate->setOwner("olga");
+    deliver(groupBody(operation, "g1", kUser));
+    settle();
 
-  ASSERT_TRUE(isJoined("g1"));
-  EXPECT_EQ(known->groupOwner(), "olga");
-  EXPECT_EQ(storedColumn("g1", "groupowner"), "olga");
-  EXPECT_EQ(groupListener.calls(), Texts{"onUpdateMyGroupList g1"});
+    ASSERT_TRUE(isJoined("g1"));
+    EXPECT_EQ(known->groupOwner(), "olga");
+    EXPECT_EQ(storedColumn("g1", "groupowner"), "olga");
+    // Not taken for the owner, the user may leave the group again.
+    QVError error;
+    manager->leaveGroup("g1", error);
+    EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+    EXPECT_FALSE(isJoined("g1"));
+  }
+  settle();
+  EXPECT_EQ(groupListener.calls(), (Texts{"onUpdateMyGroupList g1", "onUpdateMyGroupList",
+                                          "onUpdateMyGroupList g1", "onUpdateMyGroupList"}));
 }
 
 TEST_F(QVGroupManagerEventsTest, OwnAnswerWithAFailedStatusIsIgnored) {
