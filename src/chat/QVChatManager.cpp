@@ -48,6 +48,7 @@ QVChatManager::QVChatManager(std::shared_ptr<QVConfigManager> configManager,
   mSlowMessageQueue = QVTaskQueue::create(2, "SlowMessageQueue");
   mDownloadAttachmentsQueue = QVTaskQueue::create(2, "DownloadAttachmentsQueue");
   mDownloadThumbnailAttachmentsQueue = QVTaskQueue::create(2, "DownloadThumbnailAttachmentsQueue");
+  mDebugCommandQueue = QVTaskQueue::create(1, "DebugCommandQueue");
   mConversationManager = std::make_unique<QVConversationManager>(this, mDatabase);
   if (mConfigManager) mGroupDomain = mConfigManager->groupDomain();
   // Last: from here on the connection thread may hand over messages, which meet every
@@ -68,6 +69,8 @@ QVChatManager::~QVChatManager() {
   // A running event finishes; the queued ones do nothing.
   mEventGuard.close();
   stopQueues();
+  // After the debug-command thread, the timer's only other user.
+  mDelayConnectTimer.reset();
   clearListeners();
   mConversationManager.reset();
   std::lock_guard<std::mutex> lock(mEncryptProviderMutex);
@@ -75,6 +78,7 @@ QVChatManager::~QVChatManager() {
 }
 
 void QVChatManager::stopQueues() {
+  mDebugCommandQueue.reset();
   mFastMessageQueue.reset();
   mSlowMessageQueue.reset();
   mDownloadAttachmentsQueue.reset();

@@ -26,7 +26,9 @@
 //   registered: a listener may add or remove listeners from inside an event, and
 //   removeListener on another thread returns only once a running delivery has ended. Event
 //   posts and result reports may come from any thread and never wait for a listener.
-// - The queue threads of the send and download work.
+// - The queue threads of the send and download work, and the debug-command thread.
+// - The REST queries (fetchGroupReadAcks, getConversationsFromServer) and uploadLog block
+//   the thread that calls them, for as long as their requests take.
 // The maps are locked containers; the pool is locked for every look-up and change. The
 // manager must not be destroyed from one of its own events.
 #ifndef QUORVEX_QVCHATMANAGER_H
@@ -50,6 +52,7 @@
 #include "QVConnectionListener.h"
 #include "QVConversationManager.h"
 #include "QVConversationManagerListener.h"
+#include "QVDNSHost.h"
 #include "QVEncryptProviderInterface.h"
 #include "QVFileMessageBody.h"
 #include "QVGroup.h"
@@ -62,6 +65,7 @@
 #include "QVSemaphoreTracker.h"
 #include "QVTaskQueue.h"
 #include "QVTaskQueueThread.h"
+#include "QVTimer.h"
 #include "SyncTrackHandler.h"
 #include "qvstl.h"
 
@@ -94,6 +98,12 @@ class QVChatManager : public QVChatManagerInterface,
     std::chrono::seconds connectionWait{30};
     // The time-out of one attachment or thumbnail download.
     std::chrono::seconds downloadTimeout{300};
+    // How long after a fresh server list the client reconnects to its message server, when
+    // a debug command asked for the list.
+    std::chrono::milliseconds debugReconnectDelay{3000};
+    // The accounts (user names, compared lower-cased) whose debug commands the client
+    // carries out. Empty: it carries out none, and only logs them.
+    std::set<std::string> debugCommandSenders;
   };
 
   QVChatManager(std::shared_ptr<QVConfigManager> configManager,
@@ -158,6 +168,9 @@ class QVChatManager : public QVChatManagerInterface,
       QVError& error, int pageSize, const std::string& startMsgId) override;
   std::shared_ptr<QVMessage> getMessage(const std::string& msgId) override;
   bool updateParticipant(const std::string& from, const std::string& to) override;
+  // Packs every file of the main log into one gzip bundle, uploads it to the service's log
+  // store and registers it (uploadLogUUID); the bundle is removed afterwards in every case.
+  // Blocks the calling thread for the uploads (minutes at worst).
   void uploadLog() override;
   Messages loadMoreMessages(long long timestamp, QVMessageBody::QVMessageBodyType type, int count,
                             const std::string& from,
@@ -334,8 +347,11 @@ class QVChatManager : public QVChatManagerInterface,
   // --- Seams of the history and debug-command work ---
   // Keeps a message of a history page in the history cache of the conversation.
   void cacheRoamingMessage(const std::string& conversationId, std::shared_ptr<QVMessage> message);
-  // True when the message is a remote debug command: the pipeline then reports it as a
-  // private message. The command is carried out only when `mayExecute`.
+  // True when the message is a remote debug command (its first body a command whose action
+  // begins with, and is longer than, "qv_" or "quorvex::"): the pipeline then reports it as
+  // a private message. The command is carried out only when `mayExecute` and its sender is
+  // one of Settings::debugCommandSenders, on the debug-command thread ("DebugCommandQueue"),
+  // one at a time in arrival order; any other is only logged. Connection thread.
   bool handleDebugCommand(std::shared_ptr<QVMessage> message, bool mayExecute);
 
   // --- Attachment and thumbnail downloads (QVChatManagerDownloads.cpp) ---
@@ -389,6 +405,18 @@ class QVChatManager : public QVChatManagerInterface,
   // refuses, and to 303 when no attempt got an answer.
   void sendRoamingRequest(std::shared_ptr<QVMessage> request, const std::string& startKey,
                           const std::string& lastFullRoamKey, QVError& error);
+  // --- Maintenance (QVChatManagerMaintenance.cpp) ---
+  // Registers an uploaded log bundle with the service under the device's record; the
+  // outcome is only logged. Blocks for the request.
+  void uploadLogUUID(const std::string& uuid);
+  // The server list is not sent anywhere: nothing to do.
+  void uploadDNS();
+  // The level the main log had before the last "qv_start_debug" of the process (2 before
+  // any); "qv_stop_debug" puts it back.
+  static int savedDebugLogLevel();
+  // Returns once every debug command queued before the call has been carried out; false
+  // when `bound` passed first.
+  bool waitForDebugCommands(std::chrono::milliseconds bound);
 
   // --- For the send, acknowledgement, recall and history code, and for tests ---
   const std::shared_ptr<QVSemaphoreTracker>& semaphoreTracker() const { return mSemaphoreTracker; }
@@ -506,8 +534,26 @@ class QVChatManager : public QVChatManagerInterface,
   // connection wait): after a reconnect, the connection's own notice to this manager.
   void awaitConnectionNotice();
 
-  // Stops the four queues, in the order fast, slow, attachment download, thumbnail
-  // download.
+  // The debug commands' own steps (QVChatManagerDebug.cpp), on the debug-command thread.
+  void executeDebugCommand(const std::string& action, const QVMessage& message);
+  void retrieveServersForDebug();
+  void delayConnectForDebug(const QVMessage& message);
+  // Reconnects to the host once the delay has passed; a second call within the delay
+  // replaces the first.
+  void reconnectLater(const QVDNSHost& host);
+  bool obeysDebugCommandsOf(const std::string& sender) const;
+
+  // The conversation list's steps (QVChatManagerServerLists.cpp).
+  struct ServerChannel;
+  Conversations conversationsFromChannels(const std::string& answer, const std::string& user,
+                                          QVError& error);
+  // The channel's conversation, found or created, with its latest message inserted; null,
+  // with a log line, for a channel whose message is incomplete or does not decode.
+  std::shared_ptr<QVConversation> conversationOfChannel(const ServerChannel& channel,
+                                                        const std::string& user);
+
+  // Stops the queues, in the order debug commands, fast, slow, attachment download,
+  // thumbnail download.
   void stopQueues();
   std::string loginUser() const;
 
@@ -536,6 +582,12 @@ class QVChatManager : public QVChatManagerInterface,
   std::shared_ptr<QVTaskQueue> mDownloadThumbnailAttachmentsQueue;
   std::shared_ptr<QVTaskQueue> mFastMessageQueue;
   std::shared_ptr<QVTaskQueue> mSlowMessageQueue;
+  // One thread: the debug commands that are carried out, which may block on the network
+  // for minutes, never hold up the connection.
+  std::shared_ptr<QVTaskQueue> mDebugCommandQueue;
+  // Created by the first delayed reconnect; used on the debug-command thread alone, and
+  // let go of by the destructor once that thread has stopped.
+  std::unique_ptr<QVTimer> mDelayConnectTimer;
   // Written by the receive pipeline alone; only grows.
   std::atomic<long long> mReceivedMessageCount{0};
   // Guards the provider slot: set from the script's thread, deleted by the destructor.

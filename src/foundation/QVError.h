@@ -30,6 +30,7 @@ class QVError : private QVBaseObject {
     URL_INVALID = 103,
     TOKEN_ILLEGAL = 104,
     USERNAME_TOO_LONG = 105,  // no table message: always given a description of its own
+    CHANNEL_ID_MISSING = 107,  // no table message: a conversation channel without its id
     SAME_USER_ALREADY_LOGGED_IN = 200,
     USER_NOT_LOGGED_IN = 201,
     USERNAME_OR_PASSWORD_WRONG = 202,
