@@ -51,17 +51,31 @@ std::string ChatFixture::serverList(const std::vector<const FakeHttpServer*>& ho
     if (!restHosts.empty()) restHosts += ",";
     restHosts += hostJson("127.0.0.1", host->port(), protocol);
   }
+  return serverDocument(restHosts);
+}
+
+std::string ChatFixture::serverDocument(const std::string& restHosts) const {
   return "{\"msync-im\":{\"hosts\":[" + hostJson(server.host(), server.port(), "") +
          "]},\"rest\":{\"hosts\":[" + restHosts + "]}}";
+}
+
+void ChatFixture::holdServerList(const std::string& document) {
+  // Parsed as a stored list is, the hosts keep the document's order.
+  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(document, false)->mErrorCode,
+            QVError::NO_ERROR);
 }
 
 void ChatFixture::useRestServers(const std::vector<const FakeHttpServer*>& hosts,
                                  const std::string& protocol) {
   const std::string text = serverList(hosts, protocol);
   rest.answer("GET", kListPath, FakeHttpAnswer::ok(text, "application/json"));
-  // Parsed as a stored list is, the hosts keep the document's order.
-  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(text, false)->mErrorCode,
-            QVError::NO_ERROR);
+  holdServerList(text);
+}
+
+void ChatFixture::useRefusedRestHostFirst(const FakeHttpServer* next) {
+  std::string restHosts = hostJson("127.0.0.1", rest.port(), "https");
+  if (next) restHosts += "," + hostJson("127.0.0.1", next->port(), "http");
+  holdServerList(serverDocument(restHosts));
 }
 
 std::thread::id ChatFixture::drainCallbacks() {

@@ -49,6 +49,10 @@ class ChatFixture : public SessionFixture {
   // keeps it), from now on, each with the protocol.
   void useRestServers(const std::vector<const FakeHttpServer*>& hosts,
                       const std::string& protocol = "http");
+  // The list the server-list manager holds now names `rest` as an HTTPS server first (the
+  // handshake with the plain fake fails: -5), then `next` unless it is null. Nothing is
+  // downloaded for it.
+  void useRefusedRestHostFirst(const FakeHttpServer* next);
 
   // Returns once every task queued on the callback thread before the call has run; the
   // thread's id.
@@ -68,6 +72,9 @@ class ChatFixture : public SessionFixture {
  private:
   std::string serverList(const std::vector<const FakeHttpServer*>& hosts,
                          const std::string& protocol = "http") const;
+  // The document naming `server` and the REST host objects given.
+  std::string serverDocument(const std::string& restHosts) const;
+  void holdServerList(const std::string& document);
   void releaseChat();
 
   std::unique_ptr<RawSqlite> mFile;

@@ -316,13 +316,7 @@ TEST_F(QVChatManagerServerListsTest, ARefusedHostIsLeftForTheNextOnce) {
   FakeHttpServer second;
   second.answer("GET", kChannelsPath,
                 json(channels({channel(userChannel("bob"), 0, "9001", "bob", kUser)})));
-  // The first REST host is named as an HTTPS server: the handshake with the plain fake fails.
-  const std::string list = "{\"msync-im\":{\"hosts\":[" +
-                           hostJson(server.host(), server.port(), "") +
-                           "]},\"rest\":{\"hosts\":[" + hostJson("127.0.0.1", rest.port(), "https") +
-                           "," + hostJson("127.0.0.1", second.port(), "http") + "]}}";
-  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(list, false)->mErrorCode,
-            QVError::NO_ERROR);
+  useRefusedRestHostFirst(&second);
   QVError error;
   const auto conversations = chat->getConversationsFromServer(error);
   EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);

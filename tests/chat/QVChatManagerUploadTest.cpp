@@ -253,13 +253,7 @@ TEST_F(QVChatManagerUploadTest, TokenRefusedTwiceFailsTheFile) {
 TEST_F(QVChatManagerUploadTest, RefusedHostMovesToTheNextOne) {
   FakeHttpServer second;
   second.answer("POST", kUploadPath, uploaded("u-2", "s-2"));
-  // The first host is named as an HTTPS server: the handshake with the plain fake fails.
-  const std::string list = "{\"msync-im\":{\"hosts\":[" +
-                           hostJson(server.host(), server.port(), "") +
-                           "]},\"rest\":{\"hosts\":[" + hostJson("127.0.0.1", rest.port(), "https") +
-                           "," + hostJson("127.0.0.1", second.port(), "http") + "]}}";
-  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(list, false)->mErrorCode,
-            QVError::NO_ERROR);
+  useRefusedRestHostFirst(&second);
   auto body = fileBody("a.pdf", 100);
   RecordingCallback recorded;
   sendAndWait(recorded, messageWith(body));
@@ -271,12 +265,7 @@ TEST_F(QVChatManagerUploadTest, RefusedHostMovesToTheNextOne) {
 TEST_F(QVChatManagerUploadTest, RefusedHostWithoutAnotherHostIsNotAskedAgain) {
   // The one REST host is named as an HTTPS server (the handshake with the plain fake fails),
   // and the server list cannot be downloaded again for a next host.
-  const std::string list = "{\"msync-im\":{\"hosts\":[" +
-                           hostJson(server.host(), server.port(), "") +
-                           "]},\"rest\":{\"hosts\":[" + hostJson("127.0.0.1", rest.port(), "https") +
-                           "]}}";
-  ASSERT_EQ(configManager->getDnsManager()->parseDnsServer(list, false)->mErrorCode,
-            QVError::NO_ERROR);
+  useRefusedRestHostFirst(nullptr);
   rest.answer("GET", kListPath, FakeHttpAnswer::withStatus(500));
   RecordingCallback recorded;
   sendAndWait(recorded, messageWith(fileBody("a.pdf", 100)));
