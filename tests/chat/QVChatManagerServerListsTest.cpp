@@ -21,6 +21,13 @@ using Acks = std::vector<std::shared_ptr<QVGroupReadAck>>;
 
 class QVChatManagerServerListsTest : public ChatFixture {
  protected:
+  void TearDown() override {
+    // The conversations' writes end while the manager still holds their queue, so that its
+    // worker is joined rather than left to finish on its own.
+    quiesce();
+    ChatFixture::TearDown();
+  }
+
   static constexpr const char* kAcksPath = "/org/app/chatgroups/g1/acks/m1";
   static constexpr const char* kChannelsPath = "/org/app/users/alice/user_channels";
 
