@@ -174,6 +174,7 @@ QVChatManager::Conversations QVChatManager::getConversationsFromServer(QVError& 
   const auto reader = [&](const QVRestExchange::Attempt& attempt) -> QVRestExchange::Outcome {
     if (loginUser() != user) {
       mainLog()->getErrorLogStream() << "getConversationsFromServer but user changed: " << user;
+      description.clear();
       return {QVError::ILLEGAL_ARGUMENT, QVRestExchange::STOP};
     }
     if (QVConfigManager::isSuccessStatus(attempt.status)) return {0, QVRestExchange::STOP};
