@@ -7,7 +7,6 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +26,16 @@ constexpr const char* kRegisterPath = "/quorvex/logger/devicelogs";
 constexpr const char* kRotatedLog = "quorvex_2020-01-01_00-00-00.log";
 
 QVLog* mainLog() { return QVLog::getInstance(0); }
+
+// Whether the text has the shape, in which each '9' stands for any digit.
+bool hasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 class QVChatManagerMaintenanceTest : public ChatFixture {
  protected:
@@ -75,7 +84,8 @@ TEST_F(QVChatManagerMaintenanceTest, TheBundleIsUploadedWithTheTokenAndRegistere
   EXPECT_GE(uploads[0].indexOfHeaderLine("Authorization:Bearer " + std::string(kToken)), 0);
   ASSERT_EQ(uploads[0].parts.size(), 1u);
   const FakeHttpPart& part = uploads[0].parts[0];
-  EXPECT_TRUE(std::regex_match(part.fileName, std::regex("log[0-9]{13}\\.gz"))) << part.fileName;
+  // "log", the time in milliseconds, ".gz".
+  EXPECT_TRUE(hasShape(part.fileName, "log9999999999999.gz")) << part.fileName;
 
   const std::string received = dir.file("received.gz");
   TempDir::writeFile(received, part.content);
@@ -112,8 +122,7 @@ TEST_F(QVChatManagerMaintenanceTest, TheBundleIsUploadedWithTheTokenAndRegistere
   EXPECT_EQ(record["os_version"].GetString(), configs->getOsVersion());
   ASSERT_TRUE(record["model"].IsInt());
   EXPECT_EQ(record["model"].GetInt(), static_cast<int>(configs->getOs()));
-  EXPECT_TRUE(std::regex_match(std::string(record["uploadDate"].GetString()),
-                               std::regex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+  EXPECT_TRUE(hasShape(record["uploadDate"].GetString(), "9999/99/99 99:99:99"))
       << record["uploadDate"].GetString();
 
   EXPECT_TRUE(bundlesIn(logs.path()).empty());
