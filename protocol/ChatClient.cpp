@@ -186,6 +186,7 @@ void ChatClient::handleDisconnect(const ConnectionBase*, ConnectionError reason)
   }
   util::MutexGuard guard(mSyncLock);
   mSyncingQueues.clear();
+  mNoticedQueues.clear();
 }
 
 void ChatClient::handleParseFailure(ConnectionError reason) {

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +99,8 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // dropped with a warning: its requester gives up through its own time-out.
   static constexpr std::size_t kMaxTrackedSends = 10000;
   // A queue asked for from its start is not asked for again from its start within this
-  // many seconds, until its last page arrives or the connection closes.
+  // many seconds, until its last page arrives or the connection closes. A notice for it
+  // in that time is not dropped: the last page is followed by one more start.
   static constexpr long long kQueueResyncSeconds = 20;
   // Encryption renegotiations a handshake allows, counting the one that ends it.
   static constexpr int kHandshakeRounds = 3;
@@ -237,6 +239,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void untrack(unsigned long long metaId, SyncTrackHandler* handler);
   void notifySyncHandler(const SyncDL& answer);
 
+  // Queue synchronisation: syncQueue, remembering a suppressed start that a notice asked for.
+  bool requestQueue(const JID& queue, unsigned long long key, bool noticed);
+
   // Dispatch.
   void dispatchMetas(const SyncDL& answer);
   void handleStatistic(int operation);
@@ -296,6 +301,8 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::list<MultiDevicesEventHandler*> mMultiDevicesHandlers;
   // Bare JID text of a queue being synchronised to when its last start was asked for.
   std::map<std::string, long long> mSyncingQueues;
+  // Queues noticed while their start was suppressed, to be started again after its last page.
+  std::set<std::string> mNoticedQueues;
   util::Mutex mSyncLock;
   long long mLastInteraction = 0;
   bool mInteracted = false;

@@ -127,15 +127,23 @@ bool ChatClient::sendPing() {
 }
 
 bool ChatClient::syncQueue(const JID& queue, unsigned long long key) {
+  return requestQueue(queue, key, false);
+}
+
+bool ChatClient::requestQueue(const JID& queue, unsigned long long key, bool noticed) {
   const std::string name = queue.bare();
   const long long at = now();
   {
     util::MutexGuard guard(mSyncLock);
     const auto entry = mSyncingQueues.find(name);
     if (entry != mSyncingQueues.end() && key == 0 && at - entry->second < kQueueResyncSeconds) {
+      // The running start's pages may leave out what the notice announced.
+      if (noticed) mNoticedQueues.insert(name);
       return false;
     }
     mSyncingQueues[name] = at;
+    // A start that goes out covers every notice before it.
+    if (key == 0) mNoticedQueues.erase(name);
   }
   SyncUL request(queue, key);
   MSync envelope(request, mDeviceId, senderCompressType());
@@ -193,10 +201,13 @@ void ChatClient::handleSync(const SyncDL& answer) {
   }
   if (answer.metaSize() > 0) dispatchMetas(answer);
   const JID queue(answer.queue());
+  bool noticedMeanwhile = false;
   if (answer.isLast()) {
     util::MutexGuard guard(mSyncLock);
     mSyncingQueues.erase(queue.bare());
+    noticedMeanwhile = mNoticedQueues.erase(queue.bare()) > 0;
   }
+  if (noticedMeanwhile) syncQueue(queue, 0);
   if (answer.nextKey() != 0) syncQueue(queue, answer.nextKey());
   logDebug("ChatClient::handleSync complete");
 }
@@ -372,7 +383,7 @@ void ChatClient::handleUnread(const UnreadDL& answer) {
   if (mConnectedNotified) notifyOnPong();
 }
 
-void ChatClient::handleNotice(const Notice& notice) { syncQueue(notice.queue(), 0); }
+void ChatClient::handleNotice(const Notice& notice) { requestQueue(notice.queue(), 0, true); }
 
 void ChatClient::updateInteractTime() {
   const long long at = now();

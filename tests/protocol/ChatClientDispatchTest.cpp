@@ -310,6 +310,61 @@ TEST_F(ChatClientDispatchTest, NoticeAsksForItsQueue) {
   EXPECT_EQ(queueRequests(mServer.frames()), std::vector<std::string>{"inbox 0"});
 }
 
+// A notice that arrives while its queue's start is still unanswered may name messages that
+// answer leaves out: once the last page is in, the queue is asked for once more, however many
+// such notices came.
+TEST_F(ChatClientDispatchTest, NoticesDuringAQueueSyncAskForTheQueueOnceMoreAfterItsLastPage) {
+  // The server holds every queue request; the test answers them by hand.
+  mServer.setDefaultScript(ConnectionScript().inspect(
+      [](test::FakeServerConnection&, const ReceivedFrame& frame) {
+        return frame.isQueueRequest();
+      }));
+  const struct {
+    int noticesDuringSync;
+    std::vector<std::string> requests;
+  } rows[] = {
+      {0, {"room 0"}},
+      {1, {"room 0", "room 0"}},
+      {3, {"room 0", "room 0"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.noticesDuringSync);
+    logIn();
+    const int connection = mServer.connectionCount() - 1;
+    const auto requestsHere = [&] { return queueRequests(mServer.frames(connection)); };
+    const auto requestsReach = [&](std::size_t count) {
+      return mServer.waitUntil([&](const std::vector<ReceivedFrame>& frames) {
+        std::size_t seen = 0;
+        for (const ReceivedFrame& frame : frames) {
+          seen += frame.connection == connection && frame.isQueueRequest() ? 1 : 0;
+        }
+        return seen >= count;
+      });
+    };
+    ASSERT_TRUE(mServer.pushNotice(connection, wire::jid("room")));
+    ASSERT_TRUE(requestsReach(1));
+    for (int i = 0; i < row.noticesDuringSync; ++i) {
+      ASSERT_TRUE(mServer.pushNotice(connection, wire::jid("room")));
+    }
+    settle();
+    EXPECT_EQ(requestsHere(), std::vector<std::string>{"room 0"}) << "no start while one runs";
+
+    const int heard = mJournal.count("messages 1");
+    ASSERT_TRUE(mServer.pushPage(connection, wire::jid("room"), SyncPage{{textFromBob(1)}, 0, true}));
+    ASSERT_TRUE(mJournal.waitFor("messages 1", heard + 1));
+    if (row.requests.size() > 1) {
+      ASSERT_TRUE(requestsReach(row.requests.size()));
+      const int heardLater = mJournal.count("messages 2");
+      ASSERT_TRUE(
+          mServer.pushPage(connection, wire::jid("room"), SyncPage{{textFromBob(2)}, 0, true}));
+      ASSERT_TRUE(mJournal.waitFor("messages 2", heardLater + 1));
+    }
+    settle();
+    EXPECT_EQ(requestsHere(), row.requests);
+    disconnectOnConnectionThread(ConnClosedByClient);
+  }
+}
+
 }  // namespace
 }  // namespace protocol
 }  // namespace quorvex
