@@ -11,6 +11,7 @@
 #include "QVNCmdMessageBody.h"
 #include "QVNConnectionListener.h"
 #include "QVNContactListener.h"
+#include "QVNCursorResult.h"
 #include "QVNCustomMessageBody.h"
 #include "QVNDeviceInfo.h"
 #include "QVNEnvironment.h"
@@ -28,6 +29,8 @@
 #include "QVNMucSetting.h"
 #include "QVNMucSharedFile.h"
 #include "QVNMultiDevicesListener.h"
+#include "QVNPageResult.h"
+#include "QVNStringCursorResult.h"
 #include "QVNTextMessageBody.h"
 #include "QVNVideoMessageBody.h"
 #include "QVNVideoSize.h"
@@ -90,7 +93,10 @@ const ClassInit kClasses[] = {
     QVNDeviceInfo::Init,
     // The conversation class comes here.
     QVNContactListener::Init,
-    // The contact manager, chat manager and its listener, and the result classes come here.
+    // The contact manager, chat manager and its listener come here.
+    QVNStringCursorResult::Init,
+    QVNCursorResult::Init,
+    QVNPageResult::Init,
     QVNMucSetting::Init,
     QVNMucSharedFile::Init,
     QVNGroup::Init,

@@ -42,8 +42,8 @@ const built = ['hello', 'createQVClient', 'createSendMessage', 'createReceiveMes
   'QVImageMessageBody', 'QVVoiceMessageBody', 'QVVideoSize', 'QVVideoMessageBody',
   'QVCmdMessageBody', 'QVCustomMessageBody', 'QVMessage', 'QVCallbackObserverHandle',
   'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError', 'QVConnectionListener',
-  'QVLoginInfo', 'QVMultiDevicesListener', 'QVDeviceInfo', 'QVMucSetting', 'QVMucSharedFile',
-  'QVClient', 'QVLog'];
+  'QVLoginInfo', 'QVMultiDevicesListener', 'QVDeviceInfo', 'QVStringCursorResult',
+  'QVCursorResult', 'QVPageResult', 'QVMucSetting', 'QVMucSharedFile', 'QVClient', 'QVLog'];
 
 test('the exports hold known names only, in the order the module defines them', () => {
   const keys = Object.keys(require(addonPath));

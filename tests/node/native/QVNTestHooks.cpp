@@ -21,6 +21,7 @@
 #include "QVNGroupTestHooks.h"
 #include "QVNLiveCount.h"
 #include "QVNMessageTestHooks.h"
+#include "QVNResultTestHooks.h"
 
 namespace quorvex {
 namespace test {
@@ -268,6 +269,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   QVNGroupTestHooks::addTo(env, hooks);
   QVNAdapterTestHooks::addTo(env, hooks);
   QVNClientTestHooks::addTo(env, hooks);
+  QVNResultTestHooks::addTo(env, hooks);
   return hooks;
 }
 

@@ -17,8 +17,8 @@
 // - flushLog(): waits until the main log has written and handed on every line so far.
 // - eventLoop(failingHost): get_uv_event_loop, with a host that cannot answer when asked.
 // - the message hooks of QVNMessageTestHooks, the group and contact hooks of
-//   QVNGroupTestHooks, the adapter probe of QVNAdapterTestHooks and the client hooks of
-//   QVNClientTestHooks.
+//   QVNGroupTestHooks, the adapter probe of QVNAdapterTestHooks, the client hooks of
+//   QVNClientTestHooks and the result hooks of QVNResultTestHooks.
 #ifndef QUORVEX_QVNTESTHOOKS_H
 #define QUORVEX_QVNTESTHOOKS_H
 
