@@ -34,11 +34,7 @@ bool MessageArg::convert(const Napi::Value& value, Held& held) {
 }
 
 Napi::Value StringListResult::wrap(Napi::Env env, Prepared&, const Core& names) {
-  Napi::Array array = Napi::Array::New(env, names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    array.Set(static_cast<uint32_t>(i), Napi::String::New(env, names[i]));
-  }
-  return array;
+  return QVNWrapperList::strings(env, names);
 }
 
 Napi::Value MuteListResult::wrap(Napi::Env env, Prepared&, const Core& mutes) {

@@ -47,6 +47,7 @@
 #include "QVNError.h"
 #include "QVNMessage.h"
 #include "QVNValue.h"
+#include "QVNWrapperList.h"
 
 namespace quorvex {
 namespace adapter {
@@ -171,16 +172,8 @@ struct WrapperListResult {
   using Core = std::vector<std::decay_t<Record>>;
   using Prepared = NoPreparation;
   static bool prepare(Napi::Env, Prepared&) { return true; }
-  static Napi::Value wrap(Napi::Env env, Prepared&, Core records) {
-    Napi::Array array = Napi::Array::New(env, records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      Napi::Object made = W::NewInstance(env);
-      W* native = made.IsEmpty() ? nullptr : W::Unwrap(made);
-      if (!native) return env.Undefined();
-      (native->*Set)(std::move(records[i]));
-      array.Set(static_cast<uint32_t>(i), made);
-    }
-    return array;
+  static Napi::Value wrap(Napi::Env env, Prepared&, const Core& records) {
+    return QVNWrapperList::array<Set>(env, records);
   }
 };
 
