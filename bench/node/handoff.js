@@ -1,9 +1,12 @@
 'use strict';
-// Events per second from core threads to script: progress events posted by 1 and 4
-// std::threads through a "QVCallback"'s native part (QVNCallbackPart::onProgress, the
-// binding's hand-off) to its "onProgress" function, beside the same traffic through a bare
-// Napi::ThreadSafeFunction calling a script function. Run by hand over the test build (a
-// Google Benchmark program cannot host the script loop):
+// Events per second from core threads to script, each beside the same traffic through a bare
+// Napi::ThreadSafeFunction calling a script function, from 1 and 4 std::threads:
+// - progress events through a "QVCallback"'s native part (QVNCallbackPart::onProgress, the
+//   binding's hand-off) to its "onProgress" function;
+// - received messages, one per event, through a "QVChatManagerListener"'s native part
+//   (onReceiveMessages) to its "onReceiveMessages" function, which gets a new array holding a
+//   new "QVMessage" object each time.
+// Run by hand over the test build (a Google Benchmark program cannot host the script loop):
 //
 //   node bench/node/handoff.js [build/release/quorvex_test.node]
 //
@@ -12,7 +15,10 @@ const path = require('node:path');
 
 const addonPath = path.resolve(process.argv[2] ||
   path.join(__dirname, '..', '..', 'build', 'release', 'quorvex_test.node'));
-const { QVCallback, QVCallbackObserverHandle, __testHooks: hooks } = require(addonPath);
+const {
+  QVCallback, QVCallbackObserverHandle, QVChatManagerListener, QVTextMessageBody,
+  createSendMessage, __testHooks: hooks,
+} = require(addonPath);
 
 const eventsPerRound = 400000;
 const rounds = 7;
@@ -25,6 +31,7 @@ function timed(start) {
       if (++received === eventsPerRound) {
         const seconds = Number(process.hrtime.bigint() - began) / 1e9;
         hooks.joinThreads();
+        hooks.joinChatEvents();
         resolve(eventsPerRound / seconds);
       }
     };
@@ -41,6 +48,15 @@ function throughCallback(threads) {
   });
 }
 
+function throughChatListener(threads) {
+  return timed((onEvent) => {
+    const listener = new QVChatManagerListener();
+    listener.onReceiveMessages = onEvent;
+    const message = createSendMessage('alice', 'bob', new QVTextMessageBody('hi'));
+    hooks.startChatEvents(listener, message, threads, eventsPerRound / threads);
+  });
+}
+
 function throughBare(threads) {
   return timed((onEvent) => {
     hooks.startBareThreadSafeFunction(onEvent, threads, eventsPerRound / threads);
@@ -54,17 +70,21 @@ async function main() {
   // The hand-off holds the loop only while records are pending; the threads may not have
   // posted the first one yet.
   const keepAlive = setInterval(() => {}, 1000);
-  for (const threads of [1, 4]) {
-    const ours = [];
-    const bare = [];
-    for (let round = 0; round < rounds; round++) {
-      ours.push(await throughCallback(threads));
-      bare.push(await throughBare(threads));
+  const sources = [['QVCallback onProgress', throughCallback],
+    ['QVChatManagerListener onReceiveMessages', throughChatListener]];
+  for (const [name, through] of sources) {
+    for (const threads of [1, 4]) {
+      const ours = [];
+      const bare = [];
+      for (let round = 0; round < rounds; round++) {
+        ours.push(await through(threads));
+        bare.push(await throughBare(threads));
+      }
+      const a = median(ours);
+      const b = median(bare);
+      console.log(`${threads} thread(s): ${name} ${format(a)}, bare thread-safe function ` +
+        `${format(b)}, ratio ${(a / b).toFixed(2)}`);
     }
-    const a = median(ours);
-    const b = median(bare);
-    console.log(`${threads} thread(s): QVCallback ${format(a)}, bare thread-safe function ` +
-      `${format(b)}, ratio ${(a / b).toFixed(2)}`);
   }
   clearInterval(keepAlive);
 }

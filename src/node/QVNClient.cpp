@@ -34,8 +34,8 @@ class QVNClient::Teardown : public QVNTeardownStep {
 };
 
 Napi::Object QVNClient::Init(Napi::Env env, Napi::Object exports) {
-  // The manager getters ("getChatManager" and the others) join at their places with their
-  // manager wrappers.
+  // The manager getters of the contact, group and chat-room managers join at their places
+  // with their manager wrappers.
   return defineClass(
       env, exports,
       {InstanceMethod<&QVNClient::login>("login"),
@@ -48,6 +48,7 @@ Napi::Object QVNClient::Init(Napi::Env env, Napi::Object exports) {
        InstanceMethod<&QVNClient::removeConnectionListener>("removeConnectionListener"),
        InstanceMethod<&QVNClient::createAccount>("createAccount"),
        InstanceMethod<&QVNClient::getChatConfigs>("getChatConfigs"),
+       InstanceMethod<&QVNClient::getChatManager>("getChatManager"),
        InstanceMethod<&QVNClient::addMultiDevicesListener>("addMultiDevicesListener"),
        InstanceMethod<&QVNClient::removeMultiDevicesListener>("removeMultiDevicesListener"),
        InstanceMethod<&QVNClient::clearAllMultiDevicesListeners>("clearAllMultiDevicesListeners"),

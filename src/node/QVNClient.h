@@ -70,6 +70,8 @@ class QVNClient : public QVNObjectWrap<QVNClient> {
   void removeConnectionListener(const Napi::CallbackInfo& info);
   Napi::Value createAccount(const Napi::CallbackInfo& info);
   Napi::Value getChatConfigs(const Napi::CallbackInfo& info);
+  // The manager getters (QVNClientManagers.cpp).
+  Napi::Value getChatManager(const Napi::CallbackInfo& info);
   void addMultiDevicesListener(const Napi::CallbackInfo& info);
   void removeMultiDevicesListener(const Napi::CallbackInfo& info);
   void clearAllMultiDevicesListeners(const Napi::CallbackInfo& info);

@@ -6,11 +6,14 @@
 #include "QVNCallback.h"
 #include "QVNCallbackObserverHandle.h"
 #include "QVNChatConfigs.h"
+#include "QVNChatManager.h"
+#include "QVNChatManagerListener.h"
 #include "QVNChatPrivateConfigs.h"
 #include "QVNClient.h"
 #include "QVNCmdMessageBody.h"
 #include "QVNConnectionListener.h"
 #include "QVNContactListener.h"
+#include "QVNConversation.h"
 #include "QVNCursorResult.h"
 #include "QVNCustomMessageBody.h"
 #include "QVNDeviceInfo.h"
@@ -91,9 +94,11 @@ const ClassInit kClasses[] = {
     QVNLoginInfo::Init,
     QVNMultiDevicesListener::Init,
     QVNDeviceInfo::Init,
-    // The conversation class comes here.
+    QVNConversation::Init,
     QVNContactListener::Init,
-    // The contact manager, chat manager and its listener come here.
+    // The contact manager comes here.
+    QVNChatManagerListener::Init,
+    QVNChatManager::Init,
     QVNStringCursorResult::Init,
     QVNCursorResult::Init,
     QVNPageResult::Init,

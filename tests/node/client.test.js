@@ -24,7 +24,7 @@ async function newUser(prefix = 'u') {
 const methods = [
   'login', 'asyncLogin', 'loginWithToken', 'logout', 'getLoginInfo', 'changeAppkey',
   'addConnectionListener', 'removeConnectionListener', 'createAccount', 'getChatConfigs',
-  'addMultiDevicesListener', 'removeMultiDevicesListener', 'clearAllMultiDevicesListeners',
+  'getChatManager', 'addMultiDevicesListener', 'removeMultiDevicesListener', 'clearAllMultiDevicesListeners',
   'getLoggedInDevicesFromServer', 'kickDevice', 'kickAllDevices', 'onNetworkChanged',
   'reconnect', 'disconnect',
 ];

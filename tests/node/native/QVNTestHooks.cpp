@@ -16,6 +16,7 @@
 #include "QVNAdapterTestHooks.h"
 #include "QVNClientTestHooks.h"
 #include "QVNCallback.h"
+#include "QVNChatTestHooks.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
 #include "QVNGroupTestHooks.h"
@@ -270,6 +271,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   QVNAdapterTestHooks::addTo(env, hooks);
   QVNClientTestHooks::addTo(env, hooks);
   QVNResultTestHooks::addTo(env, hooks);
+  QVNChatTestHooks::addTo(env, hooks);
   return hooks;
 }
 

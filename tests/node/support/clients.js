@@ -2,6 +2,7 @@
 // Clients of the test build for the script tests against the fake service: each in a fresh
 // work folder of its own (removed when the test file ends), configured through its
 // "QVChatPrivateConfigs" to reach the service.
+const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -31,6 +32,17 @@ function makeClient(addon, service, options) {
   return { client: addon.createQVClient(configs), configs, work };
 }
 
+// A client of user, who is added to the service first, logged in; logged out when the test
+// file ends.
+async function loggedInClient(addon, service, user, password = 'secret-pw') {
+  const made = makeClient(addon, service);
+  await service.addUser(user, password);
+  const error = made.client.login(user, password);
+  assert.strictEqual(error.errorCode, 0, `${user} logs in: ${error.description}`);
+  after(() => made.client.logout());
+  return { ...made, user };
+}
+
 // The text of every log file under the folders made so far.
 function logText() {
   let text = '';
@@ -45,4 +57,4 @@ function logText() {
   return text;
 }
 
-module.exports = { workFolder, configsFor, makeClient, logText };
+module.exports = { workFolder, configsFor, makeClient, loggedInClient, logText };

@@ -1,0 +1,21 @@
+// The manager getters of "QVClient": each call makes a new wrapper object bound to the
+// core client's manager, holding the client alive; nothing is cached.
+#include "QVChatManagerInterface.h"
+#include "QVClient.h"
+#include "QVNChatManager.h"
+#include "QVNClient.h"
+#include "QVNClientHold.h"
+
+namespace quorvex {
+
+// An ended client's object stays unbound.
+Napi::Value QVNClient::getChatManager(const Napi::CallbackInfo& info) {
+  Napi::Object object = QVNChatManager::NewInstance(info.Env());
+  if (object.IsEmpty()) return Napi::Value();
+  QVClient* client = core();
+  QVChatManagerInterface* manager = client ? client->getChatManager() : nullptr;
+  if (manager) QVNChatManager::Unwrap(object)->setChatManager(*manager, QVNClientHold(this));
+  return object;
+}
+
+}  // namespace quorvex
