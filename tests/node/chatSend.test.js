@@ -149,3 +149,26 @@ test('listener arguments of another class throw; other kinds are ignored', () =>
   assert.strictEqual(chat.addListener(5), undefined);
   assert.strictEqual(chat.addListener(), undefined);
 });
+
+test('a chat manager keeps its client alive; the client goes with the last of them', async () => {
+  const { makeClient } = require('./support/clients');
+  await service.addUser('erik', 'pw');
+  let weakClient;
+  let erikChat = (() => {
+    const { client } = makeClient(addon, service);
+    assert.strictEqual(client.login('erik', 'pw').errorCode, 0);
+    weakClient = new WeakRef(client);
+    return client.getChatManager();
+  })();
+  for (let i = 0; i < 3; i++) global.gc();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.ok(weakClient.deref(), 'held by its chat manager');
+  assert.strictEqual(erikChat.conversationWithType('bob', 0).conversationId(), 'bob');
+  const events = [];
+  erikChat.sendMessage(withCallback(createSendMessage('erik', 'bob', new QVTextMessageBody('hi')),
+    events));
+  await waitFor(() => events.length === 1, 'the outcome');
+  assert.deepStrictEqual(events, [['success']]);
+  erikChat = null;
+  await collectUntil(() => weakClient.deref() === undefined, 'the client');
+});

@@ -13,6 +13,7 @@
 #include "QVMessage.h"
 #include "QVNChatManagerListener.h"
 #include "QVNConversation.h"
+#include "QVNHookRecords.h"
 #include "QVNMessage.h"
 
 namespace quorvex {
@@ -56,20 +57,8 @@ EventThreads* threadsOf(const Napi::CallbackInfo& info) {
   return static_cast<EventThreads*>(info.Data());
 }
 
-template <class Wrapper, class Record, std::shared_ptr<Record> (Wrapper::*Get)() const>
-std::vector<std::shared_ptr<Record>> recordsOf(const Napi::Value& value) {
-  std::vector<std::shared_ptr<Record>> records;
-  if (!value.IsArray()) return records;
-  const Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < array.Length(); ++i) {
-    const Wrapper* wrapper = Wrapper::Unwrap(array.Get(i));
-    if (wrapper) records.push_back((wrapper->*Get)());
-  }
-  return records;
-}
-
 Messages messagesOf(const Napi::Value& value) {
-  return recordsOf<QVNMessage, QVMessage, &QVNMessage::getMessage>(value);
+  return QVNHookRecords::of<&QVNMessage::getMessage>(value);
 }
 
 struct ChatEvent {
@@ -86,8 +75,8 @@ ChatEvent readEvent(const Napi::Value& kind, const Napi::Value& payload) {
   if (!payload.IsObject()) return event;
   const Napi::Object fields = payload.As<Napi::Object>();
   event.messages = messagesOf(fields.Get("messages"));
-  event.conversations = recordsOf<QVNConversation, QVConversation,
-                                  &QVNConversation::getConversation>(fields.Get("conversations"));
+  event.conversations =
+      QVNHookRecords::of<&QVNConversation::getConversation>(fields.Get("conversations"));
   if (fields.Has("message")) {
     const QVNMessage* message = QVNMessage::Unwrap(fields.Get("message"));
     if (message) event.message = message->getMessage();

@@ -7,6 +7,7 @@
 
 #include "QVMessage.h"
 #include "QVNCursorResult.h"
+#include "QVNHookRecords.h"
 #include "QVNMessage.h"
 #include "QVNPageResult.h"
 #include "QVNStringCursorResult.h"
@@ -18,20 +19,8 @@ namespace {
 
 using Messages = std::vector<std::shared_ptr<QVMessage>>;
 
-template <class Wrapper, class Record, std::shared_ptr<Record> (Wrapper::*Get)() const>
-std::vector<std::shared_ptr<Record>> recordsOf(const Napi::Value& value) {
-  std::vector<std::shared_ptr<Record>> records;
-  if (!value.IsArray()) return records;
-  const Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < array.Length(); ++i) {
-    const Wrapper* wrapper = Wrapper::Unwrap(array.Get(i));
-    if (wrapper) records.push_back((wrapper->*Get)());
-  }
-  return records;
-}
-
 Messages messagesOf(const Napi::Value& value) {
-  return recordsOf<QVNMessage, QVMessage, &QVNMessage::getMessage>(value);
+  return QVNHookRecords::of<&QVNMessage::getMessage>(value);
 }
 
 Napi::Value stringCursorResult(const Napi::CallbackInfo& info) {
