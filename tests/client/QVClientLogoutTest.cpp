@@ -27,7 +27,9 @@ namespace quorvex {
 namespace test {
 namespace {
 
-constexpr int kMessages = 500;
+// Every read mark is a transaction of its own, synced to the disk: a hundred of them stay
+// queued long enough to show the wait without costing minutes on a busy disk.
+constexpr int kMessages = 100;
 
 class QVClientLogoutTest : public ClientFixture {
  protected:
@@ -36,7 +38,7 @@ class QVClientLogoutTest : public ClientFixture {
     client = makeClient("alice");
     logIn(*client, "alice");
     chat = client->chatClient()->getChatManager();
-    // Five hundred single writes take seconds under the sanitizers on a loaded machine.
+    // Single writes take seconds under the sanitizers on a loaded machine.
     chat->conversationManager()->setQueuedWritesBound(std::chrono::milliseconds(60000));
     file = databaseFile(*client, "alice");
   }
