@@ -49,6 +49,8 @@ Napi::Object QVNClient::Init(Napi::Env env, Napi::Object exports) {
        InstanceMethod<&QVNClient::createAccount>("createAccount"),
        InstanceMethod<&QVNClient::getChatConfigs>("getChatConfigs"),
        InstanceMethod<&QVNClient::getChatManager>("getChatManager"),
+       InstanceMethod<&QVNClient::getContactManager>("getContactManager"),
+       InstanceMethod<&QVNClient::getGroupManager>("getGroupManager"),
        InstanceMethod<&QVNClient::addMultiDevicesListener>("addMultiDevicesListener"),
        InstanceMethod<&QVNClient::removeMultiDevicesListener>("removeMultiDevicesListener"),
        InstanceMethod<&QVNClient::clearAllMultiDevicesListeners>("clearAllMultiDevicesListeners"),

@@ -72,6 +72,8 @@ class QVNClient : public QVNObjectWrap<QVNClient> {
   Napi::Value getChatConfigs(const Napi::CallbackInfo& info);
   // The manager getters (QVNClientManagers.cpp).
   Napi::Value getChatManager(const Napi::CallbackInfo& info);
+  Napi::Value getContactManager(const Napi::CallbackInfo& info);
+  Napi::Value getGroupManager(const Napi::CallbackInfo& info);
   void addMultiDevicesListener(const Napi::CallbackInfo& info);
   void removeMultiDevicesListener(const Napi::CallbackInfo& info);
   void clearAllMultiDevicesListeners(const Napi::CallbackInfo& info);

@@ -1,10 +1,10 @@
 #include "QVNGroup.h"
 
-#include <cstdint>
-
+#include "QVNAdapters.h"
 #include "QVNMucSetting.h"
 #include "QVNMucSharedFile.h"
 #include "QVNValue.h"
+#include "QVNWrapperList.h"
 
 namespace quorvex {
 
@@ -21,10 +21,10 @@ Napi::Object QVNGroup::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod<&W::get<&G::groupMemberType>>("groupMemberType"),
                       InstanceMethod<&W::get<&G::isPushEnabled>>("isPushEnabled"),
                       InstanceMethod<&W::get<&G::isMessageBlocked>>("isMessageBlocked"),
-                      InstanceMethod<&W::get<&G::groupMembers>>("groupMembers"),
-                      InstanceMethod<&W::get<&G::groupBans>>("groupBans"),
-                      InstanceMethod<&W::get<&G::groupAdmins>>("groupAdmins"),
-                      InstanceMethod<&W::get<&G::groupMutes>>("groupMutes"),
+                      InstanceMethod<&W::names<&G::groupMembers>>("groupMembers"),
+                      InstanceMethod<&W::names<&G::groupBans>>("groupBans"),
+                      InstanceMethod<&W::names<&G::groupAdmins>>("groupAdmins"),
+                      InstanceMethod<&W::groupMutes>("groupMutes"),
                       InstanceMethod<&W::groupSharedFiles>("groupSharedFiles"),
                       InstanceMethod<&W::get<&G::groupAnnouncement>>("groupAnnouncement")});
 }
@@ -38,26 +38,27 @@ Napi::Value QVNGroup::get(const Napi::CallbackInfo& info) {
   return QVNValue::read<Get>(info.Env(), mGroup);
 }
 
+// The operation keeps a share of the group of its own, as the adapter's operations do.
+template <std::vector<std::string> (QVGroup::*Get)() const>
+Napi::Value QVNGroup::names(const Napi::CallbackInfo& info) {
+  if (!mGroup) return info.Env().Undefined();
+  return process_QVMucMemberList_Param_Func(info, [group = mGroup] { return (*group.*Get)(); });
+}
+
+Napi::Value QVNGroup::groupMutes(const Napi::CallbackInfo& info) {
+  if (!mGroup) return info.Env().Undefined();
+  return process_QVMucMuteList_Param_Func(info, [group = mGroup] { return group->groupMutes(); });
+}
+
 Napi::Value QVNGroup::groupSetting(const Napi::CallbackInfo& info) {
   if (!mGroup) return info.Env().Undefined();
-  Napi::Object object = QVNMucSetting::NewInstance(info.Env());
-  if (object.IsEmpty()) return Napi::Value();
-  QVNMucSetting::Unwrap(object)->setSetting(mGroup->groupSetting());
-  return object;
+  return QVNWrapperList::wrap<&QVNMucSetting::setSetting>(info.Env(), mGroup->groupSetting());
 }
 
 Napi::Value QVNGroup::groupSharedFiles(const Napi::CallbackInfo& info) {
-  const Napi::Env env = info.Env();
-  if (!mGroup) return env.Undefined();
-  const auto files = mGroup->groupSharedFiles();
-  Napi::Array array = Napi::Array::New(env, files.size());
-  for (uint32_t i = 0; i < files.size(); ++i) {
-    Napi::Object object = QVNMucSharedFile::NewInstance(env);
-    if (object.IsEmpty()) return Napi::Value();
-    QVNMucSharedFile::Unwrap(object)->setSharedFile(files[i]);
-    array.Set(i, object);
-  }
-  return array;
+  if (!mGroup) return info.Env().Undefined();
+  return QVNWrapperList::array<&QVNMucSharedFile::setSharedFile>(info.Env(),
+                                                                 mGroup->groupSharedFiles());
 }
 
 }  // namespace quorvex

@@ -22,7 +22,9 @@
 #include <napi.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "QVGroup.h"
 #include "QVNObjectWrap.h"
@@ -45,6 +47,9 @@ class QVNGroup : public QVNObjectWrap<QVNGroup> {
  private:
   template <auto Get>
   Napi::Value get(const Napi::CallbackInfo& info);
+  template <std::vector<std::string> (QVGroup::*Get)() const>
+  Napi::Value names(const Napi::CallbackInfo& info);
+  Napi::Value groupMutes(const Napi::CallbackInfo& info);
   Napi::Value groupSetting(const Napi::CallbackInfo& info);
   Napi::Value groupSharedFiles(const Napi::CallbackInfo& info);
 

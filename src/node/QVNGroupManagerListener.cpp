@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "QVNMucSharedFile.h"
 #include "QVNEnvironment.h"
+#include "QVNMucSharedFile.h"
 #include "QVNValue.h"
+#include "QVNWrapperList.h"
 
 namespace quorvex {
 
@@ -59,19 +60,18 @@ class QVNGroupManagerListener::EventRecord : public QVNListenerRecord {
         std::vector<std::string> ids;
         ids.reserve(d.groups.size());
         for (const Group& group : d.groups) ids.push_back(idOf(group));
-        return add(out, QVNValue::toScript(env, ids));
+        return add(out, QVNWrapperList::strings(env, ids));
       }
       case ADD_MUTES:
-        return withId(env, out, 0) && add(out, QVNValue::toScript(env, d.members)) &&
+        return withId(env, out, 0) && add(out, QVNWrapperList::strings(env, d.members)) &&
                add(out, QVNValue::toScript(env, d.number));
       case REMOVE_MUTES:
-        return withId(env, out, 0) && add(out, QVNValue::toScript(env, d.members));
+        return withId(env, out, 0) && add(out, QVNWrapperList::strings(env, d.members));
       case UPLOAD_SHARED_FILE: {
         // Made before the other arguments.
-        Napi::Object file = QVNMucSharedFile::NewInstance(env);
-        if (file.IsEmpty()) return false;
-        QVNMucSharedFile::Unwrap(file)->setSharedFile(d.sharedFile);
-        return withId(env, out, 0) && add(out, file);
+        const Napi::Value file = QVNWrapperList::wrap<&QVNMucSharedFile::setSharedFile>(
+            env, d.sharedFile);
+        return !file.IsEmpty() && withId(env, out, 0) && add(out, file);
       }
       case GROUP_CB_TYPE_COUNT:
         break;

@@ -41,4 +41,12 @@ size_t QVNListenerStore::count(const void* owner) const {
                                            [&](const Entry& entry) { return entry.owner == owner; }));
 }
 
+std::vector<const void*> QVNListenerStore::listeners(const void* owner) const {
+  std::vector<const void*> held;
+  for (const Entry& entry : mEntries) {
+    if (entry.owner == owner) held.push_back(entry.listener);
+  }
+  return held;
+}
+
 }  // namespace quorvex

@@ -47,6 +47,8 @@ class QVNListenerStore {
   std::vector<std::shared_ptr<void>> clear();
 
   size_t count(const void* owner) const;
+  // The listeners held for owner, in the order they were registered.
+  std::vector<const void*> listeners(const void* owner) const;
 
  private:
   struct Entry {

@@ -1,9 +1,13 @@
 #include "QVNMucResultElements.h"
 
+#include "QVNGroup.h"
+#include "QVNWrapperList.h"
+
 namespace quorvex {
 
-// "QVGroup" joins here.
-Napi::Value QVNMucResultElements::groups(Napi::Env env, const List&) { return env.Undefined(); }
+Napi::Value QVNMucResultElements::groups(Napi::Env env, const List& list) {
+  return QVNWrapperList::array<&QVNGroup::setGroup>(env, list);
+}
 
 // "QVChatroom" joins here.
 Napi::Value QVNMucResultElements::chatrooms(Napi::Env env, const List&) {

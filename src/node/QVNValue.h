@@ -1,7 +1,6 @@
 // The conversions between script values and the core's plain values that the wrappers share:
 // booleans, signed and unsigned 32-bit integers, 64-bit integers, floats and doubles, UTF-8
-// texts and enumerations (which cross as their integer); toward script also lists of texts
-// (a new array of strings) and of (name, 64-bit time) pairs (a new array of {key, value}).
+// texts and enumerations (which cross as their integer).
 //
 // fromScript tests the kind first and reads nothing from a value of another kind, so a
 // setter can ignore a wrong argument as the classes do; numbers become signed 32-bit
@@ -16,8 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
 namespace quorvex {
 
@@ -47,20 +44,6 @@ class QVNValue {
   template <class Enum, std::enable_if_t<std::is_enum_v<Enum>, int> = 0>
   static Napi::Value toScript(Napi::Env env, Enum value) {
     return toScript(env, static_cast<std::underlying_type_t<Enum>>(value));
-  }
-  // A new array in list order, each element converted as above.
-  template <class Element>
-  static Napi::Value toScript(Napi::Env env, const std::vector<Element>& list) {
-    Napi::Array array = Napi::Array::New(env, list.size());
-    for (uint32_t i = 0; i < list.size(); ++i) array.Set(i, toScript(env, list[i]));
-    return array;
-  }
-  // A mute entry: {key: the name, value: the time}.
-  static Napi::Value toScript(Napi::Env env, const std::pair<std::string, long long>& entry) {
-    Napi::Object object = Napi::Object::New(env);
-    object.Set("key", toScript(env, entry.first));
-    object.Set("value", toScript(env, entry.second));
-    return object;
   }
 
   static bool fromScript(const Napi::Value& value, bool* out) {

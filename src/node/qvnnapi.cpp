@@ -13,6 +13,7 @@
 #include "QVNCmdMessageBody.h"
 #include "QVNConnectionListener.h"
 #include "QVNContactListener.h"
+#include "QVNContactManager.h"
 #include "QVNConversation.h"
 #include "QVNCursorResult.h"
 #include "QVNCustomMessageBody.h"
@@ -21,6 +22,7 @@
 #include "QVNError.h"
 #include "QVNFileMessageBody.h"
 #include "QVNGroup.h"
+#include "QVNGroupManager.h"
 #include "QVNGroupManagerListener.h"
 #include "QVNImageMessageBody.h"
 #include "QVNImageSize.h"
@@ -96,7 +98,7 @@ const ClassInit kClasses[] = {
     QVNDeviceInfo::Init,
     QVNConversation::Init,
     QVNContactListener::Init,
-    // The contact manager comes here.
+    QVNContactManager::Init,
     QVNChatManagerListener::Init,
     QVNChatManager::Init,
     QVNStringCursorResult::Init,
@@ -106,7 +108,8 @@ const ClassInit kClasses[] = {
     QVNMucSharedFile::Init,
     QVNGroup::Init,
     QVNGroupManagerListener::Init,
-    // The group manager and the chat-room classes come here.
+    QVNGroupManager::Init,
+    // The chat-room classes come here.
     QVNClient::Init,
     QVNLog::Init,
 };

@@ -23,23 +23,17 @@ test('each event reaches its function: the user, and for an invitation the reaso
   const listener = new QVContactListener();
   const calls = [];
   for (const name of accessors) listener[name] = (...args) => calls.push([name, ...args]);
-  hooks.fireContactEvents(listener, [
+  const events = [
     ['onContactInvited', 'bob', 'be my contact'],
     ['onContactAdded', 'bob'],
     ['onContactDeleted', 'bob'],
     ['onContactAgreed', 'carol'],
     ['onContactRefused', 'dave'],
     ['onContactInvited', 'erin', ''],
-  ]);
-  await waitFor(() => calls.length === 6, 'six events');
-  assert.deepStrictEqual(calls, [
-    ['onContactInvited', 'bob', 'be my contact'],
-    ['onContactAdded', 'bob'],
-    ['onContactDeleted', 'bob'],
-    ['onContactAgreed', 'carol'],
-    ['onContactRefused', 'dave'],
-    ['onContactInvited', 'erin', ''],
-  ]);
+  ];
+  hooks.fireContactEvents(listener, events);
+  await waitFor(() => calls.length === events.length, 'every event');
+  assert.deepStrictEqual(calls, events, 'the user, and the reason only for an invitation');
 });
 
 test('null assigned keeps the function; an unassigned event is dropped', async () => {
