@@ -104,29 +104,31 @@ Napi::Value filledResult(Napi::Env env, Fill fill) {
   return object;
 }
 
-// A "QVCursorResult" of groups.
-struct GroupCursorResult {
+// A "QVCursorResult" of groups or chat rooms.
+template <QVNCursorResult::CursorType Kind>
+struct MucCursorResult {
   using Core = QVCursorResultRaw<std::shared_ptr<QVBaseObject>>;
   using Prepared = NoPreparation;
   static bool prepare(Napi::Env, Prepared&) { return true; }
   static Napi::Value wrap(Napi::Env env, Prepared&, const Core& page) {
-    return filledResult<QVNCursorResult>(env, [&](QVNCursorResult& result) {
-      result.setCursorResult(page, QVNCursorResult::GROUP);
-    });
+    return filledResult<QVNCursorResult>(
+        env, [&](QVNCursorResult& result) { result.setCursorResult(page, Kind); });
   }
 };
+using GroupCursorResult = MucCursorResult<QVNCursorResult::GROUP>;
 
-// A "QVPageResult" of groups, its count as the core gave it.
-struct GroupPageResult {
+// A "QVPageResult" of groups or chat rooms, its count as the core gave it.
+template <QVNPageResult::PageType Kind>
+struct MucPageResult {
   using Core = QVPageResultRaw<std::shared_ptr<QVBaseObject>>;
   using Prepared = NoPreparation;
   static bool prepare(Napi::Env, Prepared&) { return true; }
   static Napi::Value wrap(Napi::Env env, Prepared&, const Core& page) {
-    return filledResult<QVNPageResult>(env, [&](QVNPageResult& result) {
-      result.setPageResult(page, QVNPageResult::GROUP);
-    });
+    return filledResult<QVNPageResult>(
+        env, [&](QVNPageResult& result) { result.setPageResult(page, Kind); });
   }
 };
+using GroupPageResult = MucPageResult<QVNPageResult::GROUP>;
 
 // A "QVStringCursorResult": a page of names and the next cursor.
 struct StringCursorResult {

@@ -51,6 +51,7 @@ Napi::Object QVNClient::Init(Napi::Env env, Napi::Object exports) {
        InstanceMethod<&QVNClient::getChatManager>("getChatManager"),
        InstanceMethod<&QVNClient::getContactManager>("getContactManager"),
        InstanceMethod<&QVNClient::getGroupManager>("getGroupManager"),
+       InstanceMethod<&QVNClient::getChatroomManager>("getChatroomManager"),
        InstanceMethod<&QVNClient::addMultiDevicesListener>("addMultiDevicesListener"),
        InstanceMethod<&QVNClient::removeMultiDevicesListener>("removeMultiDevicesListener"),
        InstanceMethod<&QVNClient::clearAllMultiDevicesListeners>("clearAllMultiDevicesListeners"),

@@ -74,6 +74,7 @@ class QVNClient : public QVNObjectWrap<QVNClient> {
   Napi::Value getChatManager(const Napi::CallbackInfo& info);
   Napi::Value getContactManager(const Napi::CallbackInfo& info);
   Napi::Value getGroupManager(const Napi::CallbackInfo& info);
+  Napi::Value getChatroomManager(const Napi::CallbackInfo& info);
   void addMultiDevicesListener(const Napi::CallbackInfo& info);
   void removeMultiDevicesListener(const Napi::CallbackInfo& info);
   void clearAllMultiDevicesListeners(const Napi::CallbackInfo& info);

@@ -1,43 +1,57 @@
-// The manager getters of "QVClient": each call makes a new wrapper object bound to the
-// core client's manager, holding the client alive; nothing is cached.
-#include "QVChatManagerInterface.h"
-#include "QVClient.h"
-#include "QVContactManagerInterface.h"
-#include "QVGroupManagerInterface.h"
+// QVNClient: the manager getters. Each call makes a new wrapper object bound to the client's
+// manager; nothing is cached, so two calls give two objects over one manager.
 #include "QVNChatManager.h"
 #include "QVNClient.h"
+#include "QVNChatroomManager.h"
 #include "QVNClientHold.h"
 #include "QVNContactManager.h"
 #include "QVNGroupManager.h"
 
 namespace quorvex {
 
-// An ended client's object stays unbound.
-Napi::Value QVNClient::getChatManager(const Napi::CallbackInfo& info) {
-  Napi::Object object = QVNChatManager::NewInstance(info.Env());
+namespace {
+
+// W::NewInstance bound to *manager through bind, holding the client; undefined without one.
+template <class W, class Interface>
+Napi::Value boundManager(Napi::Env env, Interface* manager,
+                         void (W::*bind)(Interface&, QVNClientHold), QVNClient* client) {
+  if (!manager) return env.Undefined();
+  Napi::Object object = W::NewInstance(env);
   if (object.IsEmpty()) return Napi::Value();
-  QVClient* client = core();
-  QVChatManagerInterface* manager = client ? client->getChatManager() : nullptr;
-  if (manager) QVNChatManager::Unwrap(object)->setChatManager(*manager, QVNClientHold(this));
+  W* wrapper = W::Unwrap(object);
+  if (!wrapper) return Napi::Value();
+  (wrapper->*bind)(*manager, QVNClientHold(client));
   return object;
+}
+
+}  // namespace
+
+Napi::Value QVNClient::getChatManager(const Napi::CallbackInfo& info) {
+  QVClient* client = core();
+  if (!client) return info.Env().Undefined();
+  return boundManager(info.Env(), client->getChatManager(), &QVNChatManager::setChatManager,
+                      this);
 }
 
 Napi::Value QVNClient::getContactManager(const Napi::CallbackInfo& info) {
-  Napi::Object object = QVNContactManager::NewInstance(info.Env());
-  if (object.IsEmpty()) return Napi::Value();
   QVClient* client = core();
-  QVContactManagerInterface* manager = client ? client->getContactManager() : nullptr;
-  if (manager) QVNContactManager::Unwrap(object)->setContactManager(*manager, QVNClientHold(this));
-  return object;
+  if (!client) return info.Env().Undefined();
+  return boundManager(info.Env(), client->getContactManager(),
+                      &QVNContactManager::setContactManager, this);
 }
 
 Napi::Value QVNClient::getGroupManager(const Napi::CallbackInfo& info) {
-  Napi::Object object = QVNGroupManager::NewInstance(info.Env());
-  if (object.IsEmpty()) return Napi::Value();
   QVClient* client = core();
-  QVGroupManagerInterface* manager = client ? client->getGroupManager() : nullptr;
-  if (manager) QVNGroupManager::Unwrap(object)->setGroupManager(*manager, QVNClientHold(this));
-  return object;
+  if (!client) return info.Env().Undefined();
+  return boundManager(info.Env(), client->getGroupManager(), &QVNGroupManager::setGroupManager,
+                      this);
+}
+
+Napi::Value QVNClient::getChatroomManager(const Napi::CallbackInfo& info) {
+  QVClient* client = core();
+  if (!client) return info.Env().Undefined();
+  return boundManager(info.Env(), client->getChatroomManager(),
+                      &QVNChatroomManager::setChatroomManager, this);
 }
 
 }  // namespace quorvex

@@ -1,5 +1,6 @@
 #include "QVNMucResultElements.h"
 
+#include "QVNChatroom.h"
 #include "QVNGroup.h"
 #include "QVNWrapperList.h"
 
@@ -9,9 +10,8 @@ Napi::Value QVNMucResultElements::groups(Napi::Env env, const List& list) {
   return QVNWrapperList::array<&QVNGroup::setGroup>(env, list);
 }
 
-// "QVChatroom" joins here.
-Napi::Value QVNMucResultElements::chatrooms(Napi::Env env, const List&) {
-  return env.Undefined();
+Napi::Value QVNMucResultElements::chatrooms(Napi::Env env, const List& list) {
+  return QVNWrapperList::array<&QVNChatroom::setChatroom>(env, list);
 }
 
 }  // namespace quorvex

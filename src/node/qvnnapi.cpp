@@ -9,6 +9,9 @@
 #include "QVNChatManager.h"
 #include "QVNChatManagerListener.h"
 #include "QVNChatPrivateConfigs.h"
+#include "QVNChatroom.h"
+#include "QVNChatroomManager.h"
+#include "QVNChatroomManagerListener.h"
 #include "QVNClient.h"
 #include "QVNCmdMessageBody.h"
 #include "QVNConnectionListener.h"
@@ -109,7 +112,9 @@ const ClassInit kClasses[] = {
     QVNGroup::Init,
     QVNGroupManagerListener::Init,
     QVNGroupManager::Init,
-    // The chat-room classes come here.
+    QVNChatroom::Init,
+    QVNChatroomManagerListener::Init,
+    QVNChatroomManager::Init,
     QVNClient::Init,
     QVNLog::Init,
 };

@@ -36,21 +36,39 @@ const exportOrder = [
   'QVMucSharedFile', 'QVGroup', 'QVGroupManagerListener', 'QVGroupManager', 'QVChatroom',
   'QVChatroomManagerListener', 'QVChatroomManager', 'QVClient', 'QVLog',
 ];
-// The names built so far; every one of them must be there.
-const built = ['hello', 'createQVClient', 'createSendMessage', 'createReceiveMessage', 'QVMessageBody',
-  'QVTextMessageBody', 'QVLocationMessageBody', 'QVFileMessageBody', 'QVImageSize',
-  'QVImageMessageBody', 'QVVoiceMessageBody', 'QVVideoSize', 'QVVideoMessageBody',
-  'QVCmdMessageBody', 'QVCustomMessageBody', 'QVMessage', 'QVCallbackObserverHandle',
-  'QVCallback', 'QVChatPrivateConfigs', 'QVChatConfigs', 'QVError', 'QVConnectionListener',
-  'QVLoginInfo', 'QVMultiDevicesListener', 'QVDeviceInfo', 'QVStringCursorResult',
-  'QVCursorResult', 'QVPageResult', 'QVMucSetting', 'QVMucSharedFile', 'QVClient', 'QVLog'];
+test('the exports are the four functions and the 39 classes, in the order the module defines them', () => {
+  assert.deepStrictEqual(Object.keys(require(addonPath)), exportOrder);
+});
 
-test('the exports hold known names only, in the order the module defines them', () => {
-  const keys = Object.keys(require(addonPath));
-  const positions = keys.map((key) => exportOrder.indexOf(key));
-  assert.ok(positions.every((at) => at >= 0), `unknown exports in ${keys}`);
-  assert.deepStrictEqual(positions, [...positions].sort((a, b) => a - b), `order of ${keys}`);
-  for (const name of built) assert.ok(keys.includes(name), name);
+test('the module functions: a client needs a configuration; messages to send and received', () => {
+  const addon = require(addonPath);
+  assert.throws(() => addon.createQVClient(), { message: 'Invalid params numbers.' });
+  const sent = addon.createSendMessage('alice', 'bob', new addon.QVTextMessageBody('hi'));
+  assert.ok(sent instanceof addon.QVMessage);
+  assert.strictEqual(sent.chatType(), 0);
+  const received = addon.createReceiveMessage('alice', 'bob', new addon.QVTextMessageBody('hi'), 0, 'm-1');
+  assert.ok(received instanceof addon.QVMessage);
+  assert.strictEqual(received.msgId(), 'm-1');
+});
+
+test('two worker threads loading the module at once each get working classes', () => {
+  const out = execFileSync(process.execPath, ['-e', `
+    const { Worker } = require('node:worker_threads');
+    const source = \`
+      const { parentPort } = require('node:worker_threads');
+      const addon = require(\${JSON.stringify(${JSON.stringify(addonPath)})});
+      const error = new addon.QVError(2);
+      const message = addon.createSendMessage('a', 'b', new addon.QVTextMessageBody('t'));
+      parentPort.postMessage([Object.keys(addon).length, error.errorCode, message.from()]);
+    \`;
+    const runs = [0, 1].map(() => new Promise((resolve, reject) => {
+      const worker = new Worker(source, { eval: true });
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    }));
+    Promise.all(runs).then((answers) => console.log(JSON.stringify(answers)));
+  `], { encoding: 'utf8', timeout: 60000 });
+  assert.deepStrictEqual(JSON.parse(out), [[43, 2, 'a'], [43, 2, 'a']]);
 });
 
 test('the test build adds its hooks after every export of the product', () => {

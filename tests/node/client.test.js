@@ -24,8 +24,8 @@ async function newUser(prefix = 'u') {
 const methods = [
   'login', 'asyncLogin', 'loginWithToken', 'logout', 'getLoginInfo', 'changeAppkey',
   'addConnectionListener', 'removeConnectionListener', 'createAccount', 'getChatConfigs',
-  'getChatManager', 'getContactManager', 'getGroupManager', 'addMultiDevicesListener',
-  'removeMultiDevicesListener', 'clearAllMultiDevicesListeners',
+  'getChatManager', 'getContactManager', 'getGroupManager', 'getChatroomManager',
+  'addMultiDevicesListener', 'removeMultiDevicesListener', 'clearAllMultiDevicesListeners',
   'getLoggedInDevicesFromServer', 'kickDevice', 'kickAllDevices', 'onNetworkChanged',
   'reconnect', 'disconnect',
 ];

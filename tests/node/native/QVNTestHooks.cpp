@@ -17,6 +17,7 @@
 #include "QVNClientTestHooks.h"
 #include "QVNCallback.h"
 #include "QVNChatTestHooks.h"
+#include "QVNChatroomTestHooks.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
 #include "QVNGroupTestHooks.h"
@@ -272,6 +273,7 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
   QVNClientTestHooks::addTo(env, hooks);
   QVNResultTestHooks::addTo(env, hooks);
   QVNChatTestHooks::addTo(env, hooks);
+  QVNChatroomTestHooks::addTo(env, hooks);
   return hooks;
 }
 

@@ -18,8 +18,8 @@
 // - eventLoop(failingHost): get_uv_event_loop, with a host that cannot answer when asked.
 // - the message hooks of QVNMessageTestHooks, the group and contact hooks of
 //   QVNGroupTestHooks, the adapter probe of QVNAdapterTestHooks, the client hooks of
-//   QVNClientTestHooks, the result hooks of QVNResultTestHooks and the chat hooks of
-//   QVNChatTestHooks.
+//   QVNClientTestHooks, the result hooks of QVNResultTestHooks, the chat hooks of
+//   QVNChatTestHooks and the chat-room hooks of QVNChatroomTestHooks.
 #ifndef QUORVEX_QVNTESTHOOKS_H
 #define QUORVEX_QVNTESTHOOKS_H
 
