@@ -65,7 +65,7 @@ struct HandshakeCase {
 class ChatClientHandshakeTable : public ChatClientTest,
                                  public ::testing::WithParamInterface<HandshakeCase> {};
 
-TEST_P(ChatClientHandshakeTable, AnswersLeadWhereThePartSays) {
+TEST_P(ChatClientHandshakeTable, EachAnswerLeadsWhereItsRowSays) {
   const HandshakeCase& row = GetParam();
   useEncryption();
   mClient->setEncryptType(ENCRYPT_NONE);
