@@ -164,3 +164,8 @@ __attribute__((constructor)) void registerModuleRecord() {
 }
 
 }  // namespace
+
+// The registration above reaches only the thread whose load ran the constructor. Another
+// worker loading the module at the same moment finds the object already loaded, with no
+// registration of its own, and the host then looks for this exported entry instead.
+NAPI_MODULE_INIT() { return __napi_Init(env, exports); }

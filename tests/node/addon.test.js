@@ -51,7 +51,9 @@ test('the module functions: a client needs a configuration; messages to send and
   assert.strictEqual(received.msgId(), 'm-1');
 });
 
-test('two worker threads loading the module at once each get working classes', () => {
+// A worker whose load finds the module already loaded by another gets its classes through the
+// module's exported entry; several at once make that the common case.
+test('four worker threads loading the module at once each get working classes', () => {
   const out = execFileSync(process.execPath, ['-e', `
     const { Worker } = require('node:worker_threads');
     const source = \`
@@ -61,14 +63,14 @@ test('two worker threads loading the module at once each get working classes', (
       const message = addon.createSendMessage('a', 'b', new addon.QVTextMessageBody('t'));
       parentPort.postMessage([Object.keys(addon).length, error.errorCode, message.from()]);
     \`;
-    const runs = [0, 1].map(() => new Promise((resolve, reject) => {
+    const runs = [0, 1, 2, 3].map(() => new Promise((resolve, reject) => {
       const worker = new Worker(source, { eval: true });
       worker.once('message', resolve);
       worker.once('error', reject);
     }));
     Promise.all(runs).then((answers) => console.log(JSON.stringify(answers)));
   `], { encoding: 'utf8', timeout: 60000 });
-  assert.deepStrictEqual(JSON.parse(out), [[43, 2, 'a'], [43, 2, 'a']]);
+  assert.deepStrictEqual(JSON.parse(out), Array(4).fill([43, 2, 'a']));
 });
 
 test('the test build adds its hooks after every export of the product', () => {
