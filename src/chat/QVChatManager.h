@@ -530,9 +530,6 @@ class QVChatManager : public QVChatManagerInterface,
 
   // Empties every history cache and forgets them.
   void clearRoamingMessageObjects();
-  // Returns once the callback thread has run what was queued on it before (bounded by the
-  // connection wait): after a reconnect, the connection's own notice to this manager.
-  void awaitConnectionNotice();
 
   // The debug commands' own steps (QVChatManagerDebug.cpp), on the debug-command thread.
   void executeDebugCommand(const std::string& action, const QVMessage& message);

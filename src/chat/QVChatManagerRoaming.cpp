@@ -2,7 +2,6 @@
 // fill the conversation's history cache.
 #include <cerrno>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,21 +120,10 @@ void QVChatManager::sendRoamingRequest(std::shared_ptr<QVMessage> request,
     } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
       break;
     } else {
-      awaitConnectionNotice();
+      mSessionManager->awaitConnectionNotice();
     }
   }
   if (error.mErrorCode == QVError::NO_ERROR) error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");
-}
-
-// The session wakes the threads waiting for a connection before it tells its listeners, and
-// this manager, told, ends every answer wait then under way: a request sent in between would
-// lose its wait to the very connection it waited for.
-void QVChatManager::awaitConnectionNotice() {
-  if (!mCallbackThread || mCallbackThread->isCurrentThread()) return;
-  auto passed = std::make_shared<std::promise<void>>();
-  std::future<void> done = passed->get_future();
-  mCallbackThread->executeTask([passed] { passed->set_value(); });
-  done.wait_for(mSettings.connectionWait);
 }
 
 void QVChatManager::processRoamingSync(const protocol::SyncDL& downlink) {

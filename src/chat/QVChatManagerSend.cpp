@@ -135,6 +135,10 @@ int QVChatManager::waitForConnection(bool reconnectFirst, const char* phase) {
   } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
     mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
                                    << " wait connect timeout or disconnected, try again";
+  } else {
+    // The connection's notice ends every answer wait then under way, this send's too if it
+    // went out first.
+    mSessionManager->awaitConnectionNotice();
   }
   return outcome;
 }

@@ -3,6 +3,7 @@
 // connecting and the receive loop in QVSessionManagerConnect.cpp.
 #include "QVSessionManager.h"
 
+#include <future>
 #include <utility>
 
 #include "QVChatConfigs.h"
@@ -153,6 +154,17 @@ void QVSessionManager::notifyStateChange(QVError::QVErrorCode code) {
   });
 }
 
+void QVSessionManager::awaitConnectionNotice() {
+  if (mCallbackThread->isCurrentThread()) return;
+  auto passed = std::make_shared<std::promise<void>>();
+  std::future<void> done = passed->get_future();
+  // A task dropped unrun (the session going away) breaks the promise: the wait ends too.
+  mCallbackThread->executeTask([passed] { passed->set_value(); });
+  if (done.wait_for(mSettings.unlimitedConnectWait) != std::future_status::ready) {
+    mainLog()->getErrorLogStream() << "awaitConnectionNotice: the callback thread is still busy";
+  }
+}
+
 // --- States ---
 
 int QVSessionManager::connectState() const {
@@ -193,9 +205,13 @@ void QVSessionManager::onConnect() {
     return;
   }
   mAssignedResource.set(provision->resource());
-  setConnectState(2);
+  {
+    std::lock_guard<std::recursive_mutex> lock(mConnectStateMutex);
+    setConnectState(2);
+    notifyStateChange(QVError::NO_ERROR);
+  }
+  // Woken only now, a login posts its wait for the notice behind the notice itself.
   mLoginTracker->notify(loginUser());
-  notifyStateChange(QVError::NO_ERROR);
 }
 
 void QVSessionManager::onPong() {

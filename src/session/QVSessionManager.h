@@ -39,7 +39,9 @@
 //   under the listener set's lock; addConnectionListener and removeConnectionListener take
 //   the same lock.
 // - Locks: the connection state and the login state each have their own mutex, held only
-//   to read or write them. The login lock serialises login, logout and reconnect (a login
+//   to read or write them, but for one step: onConnect holds the connection state's while it
+//   sets 2 and posts the listeners' notice, so that a thread which has seen the state 2
+//   posts anything to the callback thread after that notice. The login lock serialises login, logout and reconnect (a login
 //   holds it while it waits for its connection); the connection thread never takes it on
 //   its way to ending a login's wait. The fields shared by the connection thread, timers and
 //   callers without a lock are atomic.
@@ -170,6 +172,12 @@ class QVSessionManager : public protocol::ConnectionListener,
   void clearTasksBeforeDestroy();
   // Posts the listener calls of a state change (0: connected) to the callback thread.
   void notifyStateChange(QVError::QVErrorCode code);
+  // Returns once the callback thread has run every task posted to it before the call, and
+  // so, once the connection is up (isConnected, or a wait for it that ended connected), the
+  // listeners' notice of that connection: a request sent afterwards is not ended by it as
+  // one of an earlier connection. At once on the callback thread itself; at most
+  // Settings::unlimitedConnectWait.
+  void awaitConnectionNotice();
 
   // --- States ---
   int connectState() const;
@@ -183,14 +191,16 @@ class QVSessionManager : public protocol::ConnectionListener,
   long long loginTimeSpent() const { return mLoginTimeSpent; }
 
   // --- Login and logout (QVSessionManagerLogin.cpp) ---
-  // A manual login: the user name arrives lower-cased and trimmed. Code 0 once connected;
+  // A manual login: the user name arrives lower-cased and trimmed. Code 0 once connected
+  // and the connection listeners have been told (awaitConnectionNotice);
   // 100, 101, 102, 104 for bad arguments, 200 or 218 while a session is in force, the code
   // of a failed server-list, token or host step, 301 when no connection came in time, or
   // the code the connection failed with. Nothing of a failed login survives.
   std::shared_ptr<QVError> login(const std::string& user, const std::string& passwordOrToken,
                                  LoginType type);
   // With isAutoLogin: no server-list or token step of its own, logged in before the first
-  // connect, 0 even when the connection is not up yet.
+  // connect, 0 even when the connection is not up yet (when it is: once the listeners have
+  // been told).
   std::shared_ptr<QVError> login(const std::string& user, const std::string& passwordOrToken,
                                  LoginType type, bool isAutoLogin);
   std::shared_ptr<QVError> autoLogin(const std::string& user, const std::string& passwordOrToken,
@@ -267,7 +277,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   void updateLogLevel();
   // One step of the service check; code 0 when it succeeded. The login kind blocks up to
   // the login wait, without the login lock, and is refused (200, 218) while a login is in
-  // force or under way; its result is 0, 1 (timed out) or 2 (cancelled).
+  // force or under way; its result is 0 (once the listeners have heard of the connection),
+  // 1 (timed out) or 2 (cancelled).
   std::shared_ptr<QVError> check(std::string user, std::string password,
                                  QVChatConfigs::CheckType type);
 
@@ -366,6 +377,9 @@ class QVSessionManager : public protocol::ConnectionListener,
   // Service check steps (QVSessionManagerNetwork.cpp).
   std::shared_ptr<QVError> checkAccount(const std::string& user, const std::string& password);
   std::shared_ptr<QVError> checkLogin(const std::string& user, const std::string& password);
+  // The result of the login kind's wait, under the login lock.
+  std::shared_ptr<QVError> settleCheckLogin(const std::string& user,
+                                            QVSemaphoreTracker::Result outcome);
   // The error a second login meets: 200 for the same user, 218 for another.
   std::shared_ptr<QVError> refuseSecondLogin(const std::string& user);
 

@@ -76,7 +76,7 @@ std::shared_ptr<QVError> QVSessionManager::login(const std::string& user,
   std::shared_ptr<QVError> result = validate(user, passwordOrToken, type);
   if (result->mErrorCode != QVError::NO_ERROR) return result;
 
-  std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
+  std::unique_lock<std::recursive_mutex> lock(mLoginMutex);
   if (loginState() != 0) return refuseSecondLogin(user);
 
   mLoginUser.set(user);
@@ -134,6 +134,10 @@ std::shared_ptr<QVError> QVSessionManager::login(const std::string& user,
   mLoginTimeSpent = tag.timeSpent();
   mainLog()->getDebugLogStream() << "login return: " << result->mErrorCode;
   finishLogin(result, setup);
+  // Without the login lock: a task queued on the callback thread before the notice may
+  // itself log in or out.
+  lock.unlock();
+  if (result->mErrorCode == QVError::NO_ERROR) awaitConnectionNotice();
   return result;
 }
 

@@ -191,6 +191,13 @@ std::shared_ptr<QVError> QVSessionManager::checkLogin(const std::string& user,
   int code = QVError::NO_ERROR;
   const QVSemaphoreTracker::Result outcome =
       mLoginTracker->wait(user, code, static_cast<long>(mSettings.loginWait.count()));
+  std::shared_ptr<QVError> result = settleCheckLogin(user, outcome);
+  if (result->mErrorCode == CHECK_LOGIN_SUCCEEDED) awaitConnectionNotice();
+  return result;
+}
+
+std::shared_ptr<QVError> QVSessionManager::settleCheckLogin(const std::string& user,
+                                                            QVSemaphoreTracker::Result outcome) {
   std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
   // A logout that came meanwhile has set the state already; it stays as logout left it.
   const bool stillThisCheck = loginState() == 1 && loginUser() == user;

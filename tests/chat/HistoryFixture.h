@@ -11,6 +11,7 @@
 #ifndef QUORVEX_TESTS_CHAT_HISTORYFIXTURE_H
 #define QUORVEX_TESTS_CHAT_HISTORYFIXTURE_H
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -108,14 +109,17 @@ class HistoryFixture : public ReceiveFixture {
     }
     return found;
   }
-  bool waitForHistoryRequests(size_t count) const {
-    return server.waitUntil([count](const std::vector<ReceivedFrame>& frames) {
-      size_t seen = 0;
-      for (const ReceivedFrame& frame : frames) {
-        if (frame.sync && frame.sync->is_roam()) ++seen;
-      }
-      return seen >= count;
-    });
+  bool waitForHistoryRequests(
+      size_t count, std::chrono::milliseconds timeout = FakeMessageServer::kDefaultWait) const {
+    return server.waitUntil(
+        [count](const std::vector<ReceivedFrame>& frames) {
+          size_t seen = 0;
+          for (const ReceivedFrame& frame : frames) {
+            if (frame.sync && frame.sync->is_roam()) ++seen;
+          }
+          return seen >= count;
+        },
+        timeout);
   }
   // The answer to a request, as the server sends it.
   static Replies replyTo(const pb::CommSyncUL& request, const Answer& answer) {

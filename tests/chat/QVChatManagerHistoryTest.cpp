@@ -2,15 +2,18 @@
 // history cache, what is stored, the failures, and the searches across every conversation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HeldCallbackThread.h"
 #include "HistoryFixture.h"
 #include "QVDatabase.h"
 #include "QVTimeUtil.h"
 #include "SyncDL.h"
+#include "Waiting.h"
 #include "messagebody.pb.h"
 
 namespace quorvex {
@@ -260,6 +263,36 @@ TEST_F(QVChatManagerHistoryTest, TheCachesGoAtLogout) {
   answerWith({page(texts(1, 2), 0, true)});
   const Page next = fetch(5, "126", error);
   EXPECT_EQ(idsOf(next), range(1, 2)) << "nothing of alice's cache is served";
+  EXPECT_EQ(historyRequests().size(), before + 1);
+}
+
+// The connection's notice ends every answer wait then under way; a fetch made as soon as
+// the login has returned is asked once, however late the callback thread gets to the notice.
+TEST_F(QVChatManagerHistoryTest, AFetchRightAfterTheLoginIsAskedOnce) {
+  chat->onDestroy();
+  session->logout();
+  drainCallbacks();
+  answerWith({silence()});
+  const size_t before = historyRequests().size();
+  QVError error;
+  std::future<Page> fetched;
+  HeldCallbackThread held(*session);
+  fetched = std::async(std::launch::async, [&] {
+    if (session->login(kUser, kPassword, QVSessionManager::PASSWORD)->mErrorCode != 0) {
+      return Page();
+    }
+    return fetch(20, "", error);
+  });
+  ASSERT_TRUE(eventually([&] { return session->isConnected(); }));
+  // Room for a fetch that went ahead of the notice to be asked.
+  waitForHistoryRequests(before + 1, std::chrono::milliseconds(200));
+  held.release();
+  ASSERT_TRUE(waitForHistoryRequests(before + 1));
+  drainCallbacks();
+  ASSERT_TRUE(server.push(userConnection(),
+                          replyTo(historyRequests().back(), page(texts(1, 3), 0, true))));
+  EXPECT_EQ(idsOf(fetched.get()), range(1, 3));
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
   EXPECT_EQ(historyRequests().size(), before + 1);
 }
 

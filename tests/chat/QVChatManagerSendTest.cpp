@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "HeldCallbackThread.h"
 #include "QVChatManager.h"
 #include "QVCmdMessageBody.h"
 #include "QVConfigManager.h"
@@ -171,6 +172,38 @@ TEST_F(QVChatManagerSendTest, ConnectionComingUpDuringTheWaitSendsOnceMoreThenGi
   EXPECT_EQ(deliveredMetas().size(), 2u);
   settle();
   EXPECT_EQ(rowStatus(message->msgId()), QVMessage::FAIL);
+}
+
+// A send that waited for a reconnect goes out once the connection's notice has ended the
+// waits of the connection before, however late the callback thread gets to it. Without a
+// limit of its own the wait looks at the connection state, so it sees the connection before
+// the notice has even begun.
+TEST_F(QVChatManagerSendTest, ASendThatWaitedForAReconnectGoesOutOnce) {
+  QVChatManager::Settings settings = chatSettings();
+  settings.connectionWait = std::chrono::seconds(0);
+  restartChat(settings);
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  session->disconnect();
+  ASSERT_TRUE(eventually([&] { return session->connectState() == 0; }));
+  drainCallbacks();
+
+  RecordingCallback recorded;
+  HeldCallbackThread held(*session);
+  chat->sendMessage(withCallback(textMessage("bob", "hello"), recorded));
+  ASSERT_TRUE(eventually([&] { return session->isConnected(); }));
+  // Room for a send that went ahead of the notice to go out.
+  waitForDeliveredMetas(1, std::chrono::milliseconds(200));
+  held.release();
+  ASSERT_TRUE(waitForDeliveredMetas(1));
+  drainCallbacks();
+  ASSERT_TRUE(server.push(server.connectionCount() - 1,
+                          answer::sync(answers.answerFor(deliveredMetas()[0].id(),
+                                                         ServerAnswers::Answer()))));
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  EXPECT_EQ(deliveredMetas().size(), 1u);
 }
 
 TEST_F(QVChatManagerSendTest, LogoutDuringTheWaitEndsWithoutAFinalReport) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,12 +68,15 @@ class SendFixture : public ChatFixture {
     }
     return metas;
   }
-  bool waitForDeliveredMetas(size_t count) const {
-    return server.waitUntil([count](const std::vector<ReceivedFrame>& frames) {
-      size_t metas = 0;
-      for (const ReceivedFrame& frame : frames) metas += frame.isMetaUpload();
-      return metas >= count;
-    });
+  bool waitForDeliveredMetas(
+      size_t count, std::chrono::milliseconds timeout = FakeMessageServer::kDefaultWait) const {
+    return server.waitUntil(
+        [count](const std::vector<ReceivedFrame>& frames) {
+          size_t metas = 0;
+          for (const ReceivedFrame& frame : frames) metas += frame.isMetaUpload();
+          return metas >= count;
+        },
+        timeout);
   }
 
   // Waits until the fast queue has ended every send queued on it before: a command message
