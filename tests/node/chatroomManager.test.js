@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const { loadTestAddon, turn, waitFor } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient } = require('./support/clients');
+const { loggedInNewUser } = require('./support/clients');
 
 const addon = loadTestAddon();
 const {
@@ -26,17 +26,10 @@ const methods = ['addListener', 'removeListener', 'clearListeners', 'chatroomWit
   'removeChatroomMembers', 'blockChatroomMembers', 'unblockChatroomMembers', 'fetchChatroomBans',
   'fetchChatroomAnnouncement', 'updateChatroomAnnouncement'];
 
-let serial = 0;
 // A client of its own, logged in as a user of its own.
 async function loggedIn(prefix = 'room') {
-  const fake = await service;
-  const name = `${prefix}${++serial}`;
-  const password = `pw-${name}`;
-  await fake.addUser(name, password);
-  const { client } = makeClient(addon, fake);
-  const error = client.login(name, password);
-  assert.strictEqual(error.errorCode, 0, error.description);
-  return { fake, client, name, manager: client.getChatroomManager() };
+  const { client, user } = await loggedInNewUser(addon, service, prefix);
+  return { fake: await service, client, name: user, manager: client.getChatroomManager() };
 }
 
 const json = (data, more = {}) => JSON.stringify({ data, ...more });

@@ -1,29 +1,19 @@
 'use strict';
 // "QVContactManager" against the fake service, and "QVContactListener" events end to end:
 // each row's arguments in its own order, and listeners kept per core manager.
-const { test, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert');
 const { loadTestAddon, waitFor, turn } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient } = require('./support/clients');
+const { loggedInNewUser } = require('./support/clients');
 
 const addon = loadTestAddon();
 const { QVError, QVContactManager, QVContactListener, QVGroup, __testHooks: hooks } = addon;
 const service = useFakeService();
 
-let serial = 0;
-const clients = [];
-// Logged out before the service stops, which waits for its connections.
-after(() => { for (const client of clients.splice(0)) client.logout(); });
-
 async function loggedIn(prefix) {
-  const fake = await service;
-  const name = `${prefix}${++serial}`;
-  await fake.addUser(name, 'pw');
-  const { client } = makeClient(addon, fake);
-  assert.strictEqual(client.login(name, 'pw').errorCode, 0);
-  clients.push(client);
-  return { client, name, contacts: client.getContactManager() };
+  const { client, user } = await loggedInNewUser(addon, service, prefix);
+  return { client, name: user, contacts: client.getContactManager() };
 }
 
 // The contact operations the service has received so far.

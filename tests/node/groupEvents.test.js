@@ -1,27 +1,18 @@
 'use strict';
 // Group events from the service reaching a "QVGroupManagerListener" end to end.
-const { test, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert');
 const { loadTestAddon, waitFor } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient } = require('./support/clients');
+const { loggedInNewUser } = require('./support/clients');
 
 const addon = loadTestAddon();
 const { QVError, QVGroupManagerListener, QVMucSetting } = addon;
 const service = useFakeService();
 
-const clients = [];
-after(() => { for (const client of clients.splice(0)) client.logout(); });
-
-let serial = 0;
 async function loggedIn(prefix) {
-  const fake = await service;
-  const name = `${prefix}${++serial}`;
-  await fake.addUser(name, 'pw');
-  const { client } = makeClient(addon, fake);
-  assert.strictEqual(client.login(name, 'pw').errorCode, 0);
-  clients.push(client);
-  return { client, name, groups: client.getGroupManager() };
+  const { client, user } = await loggedInNewUser(addon, service, prefix);
+  return { client, name: user, groups: client.getGroupManager() };
 }
 
 function listening(user) {

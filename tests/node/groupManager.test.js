@@ -2,33 +2,23 @@
 // "QVGroupManager" against the fake service: arguments tested and converted as each row says,
 // groups, lists, results and shared files coming back as script objects, and listeners kept
 // per core manager.
-const { test, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { loadTestAddon, waitFor } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient, workFolder } = require('./support/clients');
+const { loggedInNewUser, workFolder } = require('./support/clients');
 
 const addon = loadTestAddon();
 const { QVError, QVGroup, QVGroupManager, QVGroupManagerListener, QVMucSetting, QVMucSharedFile,
   QVCallback, QVCallbackObserverHandle, QVCursorResult, QVPageResult, QVStringCursorResult } = addon;
 const service = useFakeService();
 
-let serial = 0;
-const clients = [];
-// Logged out before the service stops, which waits for its connections.
-after(() => { for (const client of clients.splice(0)) client.logout(); });
-
 // A logged-in client of a new user of its own.
 async function loggedIn(prefix) {
-  const fake = await service;
-  const name = `${prefix}${++serial}`;
-  await fake.addUser(name, 'pw');
-  const { client, work } = makeClient(addon, fake);
-  assert.strictEqual(client.login(name, 'pw').errorCode, 0);
-  clients.push(client);
-  return { client, name, work, groups: client.getGroupManager() };
+  const { client, user, work } = await loggedInNewUser(addon, service, prefix);
+  return { client, name: user, work, groups: client.getGroupManager() };
 }
 
 const groupRequests = async (filter = () => true) =>

@@ -43,6 +43,13 @@ async function loggedInClient(addon, service, user, password = 'secret-pw') {
   return { ...made, user };
 }
 
+let serial = 0;
+// A client of a new user of its own (prefix and a number), logged in as loggedInClient does;
+// service may still be the promise of useFakeService.
+async function loggedInNewUser(addon, service, prefix) {
+  return loggedInClient(addon, await service, `${prefix}${++serial}`);
+}
+
 // The text of every log file under the folders made so far.
 function logText() {
   let text = '';
@@ -57,4 +64,4 @@ function logText() {
   return text;
 }
 
-module.exports = { workFolder, configsFor, makeClient, loggedInClient, logText };
+module.exports = { workFolder, configsFor, makeClient, loggedInClient, loggedInNewUser, logText };
