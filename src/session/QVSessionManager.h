@@ -41,10 +41,10 @@
 // - Locks: the connection state and the login state each have their own mutex, held only
 //   to read or write them, but for one step: onConnect holds the connection state's while it
 //   sets 2 and posts the listeners' notice, so that a thread which has seen the state 2
-//   posts anything to the callback thread after that notice. The login lock serialises login, logout and reconnect (a login
-//   holds it while it waits for its connection); the connection thread never takes it on
-//   its way to ending a login's wait. The fields shared by the connection thread, timers and
-//   callers without a lock are atomic.
+//   posts anything to the callback thread after that notice. The login lock serialises
+//   login, logout and reconnect (a login holds it while it waits for its connection); the
+//   connection thread never takes it on its way to ending a login's wait. The fields shared
+//   by the connection thread, timers and callers without a lock are atomic.
 // - The reconnect schedule: one timer, created, started and cancelled only under the
 //   schedule lock, which is never held while waiting for anything that needs it. Each plan
 //   has a number; when the timer fires it only queues the planned step on the connection
