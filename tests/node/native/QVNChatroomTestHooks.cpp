@@ -11,6 +11,7 @@
 #include "QVChatroom.h"
 #include "QVNChatroom.h"
 #include "QVNChatroomManagerListener.h"
+#include "QVNHookRecords.h"
 
 namespace quorvex {
 namespace test {
@@ -22,15 +23,8 @@ using Names = std::vector<std::string>;
 using Call = std::function<void(QVChatroomManagerListener&)>;
 using RoomOf = std::function<Room(const std::string&)>;
 
-std::string text(const Napi::Value& value) { return value.ToString().Utf8Value(); }
-
-Names names(const Napi::Value& value) {
-  Names result;
-  if (!value.IsArray()) return result;
-  const Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < array.Length(); ++i) result.push_back(text(array.Get(i)));
-  return result;
-}
+std::string text(const Napi::Value& value) { return QVNHookRecords::text(value); }
+Names names(const Napi::Value& value) { return QVNHookRecords::texts(value); }
 
 Call chatroomCall(const Napi::Array& e, const RoomOf& roomOf) {
   using L = QVChatroomManagerListener;

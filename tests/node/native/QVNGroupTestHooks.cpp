@@ -11,6 +11,7 @@
 #include "QVNContactListener.h"
 #include "QVNGroup.h"
 #include "QVNGroupManagerListener.h"
+#include "QVNHookRecords.h"
 
 namespace quorvex {
 namespace test {
@@ -20,15 +21,8 @@ namespace {
 using Group = std::shared_ptr<QVGroup>;
 using Names = std::vector<std::string>;
 
-std::string text(const Napi::Value& value) { return value.ToString().Utf8Value(); }
-
-Names names(const Napi::Value& value) {
-  Names result;
-  if (!value.IsArray()) return result;
-  const Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < array.Length(); ++i) result.push_back(text(array.Get(i)));
-  return result;
-}
+std::string text(const Napi::Value& value) { return QVNHookRecords::text(value); }
+Names names(const Napi::Value& value) { return QVNHookRecords::texts(value); }
 
 long long number(const Napi::Value& value) { return value.ToNumber().Int64Value(); }
 

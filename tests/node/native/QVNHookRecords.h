@@ -1,5 +1,6 @@
-// The records the wrapper objects of a script array hold, for the test hooks that hand them
-// to the core: an element of another class, or one that holds none, is skipped.
+// What the test hooks read from script values before they hand them to the core: the records
+// the wrapper objects of a script array hold (an element of another class, or one that holds
+// none, is skipped), texts and arrays of texts.
 //
 //   std::vector<std::shared_ptr<QVMessage>> messages =
 //       QVNHookRecords::of<&QVNMessage::getMessage>(info[0]);
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QVNWrapperList.h"
@@ -32,6 +34,18 @@ class QVNHookRecords {
       if (auto record = (Wrapper::Unwrap(element)->*Get)()) records.push_back(std::move(record));
     }
     return records;
+  }
+
+  // Any value as its text.
+  static std::string text(const Napi::Value& value) { return value.ToString().Utf8Value(); }
+
+  // The elements of an array as texts; anything else gives none.
+  static std::vector<std::string> texts(const Napi::Value& value) {
+    std::vector<std::string> result;
+    if (!value.IsArray()) return result;
+    const Napi::Array array = value.As<Napi::Array>();
+    for (uint32_t i = 0; i < array.Length(); ++i) result.push_back(text(array.Get(i)));
+    return result;
   }
 };
 
