@@ -56,6 +56,32 @@ std::shared_ptr<QVGroupReadAck> readAckOf(const Json::Value& entry, int count,
   return ack;
 }
 
+// What a page of read acknowledgements holds besides its cursor: the total (read only when
+// the caller asked for it) and a list that is not empty.
+struct AckPage {
+  bool hasTotal = false;
+  int total = 0;
+  const Json::Value* list = nullptr;
+};
+
+AckPage ackPageOf(const Json::Value& data, bool wantsTotal, std::string& cursor) {
+  AckPage page;
+  Json::readString(data, KEY_NEXT_KEY, cursor);
+  page.hasTotal = wantsTotal && Json::readInt32(data, KEY_TOTAL, page.total);
+  const Json::Value* list = Json::member(data, KEY_USERLIST);
+  if (list && list->IsArray() && !list->Empty()) page.list = list;
+  return page;
+}
+
+std::vector<std::shared_ptr<QVGroupReadAck>> readAcksOf(
+    const Json::Value& list, int count, const std::shared_ptr<QVMessage>& message) {
+  std::vector<std::shared_ptr<QVGroupReadAck>> acks;
+  for (const Json::Value& entry : list.GetArray()) {
+    if (entry.IsObject()) acks.push_back(readAckOf(entry, count, message));
+  }
+  return acks;
+}
+
 }  // namespace
 
 // One entry of the conversation list, as read.
@@ -123,21 +149,14 @@ QVCursorResultRaw<std::shared_ptr<QVGroupReadAck>> QVChatManager::fetchGroupRead
       code = QVError::SERVER_UNKNOWN_ERROR;
       description = resultText(document);
     } else {
-      int total = 0;
-      if (Json::readInt32(*data, KEY_TOTAL, total) && totalCount) {
-        *totalCount = total;
-        const std::shared_ptr<QVMessage> message = findMessage(msgId);
-        if (message && mDatabase) mDatabase->updateGroupReadAckCount(message, total, true);
+      const AckPage page = ackPageOf(*data, totalCount != nullptr, cursor);
+      const std::shared_ptr<QVMessage> message =
+          page.hasTotal || page.list ? findMessage(msgId) : nullptr;
+      if (page.hasTotal) {
+        *totalCount = page.total;
+        if (message && mDatabase) mDatabase->updateGroupReadAckCount(message, page.total, true);
       }
-      const Json::Value* list = Json::member(*data, KEY_USERLIST);
-      if (list && list->IsArray() && !list->Empty()) {
-        const int count = totalCount ? *totalCount : 0;
-        const std::shared_ptr<QVMessage> message = findMessage(msgId);
-        for (const Json::Value& entry : list->GetArray()) {
-          if (entry.IsObject()) acks.push_back(readAckOf(entry, count, message));
-        }
-      }
-      Json::readString(*data, KEY_NEXT_KEY, cursor);
+      if (page.list) acks = readAcksOf(*page.list, totalCount ? *totalCount : 0, message);
     }
   }
   if (code != QVError::NO_ERROR) {
