@@ -8,10 +8,19 @@
 //   ReceivePage_Pipeline / ReceivePage_CApi
 //   AlternatingAcks_Pipeline / AlternatingAcks_CApi
 //
+// Those four run with synchronous=OFF on every connection (SynchronousOff), so the numbers
+// measure the code rather than the disk. A page as the server sends it, 100 messages, is
+// also measured as the store keeps it, durably before its continuation may leave: the
+// pipeline in the store's own journal and synchronisation, beside the C API inserting the
+// same rows in one transaction with synchronous=FULL on a file the store made (so in the
+// store's journal mode); syncs_per_page counts what each asked of the disk
+// (SyncCountingVfs).
+//
+//   DurablePage100_Pipeline / DurablePage100_CApi
+//
 // The nodes are parsed from their wire bytes, and the C API's rows encoded, before the
 // measured part. The manager has no session, so no event is posted (the listener side runs
-// on the callback thread and is not measured). synchronous=OFF on every connection of the
-// program (an auto-extension), so the numbers measure the code rather than the disk.
+// on the callback thread and is not measured).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -31,6 +40,7 @@
 #include "QVPathUtil.h"
 #include "QuietMainLog.h"
 #include "RawMessageRows.h"
+#include "SyncCountingVfs.h"
 #include "TempDir.h"
 #include "messagebody.pb.h"
 #include "msync.pb.h"
@@ -51,13 +61,17 @@ namespace pb = quorvex::pb;
 namespace protocol = quorvex::protocol;
 
 constexpr int kPage = 1000;
+// What the server sends in one page.
+constexpr int kServerPage = 100;
 constexpr const char* kUser = "bench";
 
 // A work folder with the user's store open, and a chat manager over it without a session.
 class ReceiveBench {
  public:
-  ReceiveBench() {
-    quorvex::bench::synchronousOffEverywhere();
+  // durable: the store's own synchronisation; otherwise none on any connection.
+  explicit ReceiveBench(bool durable) {
+    quorvex::bench::SyncCountingVfs::install();
+    if (!durable) mSynchronousOff = std::make_unique<quorvex::bench::SynchronousOff>();
     quorvex::bench::quietMainLog();
     const std::string work = mDir.file("work");
     std::filesystem::create_directories(work);
@@ -82,6 +96,7 @@ class ReceiveBench {
   std::string dbFile() const { return mDir.file("work") + "/quorvexDB/" + kUser + ".db"; }
 
  private:
+  std::unique_ptr<quorvex::bench::SynchronousOff> mSynchronousOff;
   quorvex::test::TempDir mDir;
   std::shared_ptr<QVDatabase> mDatabase;
   std::shared_ptr<QVConfigManager> mConfigManager;
@@ -146,9 +161,9 @@ struct Page {
 };
 
 // A page of fresh ids: every message, or alternately a message and its read acknowledgement.
-Page nextPage(unsigned long long& nextId, bool alternating) {
+Page nextPage(unsigned long long& nextId, bool alternating, int size) {
   Page page;
-  for (int i = 0; i < kPage; ++i) {
+  for (int i = 0; i < size; ++i) {
     const unsigned long long id = nextId++;
     if (alternating && i % 2 == 1) {
       page.add(readAckBytes(id - 1, id));
@@ -159,63 +174,89 @@ Page nextPage(unsigned long long& nextId, bool alternating) {
   return page;
 }
 
-void runPipeline(benchmark::State& state, bool alternating) {
-  ReceiveBench bench;
+// How one benchmark's pages are made and stored.
+struct PageRun {
+  bool alternating = false;
+  int size = kPage;
+  bool durable = false;
+};
+
+void countSyncs(benchmark::State& state, long long syncsBefore) {
+  state.counters["syncs_per_page"] =
+      static_cast<double>(quorvex::bench::SyncCountingVfs::syncs() - syncsBefore) /
+      static_cast<double>(state.iterations());
+}
+
+void runPipeline(benchmark::State& state, const PageRun& run) {
+  ReceiveBench bench(run.durable);
   if (!bench.ready()) state.SkipWithError("cannot open the store");
   unsigned long long nextId = 1000000000;
+  const long long syncsBefore = quorvex::bench::SyncCountingVfs::syncs();
   for (auto _ : state) {
     state.PauseTiming();
-    const Page page = nextPage(nextId, alternating);
+    const Page page = nextPage(nextId, run.alternating, run.size);
     state.ResumeTiming();
     bench.chat().handleMessageList(page.list, false, "");
   }
-  state.SetItemsProcessed(state.iterations() * kPage);
+  countSyncs(state, syncsBefore);
+  state.SetItemsProcessed(state.iterations() * run.size);
 }
 
-void BM_ReceivePage_Pipeline(benchmark::State& state) { runPipeline(state, false); }
-void BM_AlternatingAcks_Pipeline(benchmark::State& state) { runPipeline(state, true); }
+void BM_ReceivePage_Pipeline(benchmark::State& state) { runPipeline(state, {false}); }
+void BM_AlternatingAcks_Pipeline(benchmark::State& state) { runPipeline(state, {true}); }
+void BM_DurablePage100_Pipeline(benchmark::State& state) {
+  runPipeline(state, {false, kServerPage, true});
+}
 
-void runCApi(benchmark::State& state, bool alternating) {
-  ReceiveBench bench;
+void runCApi(benchmark::State& state, const PageRun& run) {
+  ReceiveBench bench(run.durable);
   if (!bench.ready()) state.SkipWithError("cannot open the store");
   sqlite3* db = nullptr;
   sqlite3_open_v2(bench.dbFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (run.durable) sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   unsigned long long nextId = 1000000000;
   std::vector<RawMessageRow> rows;
+  const long long syncsBefore = quorvex::bench::SyncCountingVfs::syncs();
   {
     RawMessageInsert insert(db);
     for (auto _ : state) {
       state.PauseTiming();
       rows.clear();
-      const Page page = nextPage(nextId, alternating);
+      const Page page = nextPage(nextId, run.alternating, run.size);
       for (protocol::Message* node : page.list) {
         const std::shared_ptr<QVMessage> message = bench.chat().translateMessage(node);
         if (!message) continue;  // an acknowledgement: its mark goes with the row
         rows.push_back({message->msgId(), message->conversationId(),
                         QVMessageEncoder::encodeToJson(*message, true), message->localTime(),
-                        message->timestamp(), alternating ? 1 : 0});
+                        message->timestamp(), run.alternating ? 1 : 0});
       }
       state.ResumeTiming();
       // One transaction for the page, or one for each message as the pipeline closes them.
-      if (!alternating) sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+      if (!run.alternating) sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
       for (const RawMessageRow& row : rows) {
-        if (alternating) sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+        if (run.alternating) sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
         if (!insert.insert(row)) state.SkipWithError("insert failed");
-        if (alternating) sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
+        if (run.alternating) sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
       }
-      if (!alternating) sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
+      if (!run.alternating) sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
     }
   }
+  countSyncs(state, syncsBefore);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kPage);
+  state.SetItemsProcessed(state.iterations() * run.size);
 }
 
-void BM_ReceivePage_CApi(benchmark::State& state) { runCApi(state, false); }
-void BM_AlternatingAcks_CApi(benchmark::State& state) { runCApi(state, true); }
+void BM_ReceivePage_CApi(benchmark::State& state) { runCApi(state, {false}); }
+void BM_AlternatingAcks_CApi(benchmark::State& state) { runCApi(state, {true}); }
+void BM_DurablePage100_CApi(benchmark::State& state) {
+  runCApi(state, {false, kServerPage, true});
+}
 
 BENCHMARK(BM_ReceivePage_Pipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceivePage_CApi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlternatingAcks_Pipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlternatingAcks_CApi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurablePage100_Pipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DurablePage100_CApi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

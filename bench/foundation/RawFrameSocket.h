@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -85,16 +86,24 @@ inline ClientFrames clientFramesOf(const test::FakeMessageServer& server) {
 }
 
 // The raw row of a send benchmark: a socket logged in with the client's login sends the
-// client's delivered meta and reads the answer once per iteration, timed as round trips.
+// client's delivered meta and reads the answer, `perIteration` times per iteration, each
+// round trip followed by `alsoEachTime` when given, timed as round trips.
 inline void timeRawRoundTrips(benchmark::State& state, int port, const ClientFrames& sent,
-                              const char* failure) {
+                              const char* failure, int perIteration = 1,
+                              const std::function<bool()>& alsoEachTime = nullptr) {
   RawFrameSocket raw(port);
   std::string frame;
   if (!raw.send(sent.login) || !raw.readFrame(frame)) {
     state.SkipWithError("the raw login was not answered");
     return;
   }
-  timeRoundTrips(state, failure, [&] { return raw.send(sent.upload) && raw.readFrame(frame); });
+  timeRoundTrips(state, failure, [&] {
+    for (int i = 0; i < perIteration; ++i) {
+      if (!raw.send(sent.upload) || !raw.readFrame(frame)) return false;
+      if (alsoEachTime && !alsoEachTime()) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace bench

@@ -10,8 +10,8 @@
 //   ReceivedBatch_CApi:          the rows alone, through sqlite3_* directly.
 //
 // Messages and JSON are made outside the measured time. synchronous=OFF on every connection
-// of this program (set by an auto-extension), so the numbers measure the code rather than
-// the disk; the store itself leaves synchronous as SQLite sets it.
+// of these benchmarks (SynchronousOff), so the numbers measure the code rather than the
+// disk.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -46,7 +46,6 @@ constexpr int kConversations = 10;
 class BenchFolder {
  public:
   BenchFolder() {
-    quorvex::bench::synchronousOffEverywhere();
     char pattern[] = "/tmp/quorvex-bench-XXXXXX";
     mFolder = mkdtemp(pattern);
     mPathUtil = std::make_shared<QVPathUtil>(mFolder, "", "");
@@ -59,6 +58,7 @@ class BenchFolder {
   }
 
  private:
+  quorvex::bench::SynchronousOff mSynchronousOff;
   std::string mFolder;
   std::shared_ptr<QVPathUtil> mPathUtil;
 };
