@@ -33,9 +33,10 @@ function turn() {
   return new Promise((resolve) => setImmediate(resolve));
 }
 
+// The condition may be async: its promise is awaited.
 async function waitFor(condition, what, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
-  while (!condition()) {
+  while (!(await condition())) {
     assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 5));
   }

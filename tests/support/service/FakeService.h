@@ -84,6 +84,8 @@ class FakeService {
   FakeGroups& groups() { return mGroups; }
 
   void script(const ScriptedAnswer& scripted);
+  // The user the request's bearer token was issued to; "" when it carries none issued here.
+  std::string userOf(const FakeHttpRecord& record) const;
 
  private:
   // A REST request as the defaults read it.

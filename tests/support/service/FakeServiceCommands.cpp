@@ -179,10 +179,14 @@ FakeServiceCommands::Outcome FakeServiceCommands::send(const rapidjson::Value& c
 FakeServiceCommands::Outcome FakeServiceCommands::requests(const rapidjson::Value& command) {
   const std::vector<FakeHttpRecord> received = mService.rest().requests();
   if (json::boolean(command, "clear")) mService.rest().clearRequests();
-  return {"", [received](json::Writer& out) {
+  std::vector<std::string> users;
+  for (const FakeHttpRecord& record : received) users.push_back(mService.userOf(record));
+  return {"", [received, users](json::Writer& out) {
             out.Key("requests");
             out.StartArray();
-            for (const FakeHttpRecord& record : received) servicewire::writeRequest(out, record);
+            for (std::size_t i = 0; i < received.size(); ++i) {
+              servicewire::writeRequest(out, received[i], users[i]);
+            }
             out.EndArray();
           }};
 }

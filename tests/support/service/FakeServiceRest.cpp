@@ -71,6 +71,12 @@ std::vector<std::string> segmentsOf(const std::string& path) {
 
 }  // namespace
 
+std::string FakeService::userOf(const FakeHttpRecord& record) const {
+  const std::string authorization = record.header("Authorization");
+  if (authorization.compare(0, kBearer.size(), kBearer) != 0) return "";
+  return mAccounts.userOfToken(authorization.substr(kBearer.size()));
+}
+
 FakeHttpAnswer FakeService::defaultAnswer(const FakeHttpRecord& record) {
   Request request{record, segmentsOf(record.path), rapidjson::Document(), ""};
   // The application key takes two segments ("org#app" is sent as "org/app").
@@ -78,10 +84,7 @@ FakeHttpAnswer FakeService::defaultAnswer(const FakeHttpRecord& record) {
   request.segments.erase(request.segments.begin(), request.segments.begin() + 2);
   request.body.Parse(record.body.data(), record.body.size());
   if (request.body.HasParseError() || !request.body.IsObject()) request.body.SetObject();
-  const std::string authorization = record.header("Authorization");
-  if (authorization.compare(0, kBearer.size(), kBearer) == 0) {
-    request.user = mAccounts.userOfToken(authorization.substr(kBearer.size()));
-  }
+  request.user = userOf(record);
 
   const std::string& first = request.segments[0];
   if (request.segments.size() == 1 && first == "users" && record.method == "POST") {

@@ -277,8 +277,9 @@ void writeFrame(json::Writer& out, const ReceivedFrame& frame, const std::string
   out.EndObject();
 }
 
-void writeRequest(json::Writer& out, const FakeHttpRecord& record) {
+void writeRequest(json::Writer& out, const FakeHttpRecord& record, const std::string& user) {
   out.StartObject();
+  json::field(out, "user", user);
   json::field(out, "method", record.method);
   json::field(out, "target", record.target);
   json::field(out, "path", record.path);

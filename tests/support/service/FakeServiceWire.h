@@ -35,8 +35,9 @@ pb::Meta chatMeta(const rapidjson::Value& message, unsigned long long id,
 
 // One recorded frame, with the user of its connection.
 void writeFrame(json::Writer& out, const ReceivedFrame& frame, const std::string& user);
-// One recorded REST request; a body that is no UTF-8 text as "bodyBase64".
-void writeRequest(json::Writer& out, const FakeHttpRecord& record);
+// One recorded REST request, with the user its bearer token was issued to ("" when it
+// carried none); a body that is no UTF-8 text as "bodyBase64".
+void writeRequest(json::Writer& out, const FakeHttpRecord& record, const std::string& user);
 
 }  // namespace servicewire
 }  // namespace test

@@ -1,0 +1,122 @@
+'use strict';
+// Each of the 23 methods of "QVChatManager" called once on alice's client, each row naming
+// the frames or REST requests that must reach the service, or the core result where nothing
+// does (tests/node/support/wiring.js). bob sends alice a text, erin an image whose thumbnail
+// and file the service serves at paths of their own; ivy's message is stored by script.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const { loadTestAddon, waitFor } = require('./support/testAddon');
+const { useFakeService } = require('./support/fakeService');
+const { loggedInNewUser } = require('./support/clients');
+const { runTable, listening } = require('./support/wiring');
+
+const addon = loadTestAddon();
+const { QVCallback, QVCallbackObserverHandle, QVChatManager, QVChatManagerListener, QVError,
+  QVTextMessageBody, createReceiveMessage, createSendMessage } = addon;
+const service = useFakeService();
+
+// Later than every message of the test: the searches look back from it.
+const kLater = 2 ** 50;
+
+// A message from alice whose outcome the promise gives: 0, or the failure's code.
+function outgoing(from, to, text) {
+  const message = createSendMessage(from, to, new QVTextMessageBody(text));
+  const callback = new QVCallback(new QVCallbackObserverHandle());
+  const outcome = new Promise((resolve) => {
+    callback.onSuccess = () => resolve(0);
+    callback.onFail = (error) => resolve(error.errorCode);
+  });
+  message.setCallback(callback);
+  return { message, outcome };
+}
+
+async function context() {
+  const fake = await service;
+  const alice = await loggedInNewUser(addon, fake, 'alice');
+  const subject = alice.client.getChatManager();
+  const received = [];
+  const inbox = new QVChatManagerListener();
+  inbox.onReceiveMessages = (messages) => received.push(...messages);
+  subject.addListener(inbox);
+  const arrival = async (message) => {
+    const { id } = await fake.send(message);
+    await waitFor(() => received.some((m) => m.msgId() === id), `message ${id}`);
+    return received.find((m) => m.msgId() === id);
+  };
+  const thumb = await fake.serveFile('/files/thumb.jpg', 'small', 'image/jpeg');
+  const full = await fake.serveFile('/files/full.jpg', 'large', 'image/jpeg');
+  const c = {
+    subject,
+    user: alice.user,
+    fromBob: await arrival({ from: 'bob', to: alice.user, text: 'hello alice' }),
+    image: await arrival({ from: 'erin', to: alice.user,
+      contents: [{ type: 'IMAGE', remotePath: full.url, thumbnailRemotePath: thumb.url, displayName: 'full.jpg' }] }),
+    sent: outgoing(alice.user, 'bob', 'wired send'),
+    stored: createReceiveMessage('ivy', alice.user, new QVTextMessageBody('apple pie'), 0, 'ivy-1'),
+    history: [{ id: 31, from: 'hana', to: alice.user, text: 'old news' }],
+    get err() { return new QVError(); },
+  };
+  // The thumbnail comes on its own with the image; the rows ask for it again.
+  await waitFor(async () => (await fake.requests()).some((r) => r.path === '/files/thumb.jpg'), 'the thumbnail');
+  await fake.history({ user: alice.user, conversation: 'hana', messages: c.history });
+  subject.getConversations();
+  c.heard = listening({
+    Class: QVChatManagerListener,
+    event: 'onReceiveMessages',
+    register: (listener) => subject.addListener(listener),
+    provoke: () => fake.send({ from: 'lily', to: alice.user, text: 'are you there' }),
+  });
+  return c;
+}
+
+const chat = (contents, more = {}) => ({ meta: { ns: 'CHAT', type: 'CHAT', contents, ...more } });
+const text = (words) => [{ type: 'TEXT', text: words }];
+const ids = (list) => list.map((item) => (item.msgId ? item.msgId() : item.conversationId()));
+const conversation = (c, id) => c.subject.conversationWithType(id, 0, false).conversationId();
+
+const rows = [
+  { method: 'sendMessage', args: (c) => [c.sent.message], frames: () => [chat(text('wired send'), { bodyTo: 'bob' })],
+    gives: async (r, c) => {
+      assert.strictEqual(await c.sent.outcome, 0);
+      assert.strictEqual(c.subject.conversationWithType('bob', 0, false).latestMessage().msgId(), c.sent.message.msgId());
+    } },
+  { method: 'sendReadAckForMessage', args: (c) => [c.fromBob],
+    frames: (c) => [{ meta: { ns: 'CHAT', type: 'READ_ACK', ackMessageId: c.fromBob.msgId() } }] },
+  { method: 'recallMessage', args: (c) => [c.sent.message, c.err],
+    frames: (c) => [{ meta: { ns: 'CHAT', type: 'RECALL', ackMessageId: c.sent.message.msgId() } }],
+    gives: (r, c, [, error]) => assert.strictEqual(error.errorCode, 0, error.description) },
+  // Unlike a first send, a resend stores nothing: no conversation with mia.
+  { method: 'resendMessage', args: (c) => [outgoing(c.user, 'mia', 'wired resend').message],
+    frames: () => [chat(text('wired resend'), { bodyTo: 'mia' })], gives: (r, c) => assert.strictEqual(conversation(c, 'mia'), undefined) },
+  { method: 'downloadMessageThumbnail', args: (c) => [c.image], sent: () => [['GET', '/files/thumb.jpg']] },
+  { method: 'downloadMessageAttachments', args: (c) => [c.image], sent: () => [['GET', '/files/full.jpg']] },
+  { method: 'insertMessages', args: (c) => [[c.stored]],
+    gives: (r, c) => assert.deepStrictEqual([r, c.subject.getMessage('ivy-1').msgId()], [true, 'ivy-1']) },
+  { method: 'getMessage', args: () => ['ivy-1'], gives: (r) => assert.strictEqual(r.bodies()[0].text(), 'apple pie') },
+  { method: 'loadMoreMessageByKeywords', args: () => [kLater, 'apple', 10, '', 0], gives: (r) => assert.deepStrictEqual(ids(r), ['ivy-1']) },
+  { method: 'loadMoreMessageByType', args: () => [kLater, 1, 10, '', 0], gives: (r, c) => assert.deepStrictEqual(ids(r), [c.image.msgId()]) },
+  // The messages move to the new id's conversation.
+  { method: 'updateParticipant', args: () => ['ivy', 'ivan'],
+    gives: (r, c) => assert.deepStrictEqual([r, ids(c.subject.conversationWithType('ivan', 0).loadMoreMessages(3, 'apple'))], [true, ['ivy-1']]) },
+  // The conversations are loaded (the context lists them once): a conversation made now is
+  // cached, and only its messages would take it into the store.
+  { method: 'conversationWithType', args: () => ['june', 0], gives: (r, c) => assert.deepStrictEqual([r.conversationId(), conversation(c, 'june')], ['june', 'june']) },
+  { method: 'getConversations', gives: (r) => assert.ok(['bob', 'erin', 'june'].every((id) => ids(r).includes(id)), ids(r).join()) },
+  { method: 'loadAllConversationsFromDB', gives: (r) => assert.ok(['bob', 'erin'].every((id) => ids(r).includes(id)) && !ids(r).includes('june'), ids(r).join()) },
+  { method: 'removeConversation', args: () => ['bob'], gives: (r, c) => assert.strictEqual(conversation(c, 'bob'), undefined) },
+  { method: 'removeConversations', args: (c) => [[c.subject.conversationWithType('erin', 0, false)]],
+    gives: (r, c) => assert.strictEqual(conversation(c, 'erin'), undefined) },
+  { method: 'fetchHistoryMessages', args: (c) => ['hana', 0, c.err, 7, ''], frames: () => [{ queue: 'hana', roam: true }],
+    gives: (r) => assert.deepStrictEqual(ids(r.result()), ['31']) },
+  { method: 'uploadLog', sent: () => [['POST', '/quorvex/logger/chatfiles']] },
+  { method: 'setEncryptProvider', args: () => [{}], gives: (r) => assert.strictEqual(r, undefined) },
+  { method: 'getEncryptProvider', gives: (r) => assert.strictEqual(r, undefined) },
+  { method: 'addListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(await c.heard.hears()) },
+  { method: 'removeListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
+  { method: 'clearListeners', before: (c) => c.subject.addListener(c.heard.listener),
+    gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
+];
+
+test('"QVChatManager": each method reaches its own core call', async (t) => {
+  await runTable(t, await service, { Class: QVChatManager, context: await context(), rows });
+});
