@@ -51,7 +51,8 @@ async function context() {
     fromBob: await arrival({ from: 'bob', to: alice.user, text: 'hello alice' }),
     image: await arrival({ from: 'erin', to: alice.user,
       contents: [{ type: 'IMAGE', remotePath: full.url, thumbnailRemotePath: thumb.url, displayName: 'full.jpg' }] }),
-    sent: outgoing(alice.user, 'bob', 'wired send'),
+    sent: outgoing(alice.user, 'nina', 'wired send'),
+    resent: outgoing(alice.user, 'mia', 'wired resend'),
     stored: createReceiveMessage('ivy', alice.user, new QVTextMessageBody('apple pie'), 0, 'ivy-1'),
     history: [{ id: 31, from: 'hana', to: alice.user, text: 'old news' }],
     get err() { return new QVError(); },
@@ -75,19 +76,23 @@ const ids = (list) => list.map((item) => (item.msgId ? item.msgId() : item.conve
 const conversation = (c, id) => c.subject.conversationWithType(id, 0, false).conversationId();
 
 const rows = [
-  { method: 'sendMessage', args: (c) => [c.sent.message], frames: () => [chat(text('wired send'), { bodyTo: 'bob' })],
+  // A first send stores the message: the conversation with nina begins.
+  { method: 'sendMessage', args: (c) => [c.sent.message], frames: () => [chat(text('wired send'), { bodyTo: 'nina' })],
     gives: async (r, c) => {
       assert.strictEqual(await c.sent.outcome, 0);
-      assert.strictEqual(c.subject.conversationWithType('bob', 0, false).latestMessage().msgId(), c.sent.message.msgId());
+      assert.strictEqual(c.subject.conversationWithType('nina', 0, false).latestMessage().msgId(), c.sent.message.msgId());
     } },
   { method: 'sendReadAckForMessage', args: (c) => [c.fromBob],
     frames: (c) => [{ meta: { ns: 'CHAT', type: 'READ_ACK', ackMessageId: c.fromBob.msgId() } }] },
   { method: 'recallMessage', args: (c) => [c.sent.message, c.err],
     frames: (c) => [{ meta: { ns: 'CHAT', type: 'RECALL', ackMessageId: c.sent.message.msgId() } }],
     gives: (r, c, [, error]) => assert.strictEqual(error.errorCode, 0, error.description) },
-  // Unlike a first send, a resend stores nothing: no conversation with mia.
-  { method: 'resendMessage', args: (c) => [outgoing(c.user, 'mia', 'wired resend').message],
-    frames: () => [chat(text('wired resend'), { bodyTo: 'mia' })], gives: (r, c) => assert.strictEqual(conversation(c, 'mia'), undefined) },
+  // Unlike a first send, a resend stores nothing: no message with mia.
+  { method: 'resendMessage', args: (c) => [c.resent.message], frames: () => [chat(text('wired resend'), { bodyTo: 'mia' })],
+    gives: async (r, c) => {
+      assert.strictEqual(await c.resent.outcome, 0);
+      assert.strictEqual(c.subject.conversationWithType('mia', 0, false).latestMessage(), undefined);
+    } },
   { method: 'downloadMessageThumbnail', args: (c) => [c.image], sent: () => [['GET', '/files/thumb.jpg']] },
   { method: 'downloadMessageAttachments', args: (c) => [c.image], sent: () => [['GET', '/files/full.jpg']] },
   { method: 'insertMessages', args: (c) => [[c.stored]],

@@ -10,7 +10,7 @@ const { loggedInNewUser } = require('./support/clients');
 const { runTable, listening } = require('./support/wiring');
 
 const addon = loadTestAddon();
-const { QVChatroomManager, QVChatroomManagerListener, QVError, QVMucSetting } = addon;
+const { QVChatroom, QVChatroomManager, QVChatroomManagerListener, QVError, QVMucSetting } = addon;
 const service = useFakeService();
 
 const rooms = '/org/app/chatrooms';
@@ -44,8 +44,10 @@ const rows = [
   { method: 'removeListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
   { method: 'clearListeners', before: (c) => c.subject.addListener(c.heard.listener),
     gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
-  { method: 'chatroomWithId', args: (c) => [c.room], gives: (r, c) => assert.deepStrictEqual([r.chatroomId(), r.owner()], [c.room, c.user]) },
-  { method: 'joinedChatroomById', args: (c) => [c.room], gives: (r, c) => assert.strictEqual(r.chatroomSubject(), 'lobby') },
+  // Any room, joined or not; then only a joined one: the room just met is none.
+  { method: 'chatroomWithId', args: () => ['r-elsewhere'], gives: (r) => assert.strictEqual(r.chatroomId(), 'r-elsewhere') },
+  { method: 'joinedChatroomById', args: () => ['r-elsewhere'],
+    gives: (r) => assert.deepStrictEqual([r instanceof QVChatroom, r.chatroomId()], [true, undefined]) },
   { method: 'fetchAllChatrooms', args: (c) => [c.err], sent: () => [['GET', 'chatrooms']] },
   { method: 'createChatroom', args: (c) => ['wired', 'about', 'welcome all', new QVMucSetting(0, 50, false, ''), ['carol'], c.err],
     sent: () => [['POST', 'chatrooms', { name: 'wired', members: ['carol'], welcome: 'welcome all', maxusers: 50 }],

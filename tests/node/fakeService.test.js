@@ -49,6 +49,18 @@ test('a user added by command gets a token; a scripted answer wins for its times
   assert.deepStrictEqual(await fake.requests(), []);
 });
 
+test('each request record names the user its token was issued to, "" for none', async () => {
+  const fake = await service;
+  await fake.addUser('erin', 'pw');
+  const token = JSON.parse((await post(fake.info.restServer, '/org/app/token', { username: 'erin', password: 'pw' })).body)
+    .access_token;
+  for (const authorization of [`Bearer ${token}`, 'Bearer not-issued']) {
+    await fetch(`${fake.info.restServer}/org/app/security`, { headers: { Authorization: authorization } });
+  }
+  assert.deepStrictEqual((await fake.requests({ clear: true })).map((r) => [r.path, r.user]),
+    [['/org/app/token', ''], ['/org/app/security', 'erin'], ['/org/app/security', '']]);
+});
+
 test('served files download byte for byte', async () => {
   const fake = await service;
   const bytes = Buffer.from([0, 1, 2, 255]);

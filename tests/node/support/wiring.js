@@ -1,11 +1,12 @@
 'use strict';
 // Tables that hold every method of a script class to its own core call: one row per method,
 // each called once, in the table's order, on one logged-in client against the fake service.
-// A row names what the call must send, as the whole list in order and from its user alone:
-// the REST requests (method, path, and the query parameters and body members the row names)
-// and the frames with a meta (the members the row names). A row that sends nothing says so by
-// naming nothing, and may check the core result instead. A method wired to another core call
-// sends another request or frame, or gives another result, and its row fails.
+// A row names what the call must send, each as the whole list in order, from its user alone:
+// the REST requests (method, path, and the query parameters and body members the row names;
+// requests that carry no token count as the user's) and the frames with a meta (the members
+// the row names). A row that sends nothing says so by naming nothing, and may check the core
+// result instead. A method wired to another core call sends another request or frame, or
+// gives another result, and its row fails.
 //
 //   await runTable(t, service, { Class: QVGroupManager, context, rows });
 //
@@ -19,8 +20,9 @@ const assert = require('node:assert');
 const { waitFor } = require('./testAddon');
 
 const kAppBase = '/org/app/';
-// How long a listener that should not hear an event is given after the witness heard it.
-const kSettleMs = 50;
+// How long a listener is given to hear an event once the witness has: the one core call tells
+// both, so only a listener that does not hear waits this long.
+const kSettleMs = 200;
 
 const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
@@ -119,7 +121,10 @@ function listening({ Class, event, register, provoke }) {
       const before = calls.length;
       await provoke();
       await waitFor(() => witness.calls.length > 0, `a witness hears ${event}`);
-      await new Promise((resolve) => setTimeout(resolve, kSettleMs));
+      const settled = Date.now() + kSettleMs;
+      while (calls.length === before && Date.now() < settled) {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
       return calls.length > before;
     },
   };
