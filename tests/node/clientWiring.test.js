@@ -9,17 +9,20 @@ const assert = require('node:assert');
 const { loadTestAddon, waitFor } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
 const { makeClient } = require('./support/clients');
-const { runTable, listening } = require('./support/wiring');
+const { runTable, listening, hears, requests: { GET, POST, DELETE } } = require('./support/wiring');
 
 const addon = loadTestAddon();
-const { QVChatManager, QVChatroom, QVClient, QVConnectionListener, QVContactManager, QVDeviceInfo,
+const { QVChatManager, QVChatroomManager, QVClient, QVConnectionListener, QVContactManager, QVDeviceInfo,
   QVError, QVGroupManager, QVMultiDevicesListener, __testHooks: hooks } = addon;
 const service = useFakeService();
 
 async function context() {
   const fake = await service;
   const stamp = process.pid;
-  const c = { fake, user: `carl${stamp}`, other: `dora${stamp}`, pw: 'pw', get err() { return new QVError(); } };
+  const c = {
+    fake, user: `carl${stamp}`, other: `dora${stamp}`, pw: 'pw',
+    get err() { return new QVError(); },
+  };
   for (const user of [c.user, c.other]) await fake.addUser(user, c.pw);
   ({ client: c.subject, configs: c.configs } = makeClient(addon, fake));
   c.second = makeClient(addon, fake).client;
@@ -35,30 +38,36 @@ async function context() {
     Class: QVMultiDevicesListener,
     event: 'onContactMultiDevicesEvent',
     register: (listener) => c.subject.addMultiDevicesListener(listener),
-    provoke: () => fake.push(c.user, 'multiDevice', { event: 'contact', operation: 'REMOVE', target: 'zed' }),
+    provoke: () => fake.push(c.user, 'multiDevice',
+      { event: 'contact', operation: 'REMOVE', target: 'zed' }),
   });
   return c;
 }
 
 const noError = (error) => assert.strictEqual(error.errorCode, 0, error.description);
-const loggingIn = (user) => [['POST', 'token', { username: user }], ['GET', 'security']];
+const loggingIn = (user) => [POST('token', { username: user }), GET('security')];
 // Until the service has seen the client close every connection of its user.
-const allClosed = (c) => waitFor(async () => (await c.connections()).every((e) => e.clientClosed), 'the client closes');
+const allClosed = (c) =>
+  waitFor(async () => (await c.connections()).every((e) => e.clientClosed), 'the client closes');
+const count = async (c) => { c.counted = (await c.connections()).length; };
 const oneMoreOpen = (c) => waitFor(async () => {
   const now = await c.connections();
   return now.length > c.counted && now[now.length - 1].open;
 }, 'a new connection');
-const count = async (c) => { c.counted = (await c.connections()).length; };
+// A manager of its class, bound: an unbound one answers undefined.
+const bound = (Class, call) => (r) => assert.ok(r instanceof Class && call(r) !== undefined);
 
 const rows = [
-  { method: 'createAccount', args: (c) => [`${c.user}-new`, 'pw'], sent: (c) => [['POST', 'users', { username: `${c.user}-new` }]],
+  { method: 'createAccount', args: (c) => [`${c.user}-new`, 'pw'],
+    sent: (c) => [POST('users', { username: `${c.user}-new` })],
     gives: noError },
   // Logged out the key changes: the next request goes under it.
   { method: 'changeAppkey', args: () => ['org#other'],
     gives: async (r, c) => {
       noError(r);
       c.subject.createAccount(`${c.user}-other`, 'pw');
-      assert.deepStrictEqual((await c.fake.requests({ clear: true })).map((q) => q.path), ['/org/other/users']);
+      const paths = (await c.fake.requests({ clear: true })).map((q) => q.path);
+      assert.deepStrictEqual(paths, ['/org/other/users']);
       noError(c.subject.changeAppkey('org#app'));
     } },
   { method: 'login', args: (c) => [c.user, c.pw], sent: (c) => loggingIn(c.user),
@@ -69,25 +78,27 @@ const rows = [
     } },
   { method: 'getLoginInfo', gives: (r, c) => assert.strictEqual(r.loginUser(), c.user) },
   { method: 'getChatConfigs', gives: (r, c) => assert.strictEqual(r, c.configs) },
-  // Each manager bound: an unbound one answers undefined.
-  { method: 'getChatManager', gives: (r) => assert.ok(r instanceof QVChatManager && Array.isArray(r.getConversations())) },
-  { method: 'getContactManager', gives: (r) => assert.ok(r instanceof QVContactManager && Array.isArray(r.allContacts(new QVError()))) },
-  { method: 'getGroupManager', gives: (r) => assert.ok(r instanceof QVGroupManager && Array.isArray(r.loadAllMyGroupsFromDB())) },
-  { method: 'getChatroomManager', gives: (r) => assert.ok(r.joinedChatroomById('r') instanceof QVChatroom) },
-  { method: 'addConnectionListener', args: (c) => [c.connection.listener], gives: async (r, c) => assert.ok(await c.connection.hears()) },
+  { method: 'getChatManager', gives: bound(QVChatManager, (r) => r.getConversations()) },
+  { method: 'getContactManager', gives: bound(QVContactManager, (r) => r.allContacts(new QVError())) },
+  { method: 'getGroupManager', gives: bound(QVGroupManager, (r) => r.loadAllMyGroupsFromDB()) },
+  { method: 'getChatroomManager', gives: bound(QVChatroomManager, (r) => r.joinedChatroomById('r')) },
+  { method: 'addConnectionListener', args: (c) => [c.connection.listener], gives: hears(true, 'connection') },
   { method: 'removeConnectionListener', args: (c) => [c.connection.listener],
-    gives: async (r, c) => assert.ok(!(await c.connection.hears())) },
-  { method: 'addMultiDevicesListener', args: (c) => [c.devices.listener], gives: async (r, c) => assert.ok(await c.devices.hears()) },
-  { method: 'removeMultiDevicesListener', args: (c) => [c.devices.listener],
-    gives: async (r, c) => assert.ok(!(await c.devices.hears())) },
-  { method: 'clearAllMultiDevicesListeners', before: (c) => c.subject.addMultiDevicesListener(c.devices.listener),
-    gives: async (r, c) => assert.ok(!(await c.devices.hears())) },
-  { method: 'getLoggedInDevicesFromServer', args: (c) => [c.user, c.pw, c.err], sent: (c) => [['GET', `users/${c.user}/resources`]],
-    gives: (r) => assert.deepStrictEqual(r.map((d) => [d instanceof QVDeviceInfo, d.resource]), [[true, 'mobile']]) },
-  { method: 'kickDevice', args: (c) => [c.user, c.pw, 'elsewhere', c.err], sent: (c) => [['DELETE', `users/${c.user}/disconnect/elsewhere`]] },
+    gives: hears(false, 'connection') },
+  { method: 'addMultiDevicesListener', args: (c) => [c.devices.listener], gives: hears(true, 'devices') },
+  { method: 'removeMultiDevicesListener', args: (c) => [c.devices.listener], gives: hears(false, 'devices') },
+  { method: 'clearAllMultiDevicesListeners',
+    before: (c) => c.subject.addMultiDevicesListener(c.devices.listener),
+    gives: hears(false, 'devices') },
+  { method: 'getLoggedInDevicesFromServer', args: (c) => [c.user, c.pw, c.err],
+    sent: (c) => [GET(`users/${c.user}/resources`)],
+    gives: (r) => assert.deepStrictEqual(r.map((d) => [d instanceof QVDeviceInfo, d.resource]),
+      [[true, 'mobile']]) },
+  { method: 'kickDevice', args: (c) => [c.user, c.pw, 'elsewhere', c.err],
+    sent: (c) => [DELETE(`users/${c.user}/disconnect/elsewhere`)] },
   // Another user's devices: this client's own login stays.
   { method: 'kickAllDevices', user: (c) => c.other, args: (c) => [c.other, c.pw, c.err],
-    sent: (c) => [['POST', 'token', { username: c.other }], ['DELETE', `users/${c.other}/disconnect`]] },
+    sent: (c) => [POST('token', { username: c.other }), DELETE(`users/${c.other}/disconnect`)] },
   { method: 'onNetworkChanged', args: () => [0, false], gives: (r, c) => allClosed(c) },
   { method: 'reconnect', before: count, gives: (r, c) => oneMoreOpen(c) },
   { method: 'disconnect', gives: (r, c) => allClosed(c) },

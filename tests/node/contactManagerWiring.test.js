@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const { loadTestAddon } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
 const { loggedInNewUser } = require('./support/clients');
-const { runTable, listening } = require('./support/wiring');
+const { runTable, listening, hears, requests: { GET } } = require('./support/wiring');
 
 const addon = loadTestAddon();
 const { QVContactListener, QVContactManager, QVError } = addon;
@@ -19,8 +19,10 @@ async function context() {
   const alice = await loggedInNewUser(addon, fake, 'alice');
   const bob = await loggedInNewUser(addon, fake, 'bob');
   const subject = alice.client.getContactManager();
-  const c = { fake, subject, user: alice.user, bob: bob.user, bobs: bob.client.getContactManager(),
-    get err() { return new QVError(); } };
+  const c = {
+    fake, subject, user: alice.user, bob: bob.user, bobs: bob.client.getContactManager(),
+    get err() { return new QVError(); },
+  };
   c.heard = listening({
     Class: QVContactListener,
     event: 'onContactRefused',
@@ -32,31 +34,41 @@ async function context() {
 
 const roster = (operation, targets, more = {}) => ({ meta: { ns: 'ROSTER', operation, targets, ...more } });
 const noError = (error) => assert.strictEqual(error.errorCode, 0, error.description);
+const is = (expected) => (r, c) => assert.deepStrictEqual(r, expected(c));
 
 const rows = [
-  { method: 'registerContactListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(await c.heard.hears()) },
-  { method: 'removeContactListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
+  { method: 'registerContactListener', args: (c) => [c.heard.listener], gives: hears(true) },
+  { method: 'removeContactListener', args: (c) => [c.heard.listener], gives: hears(false) },
+  // bob accepts, so that the lists hold him.
   { method: 'inviteContact', args: (c) => [c.bob, 'be my contact', c.err],
     frames: (c) => [roster('ADD', [c.bob], { reason: 'be my contact' })],
-    gives: (r, c) => { const error = new QVError(); c.bobs.acceptInvitation(c.user, error); noError(error); } },
-  { method: 'getContactsFromServer', args: (c) => [c.err], sent: (c) => [['GET', `users/${c.user}/rosters/`]],
-    gives: (r, c) => assert.deepStrictEqual(r, [c.bob]) },
-  { method: 'allContacts', args: (c) => [c.err], gives: (r, c) => assert.deepStrictEqual(r, [c.bob]) },
-  { method: 'getContactsFromDB', args: (c) => [c.err], gives: (r, c) => assert.deepStrictEqual(r, [c.bob]) },
+    gives: (r, c) => {
+      const error = new QVError();
+      c.bobs.acceptInvitation(c.user, error);
+      noError(error);
+    } },
+  { method: 'getContactsFromServer', args: (c) => [c.err], sent: (c) => [GET(`users/${c.user}/rosters/`)],
+    gives: is((c) => [c.bob]) },
+  { method: 'allContacts', args: (c) => [c.err], gives: is((c) => [c.bob]) },
+  { method: 'getContactsFromDB', args: (c) => [c.err], gives: is((c) => [c.bob]) },
   { method: 'acceptInvitation', args: (c) => ['carol', c.err], frames: () => [roster('ACCEPT', ['carol'])] },
   { method: 'declineInvitation', args: (c) => ['dave', c.err], frames: () => [roster('DECLINE', ['dave'])] },
   { method: 'deleteContact', args: (c) => [c.bob, c.err, true], frames: (c) => [roster('REMOVE', [c.bob])] },
   { method: 'saveBlackList', args: (c) => [['x', 'y'], c.err], frames: () => [roster('BAN', ['x', 'y'])] },
-  { method: 'getBlackListFromServer', args: (c) => [c.err], sent: (c) => [['GET', `users/${c.user}/blocks/users`]],
-    gives: (r) => assert.deepStrictEqual(r, ['x', 'y']) },
-  { method: 'blacklist', args: (c) => [c.err], gives: (r) => assert.deepStrictEqual(r, ['x', 'y']) },
-  { method: 'getBlackListFromDB', args: (c) => [c.err], gives: (r) => assert.deepStrictEqual(r, ['x', 'y']) },
-  { method: 'addToBlackList', args: (c) => ['z', true, c.err], frames: () => [roster('BAN', ['z'], { biDirection: true })] },
+  { method: 'getBlackListFromServer', args: (c) => [c.err],
+    sent: (c) => [GET(`users/${c.user}/blocks/users`)], gives: is(() => ['x', 'y']) },
+  { method: 'blacklist', args: (c) => [c.err], gives: is(() => ['x', 'y']) },
+  { method: 'getBlackListFromDB', args: (c) => [c.err], gives: is(() => ['x', 'y']) },
+  { method: 'addToBlackList', args: (c) => ['z', true, c.err],
+    frames: () => [roster('BAN', ['z'], { biDirection: true })] },
   { method: 'removeFromBlackList', args: (c) => ['z', c.err], frames: () => [roster('ALLOW', ['z'])] },
+  // Every device of the user but this one.
   { method: 'getSelfIdsOnOtherPlatform', args: (c) => [c.err],
-    before: (c) => c.fake.script({ method: 'GET', path: `/org/app/users/${c.user}/resources`, status: 200, times: 1,
-      body: JSON.stringify({ data: [{ res: 'mobile' }, { res: 'desk' }] }) }),
-    sent: (c) => [['GET', `users/${c.user}/resources`]], gives: (r, c) => assert.deepStrictEqual(r, [`${c.user}/desk`]) },
+    before: (c) => c.fake.script({
+      method: 'GET', path: `/org/app/users/${c.user}/resources`, status: 200, times: 1,
+      body: JSON.stringify({ data: [{ res: 'mobile' }, { res: 'desk' }] }),
+    }),
+    sent: (c) => [GET(`users/${c.user}/resources`)], gives: is((c) => [`${c.user}/desk`]) },
 ];
 
 test('"QVContactManager": each method reaches its own core call', async (t) => {

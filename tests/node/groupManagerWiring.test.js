@@ -10,7 +10,7 @@ const path = require('node:path');
 const { loadTestAddon } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
 const { loggedInNewUser, workFolder } = require('./support/clients');
-const { runTable, listening } = require('./support/wiring');
+const { runTable, listening, hears, requests: { GET, POST, PUT, DELETE } } = require('./support/wiring');
 
 const addon = loadTestAddon();
 const { QVCallback, QVCallbackObserverHandle, QVError, QVGroup, QVGroupManager,
@@ -23,9 +23,9 @@ async function context() {
   const bob = await loggedInNewUser(addon, fake, 'bob');
   const subject = alice.client.getGroupManager();
   const created = new QVError();
+  const setting = (style) => new QVMucSetting(style, 200, false, 'ext');
   const create = (manager, style, members) =>
-    manager.createGroup('team', 'about', 'hi', new QVMucSetting(style, 200, false, 'ext'), members, created)
-      .groupId();
+    manager.createGroup('team', 'about', 'hi', setting(style), members, created).groupId();
   const bobs = bob.client.getGroupManager();
   const c = {
     subject,
@@ -45,87 +45,104 @@ async function context() {
     Class: QVGroupManagerListener,
     event: 'onAddMutesFromGroup',
     register: (listener) => subject.addListener(listener),
-    provoke: () => fake.push(alice.user, 'muc', { operation: 'ADD_MUTE', muc: c.g, from: bob.user, to: [alice.user] }),
+    provoke: () => fake.push(alice.user, 'muc',
+      { operation: 'ADD_MUTE', muc: c.g, from: bob.user, to: [alice.user] }),
   });
   return c;
 }
 
 const ids = (groups) => groups.map((group) => group.groupId());
+// The path of alice's group, or of one named, and what follows it.
+const at = (c, rest = '', id = c.g) => `chatgroups/${id}${rest}`;
+const carol = ['carol'];
 
 const rows = [
-  { method: 'addListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(await c.heard.hears()) },
-  { method: 'removeListener', args: (c) => [c.heard.listener], gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
-  { method: 'clearListeners', before: (c) => c.subject.addListener(c.heard.listener),
-    gives: async (r, c) => assert.ok(!(await c.heard.hears())) },
-  { method: 'groupWithId', args: (c) => [c.g], gives: (r, c) => assert.deepStrictEqual([r.groupId(), r.groupOwner()], [c.g, c.user]) },
+  { method: 'addListener', args: (c) => [c.heard.listener], gives: hears(true) },
+  { method: 'removeListener', args: (c) => [c.heard.listener], gives: hears(false) },
+  { method: 'clearListeners', before: (c) => c.subject.addListener(c.heard.listener), gives: hears(false) },
+  { method: 'groupWithId', args: (c) => [c.g],
+    gives: (r, c) => assert.deepStrictEqual([r.groupId(), r.groupOwner()], [c.g, c.user]) },
   { method: 'allMyGroups', args: (c) => [c.err], gives: (r, c) => assert.deepStrictEqual(ids(r), [c.g]) },
   { method: 'loadAllMyGroupsFromDB', gives: (r, c) => assert.deepStrictEqual(ids(r), [c.g]) },
   { method: 'fetchAllMyGroups', args: (c) => [c.err],
-    sent: (c) => [['GET', `users/${c.user}/joined_chatgroups?pagenum=1&pagesize=200`]] },
+    sent: (c) => [GET(`users/${c.user}/joined_chatgroups?pagenum=1&pagesize=200`)] },
   { method: 'fetchAllMyGroupsWithPage', args: (c) => [2, 7, c.err],
-    sent: (c) => [['GET', `users/${c.user}/joined_chatgroups?pagenum=2&pagesize=7`]] },
+    sent: (c) => [GET(`users/${c.user}/joined_chatgroups?pagenum=2&pagesize=7`)] },
   { method: 'fetchPublicGroupsWithCursor', args: (c) => ['c9', 7, c.err],
-    sent: () => [['GET', 'publicchatgroups?limit=7&cursor=c9']] },
+    sent: () => [GET('publicchatgroups?limit=7&cursor=c9')] },
   { method: 'fetchPublicGroupsWithPage', args: (c) => [2, 7, c.err],
-    sent: () => [['GET', 'publicchatgroups?pagenum=2&pagesize=7']] },
-  { method: 'createGroup', args: (c) => ['wired', 'about', 'welcome all', new QVMucSetting(1, 50, true, 'x'), ['carol'], c.err],
-    sent: (c, r) => [['POST', 'chatgroups', { name: 'wired', members: ['carol'], welcome: 'welcome all', maxusers: 50 }],
-      ['GET', `chatgroups/${r.groupId()}`]],
+    sent: () => [GET('publicchatgroups?pagenum=2&pagesize=7')] },
+  { method: 'createGroup',
+    args: (c) => ['wired', 'about', 'welcome all', new QVMucSetting(1, 50, true, 'x'), carol, c.err],
+    sent: (c, r) => [
+      POST('chatgroups', { name: 'wired', members: carol, welcome: 'welcome all', maxusers: 50 }),
+      GET(at(c, '', r.groupId()))],
     gives: (r, c) => { c.created = r.groupId(); } },
-  { method: 'searchPublicGroup', args: (c) => [c.searched, c.err], sent: (c) => [['GET', `chatgroups/${c.searched}`]] },
+  { method: 'searchPublicGroup', args: (c) => [c.searched, c.err],
+    sent: (c) => [GET(at(c, '', c.searched))] },
   { method: 'joinPublicGroup', args: (c) => [c.open, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.open}`], ['POST', `chatgroups/${c.open}/apply`, { nickname: c.user }]] },
+    sent: (c) => [GET(at(c, '', c.open)), POST(at(c, '/apply', c.open), { nickname: c.user })] },
   { method: 'applyJoinPublicGroup', args: (c) => [c.approval, 'nick', 'let me in', c.err],
-    sent: (c) => [['GET', `chatgroups/${c.approval}`],
-      ['POST', `chatgroups/${c.approval}/apply`, { nickname: 'nick', message: 'let me in' }]] },
-  { method: 'leaveGroup', args: (c) => [c.open, c.err], sent: (c) => [['DELETE', `chatgroups/${c.open}/quit`]] },
-  { method: 'addGroupMembers', args: (c) => [c.g, ['carol'], 'welcome carol', c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/invite`, { usernames: ['carol'], welcome: 'welcome carol' }]] },
-  { method: 'removeGroupMembers', args: (c) => [c.g, ['carol'], c.err], sent: (c) => [['DELETE', `chatgroups/${c.g}/users/carol`]] },
-  { method: 'blockGroupMembers', args: (c) => [c.g, ['carol'], c.err, 'spam'],
-    sent: (c) => [['POST', `chatgroups/${c.g}/blocks/users`, { usernames: ['carol'] }]] },
-  { method: 'unblockGroupMembers', args: (c) => [c.g, ['carol'], c.err],
-    sent: (c) => [['DELETE', `chatgroups/${c.g}/blocks/users/carol`]] },
-  { method: 'changeGroupSubject', args: (c) => [c.g, 'renamed', c.err], sent: (c) => [['PUT', `chatgroups/${c.g}`, { name: 'renamed' }]] },
+    sent: (c) => [GET(at(c, '', c.approval)),
+      POST(at(c, '/apply', c.approval), { nickname: 'nick', message: 'let me in' })] },
+  { method: 'leaveGroup', args: (c) => [c.open, c.err], sent: (c) => [DELETE(at(c, '/quit', c.open))] },
+  { method: 'addGroupMembers', args: (c) => [c.g, carol, 'welcome carol', c.err],
+    sent: (c) => [POST(at(c, '/invite'), { usernames: carol, welcome: 'welcome carol' })] },
+  { method: 'removeGroupMembers', args: (c) => [c.g, carol, c.err],
+    sent: (c) => [DELETE(at(c, '/users/carol'))] },
+  { method: 'blockGroupMembers', args: (c) => [c.g, carol, c.err, 'spam'],
+    sent: (c) => [POST(at(c, '/blocks/users'), { usernames: carol })] },
+  { method: 'unblockGroupMembers', args: (c) => [c.g, carol, c.err],
+    sent: (c) => [DELETE(at(c, '/blocks/users/carol'))] },
+  { method: 'changeGroupSubject', args: (c) => [c.g, 'renamed', c.err],
+    sent: (c) => [PUT(at(c), { name: 'renamed' })] },
   { method: 'changeGroupDescription', args: (c) => [c.g, 'told', c.err],
-    sent: (c) => [['PUT', `chatgroups/${c.g}`, { description: 'told' }]] },
-  { method: 'changeGroupExtension', args: (c) => [c.g, 'ext2', c.err], sent: (c) => [['PUT', `chatgroups/${c.g}`, { custom: 'ext2' }]] },
+    sent: (c) => [PUT(at(c), { description: 'told' })] },
+  { method: 'changeGroupExtension', args: (c) => [c.g, 'ext2', c.err],
+    sent: (c) => [PUT(at(c), { custom: 'ext2' })] },
   { method: 'fetchGroupSpecification', args: (c) => [c.g, c.err, true],
-    sent: (c) => [['GET', `chatgroups/${c.g}`], ['GET', `chatgroups/${c.g}/users?limit=200`]] },
+    sent: (c) => [GET(at(c)), GET(at(c, '/users?limit=200'))] },
   { method: 'fetchGroupMembers', args: (c) => [c.g, 'c9', 7, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.g}/users?limit=7&cursor=c9`]] },
+    sent: (c) => [GET(at(c, '/users?limit=7&cursor=c9'))] },
   { method: 'fetchGroupBans', args: (c) => [c.g, 2, 7, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.g}/blocks/users?pagenum=2&pagesize=7`]] },
-  { method: 'blockGroupMessage', args: (c) => [c.g, c.err], sent: (c) => [['POST', `chatgroups/${c.g}/shield`]] },
-  { method: 'unblockGroupMessage', args: (c) => [c.g, c.err], sent: (c) => [['DELETE', `chatgroups/${c.g}/shield`]] },
+    sent: (c) => [GET(at(c, '/blocks/users?pagenum=2&pagesize=7'))] },
+  { method: 'blockGroupMessage', args: (c) => [c.g, c.err], sent: (c) => [POST(at(c, '/shield'))] },
+  { method: 'unblockGroupMessage', args: (c) => [c.g, c.err], sent: (c) => [DELETE(at(c, '/shield'))] },
   { method: 'acceptJoinGroupApplication', args: (c) => [c.g, 'carol', c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/apply_verify`, { applicant: 'carol', verifyResult: true }]] },
+    sent: (c) => [POST(at(c, '/apply_verify'), { applicant: 'carol', verifyResult: true })] },
   { method: 'declineJoinGroupApplication', args: (c) => [c.g, 'carol', 'full', c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/apply_verify`, { applicant: 'carol', verifyResult: false, reason: 'full' }]] },
+    sent: (c) => [POST(at(c, '/apply_verify'), { applicant: 'carol', verifyResult: false, reason: 'full' })] },
   { method: 'acceptInvitationFromGroup', args: (c) => ['invited', 'carol', c.err],
-    sent: (c) => [['POST', 'chatgroups/invited/invite_verify', { invitee: c.user, verifyResult: true }]] },
+    sent: (c) => [POST(at(c, '/invite_verify', 'invited'), { invitee: c.user, verifyResult: true })] },
   { method: 'declineInvitationFromGroup', args: (c) => ['invited', 'carol', 'no thanks', c.err],
-    sent: (c) => [['POST', 'chatgroups/invited/invite_verify', { invitee: c.user, verifyResult: false, reason: 'no thanks' }]] },
-  { method: 'transferGroupOwner', args: (c) => [c.g, 'carol', c.err], sent: (c) => [['PUT', `chatgroups/${c.g}`, { newowner: 'carol' }]] },
-  { method: 'addGroupAdmin', args: (c) => [c.g, 'carol', c.err], sent: (c) => [['POST', `chatgroups/${c.g}/admin`, { newadmin: 'carol' }]] },
-  { method: 'removeGroupAdmin', args: (c) => [c.g, 'carol', c.err], sent: (c) => [['DELETE', `chatgroups/${c.g}/admin/carol`]] },
-  { method: 'muteGroupMembers', args: (c) => [c.g, ['carol'], 2 ** 31 + 5, c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/mute`, { usernames: ['carol'], mute_duration: 2 ** 31 + 5 }]] },
-  { method: 'unmuteGroupMembers', args: (c) => [c.g, ['carol'], c.err], sent: (c) => [['DELETE', `chatgroups/${c.g}/mute/carol`]] },
+    sent: (c) => [POST(at(c, '/invite_verify', 'invited'),
+      { invitee: c.user, verifyResult: false, reason: 'no thanks' })] },
+  { method: 'transferGroupOwner', args: (c) => [c.g, 'carol', c.err],
+    sent: (c) => [PUT(at(c), { newowner: 'carol' })] },
+  { method: 'addGroupAdmin', args: (c) => [c.g, 'carol', c.err],
+    sent: (c) => [POST(at(c, '/admin'), { newadmin: 'carol' })] },
+  { method: 'removeGroupAdmin', args: (c) => [c.g, 'carol', c.err],
+    sent: (c) => [DELETE(at(c, '/admin/carol'))] },
+  { method: 'muteGroupMembers', args: (c) => [c.g, carol, 2 ** 31 + 5, c.err],
+    sent: (c) => [POST(at(c, '/mute'), { usernames: carol, mute_duration: 2 ** 31 + 5 })] },
+  { method: 'unmuteGroupMembers', args: (c) => [c.g, carol, c.err],
+    sent: (c) => [DELETE(at(c, '/mute/carol'))] },
   { method: 'fetchGroupMutes', args: (c) => [c.g, 2, 7, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.g}/mute?pagenum=2&pagesize=7`]] },
+    sent: (c) => [GET(at(c, '/mute?pagenum=2&pagesize=7'))] },
   { method: 'uploadGroupSharedFile', args: (c) => [c.g, c.file, c.callback, c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/share_files`]], gives: (r) => assert.ok(r instanceof QVMucSharedFile) },
+    sent: (c) => [POST(at(c, '/share_files'))],
+    gives: (r) => assert.ok(r instanceof QVMucSharedFile) },
   { method: 'fetchGroupSharedFiles', args: (c) => [c.g, 2, 7, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.g}/share_files?pagenum=2&pagesize=7`]] },
+    sent: (c) => [GET(at(c, '/share_files?pagenum=2&pagesize=7'))] },
   { method: 'downloadGroupSharedFile', args: (c) => [c.g, `${c.file}.copy`, 'f1', c.callback, c.err],
-    sent: (c) => [['GET', `chatgroups/${c.g}/share_files/f1`]], gives: (r) => assert.ok(r instanceof QVGroup) },
-  { method: 'deleteGroupSharedFile', args: (c) => [c.g, 'f1', c.err], sent: (c) => [['DELETE', `chatgroups/${c.g}/share_files/f1`]] },
-  { method: 'fetchGroupAnnouncement', args: (c) => [c.g, c.err], sent: (c) => [['GET', `chatgroups/${c.g}/announcement`]] },
+    sent: (c) => [GET(at(c, '/share_files/f1'))], gives: (r) => assert.ok(r instanceof QVGroup) },
+  { method: 'deleteGroupSharedFile', args: (c) => [c.g, 'f1', c.err],
+    sent: (c) => [DELETE(at(c, '/share_files/f1'))] },
+  { method: 'fetchGroupAnnouncement', args: (c) => [c.g, c.err], sent: (c) => [GET(at(c, '/announcement'))] },
   { method: 'updateGroupAnnouncement', args: (c) => [c.g, 'read me', c.err],
-    sent: (c) => [['POST', `chatgroups/${c.g}/announcement`, { announcement: 'read me' }]] },
+    sent: (c) => [POST(at(c, '/announcement'), { announcement: 'read me' })] },
   // Last: the service tells the group's members of its end.
-  { method: 'destroyGroup', args: (c) => [c.created, c.err], sent: (c) => [['DELETE', `chatgroups/${c.created}`]] },
+  { method: 'destroyGroup', args: (c) => [c.created, c.err], sent: (c) => [DELETE(at(c, '', c.created))] },
 ];
 
 test('"QVGroupManager": each method reaches its own core call', async (t) => {

@@ -12,7 +12,7 @@
 //
 // A row: { method, args?: (c) => [...], on?: (c) => object (default c.subject),
 //   user?: (c) => name (default c.user), before?: async (c) => {},
-//   sent?: (c, result) => [[method, 'path?param=value', {body members}?], ...],
+//   sent?: (c, result) => [GET('path?param=value'), POST('path', {body members}), ...],
 //   frames?: (c, result) => [{frame members, meta: {...}}, ...],
 //   gives?: async (result, c, args) => {} }
 // A path without a leading "/" lies under the application ("/org/app/").
@@ -57,22 +57,16 @@ function projectedRequest(request, expected) {
   return body === undefined ? head : [...head, picked(jsonBody(request), body)];
 }
 
-// The requests and frames of `user` since the marks, once there are at least as many as
-// expected (within the wait's bound).
-async function arrived(service, user, marks, expected) {
-  let requests = [];
-  let frames = [];
-  const read = async () => {
+// The requests and frames of `user` since the row began (the requests were cleared, the
+// frames counted), once there are at least as many as expected.
+async function arrived(service, user, framesBefore, expected) {
+  let requests;
+  let frames;
+  await waitFor(async () => {
     requests = (await service.requests()).filter((r) => r.user === '' || r.user === user);
-    frames = (await service.frames()).slice(marks.frames).filter((f) => f.user === user && f.meta);
-  };
-  await read();
-  const deadline = Date.now() + 20000;
-  while (requests.length < expected.sent.length || frames.length < expected.frames.length) {
-    assert.ok(Date.now() < deadline, 'timed out waiting for what the row must send');
-    await new Promise((resolve) => setTimeout(resolve, 10));
-    await read();
-  }
+    frames = (await service.frames()).slice(framesBefore).filter((f) => f.user === user && f.meta);
+    return requests.length >= expected.sent.length && frames.length >= expected.frames.length;
+  }, 'what the row must send');
   return { requests, frames };
 }
 
@@ -80,7 +74,7 @@ async function runRow(service, c, row) {
   if (row.before) await row.before(c);
   const user = row.user ? row.user(c) : c.user;
   await service.requests({ clear: true });
-  const marks = { frames: (await service.frames()).length };
+  const framesBefore = (await service.frames()).length;
   const target = row.on ? row.on(c) : c.subject;
   const args = row.args ? row.args(c) : [];
   const result = target[row.method](...args);
@@ -88,7 +82,7 @@ async function runRow(service, c, row) {
     sent: (row.sent ? row.sent(c, result) : []).map(expectedRequest),
     frames: row.frames ? row.frames(c, result) : [],
   };
-  const { requests, frames } = await arrived(service, user, marks, expected);
+  const { requests, frames } = await arrived(service, user, framesBefore, expected);
   assert.deepStrictEqual(requests.map((r, i) => projectedRequest(r, expected.sent[i])), expected.sent,
     'the REST requests');
   assert.deepStrictEqual(frames.map((f, i) => picked(f, expected.frames[i])), expected.frames, 'the frames');
@@ -130,4 +124,14 @@ function listening({ Class, event, register, provoke }) {
   };
 }
 
-module.exports = { runTable, listening };
+// A row's `gives` for a listener's registration: whether the probe `c[probe]` (made by
+// `listening`) hears the next event.
+const hears = (expected, probe = 'heard') => async (result, c) =>
+  assert.strictEqual(await c[probe].hears(), expected, `${probe} hears`);
+
+// The expected requests of a row: [method, path with the parameters named, body members?].
+const request = (method) => (target, body) =>
+  (body === undefined ? [method, target] : [method, target, body]);
+const requests = Object.fromEntries(['GET', 'POST', 'PUT', 'DELETE'].map((method) => [method, request(method)]));
+
+module.exports = { runTable, listening, hears, requests };
