@@ -62,7 +62,12 @@ bool QVDatabase::removeConversation(const std::string& conversationId, bool isRe
   if (conversationId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
     if (!QVConversationTable(connection).remove(conversationId)) return false;
-    if (isRemoveMessages) clearAllConversationMessages(conversationId);
+    // The row goes whatever the case of the id; the messages and the folder are those of the
+    // conversation that row named, whose id is lower-cased, so that none of them comes back
+    // when the conversation is next made.
+    if (isRemoveMessages) {
+      clearAllConversationMessages(QVStringUtil::lowercaseString(conversationId));
+    }
     return true;
   });
 }

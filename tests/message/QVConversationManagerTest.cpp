@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -206,6 +207,28 @@ TEST_F(QVConversationManagerTest, RemovingBobWithUpperCaseDropsTheCachedBob) {
   EXPECT_TRUE(log.contains("QVConversationManager::removeConversation: Bob isRemoveMessages: 0"));
   // The object itself keeps what it had.
   EXPECT_EQ(2, bob->messagesCount());
+}
+
+TEST_F(QVConversationManagerTest, RemovingBobWithUpperCaseAndMessagesLeavesNothingOfBob) {
+  storeMessages("bob", 2);
+  storeMessages("bobby", 1);
+  manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  const std::string userFolder = dir.path() + "/appdata/alice";
+  std::filesystem::create_directories(userFolder + "/bob");
+  std::filesystem::create_directories(userFolder + "/bobby");
+  test::TempDir::writeFile(userFolder + "/bob/photo.jpg", "bytes");
+
+  manager->removeConversation("Bob", true);
+  EXPECT_EQ(0, rowsOf("bob"));
+  EXPECT_EQ(0, file().queryInt("SELECT count(*) FROM message WHERE lower(conversation) = 'bob'"));
+  EXPECT_FALSE(std::filesystem::exists(userFolder + "/bob"));
+  // Made again, bob starts with nothing.
+  const auto again = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  EXPECT_EQ(0, again->messagesCount());
+  EXPECT_EQ(0, again->unreadMessagesCount());
+  // Nothing of another conversation goes.
+  EXPECT_EQ(1, rowCount("conversation = 'bobby'"));
+  EXPECT_TRUE(std::filesystem::exists(userFolder + "/bobby"));
 }
 
 TEST_F(QVConversationManagerTest, RemovingAListTellsTheListenerOnceUnlessTheListIsEmpty) {
