@@ -6,6 +6,8 @@
 
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
+#include "QVConversation.h"
+#include "QVConversationPrivate.h"
 #include "QVDatabase.h"
 #include "QVStringUtil.h"
 #include "QVTextMessageBody.h"
@@ -101,7 +103,13 @@ void QVChatManager::getHistoryFromRoamingCache(std::shared_ptr<QVRoamingMessageO
       toStore.push_back(message);
     }
   }
-  if (!toStore.empty()) mDatabase->insertMessages(toStore, true);
+  if (toStore.empty()) return;
+  // Looked up before the rows go in: a conversation cached by then has counted none of them,
+  // one made later counts them from the file.
+  const std::shared_ptr<QVConversation> conversation =
+      getConversationOfMessage(toStore.front(), false);
+  if (!mDatabase->insertMessages(toStore, true) || !conversation) return;
+  conversation->privateState()->updateConversation(toStore, true);
 }
 
 std::shared_ptr<QVMessage> QVChatManager::getMessage(const std::string& msgId) {

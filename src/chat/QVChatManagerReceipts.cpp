@@ -113,11 +113,13 @@ bool QVChatManager::receivedMessagesWork(const Messages& messages, bool isRoamin
     }
   }
   if (!shouldCreate) return false;
-  if (const std::shared_ptr<QVConversation> conversation = getConversationOfMessage(first, false)) {
-    conversation->privateState()->updateConversation(messages, true);
-  } else {
-    // Made from the file, which holds the messages already.
+  const std::shared_ptr<QVConversation> conversation = getConversationOfMessage(first, false);
+  if (!conversation) {
+    // Made from the file, which holds what is stored of the messages already.
     getConversationOfMessage(first, true);
+  } else if (!isRoaming) {
+    // A history page is counted by the fetch that stores it, and only what it stores.
+    conversation->privateState()->updateConversation(messages, true);
   }
   return !isRoaming;
 }

@@ -296,7 +296,11 @@ int QVChatManager::handleConversationAck(const protocol::Message& node, Received
 int QVChatManager::handleChatMessage(const protocol::Message& node, ReceivedBatch& batch) {
   const std::shared_ptr<QVMessage> message = translateMessage(&node);
   if (!message) return kNothing;
-  if (batch.isRoaming) cacheRoamingMessage(batch.roamingConversationId, message);
+  if (batch.isRoaming) {
+    // History is what the user has seen or sent already: it never counts as unread.
+    message->setIsRead(true);
+    cacheRoamingMessage(batch.roamingConversationId, message);
+  }
   if (isCommandMessage(message)) {
     if (handleDebugCommand(message, mayObeyDebugCommand(node, *message, batch.isRoaming))) {
       batch.privateMessages.add(message);

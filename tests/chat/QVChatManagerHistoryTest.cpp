@@ -144,6 +144,34 @@ TEST_F(QVChatManagerHistoryTest, StoredAndCommandMessagesAreServedNotStored) {
   EXPECT_EQ(rowCount("103"), 0);
 }
 
+// History is what the user has seen or sent: a page changes no unread count, and the
+// message count grows by what the page stores, in memory and in the file alike.
+TEST_F(QVChatManagerHistoryTest, APageLeavesTheUnreadCountAsItWas) {
+  push({incoming("bob", 18), incoming("bob", 19), incoming("bob", 20)});
+  settle();
+  const auto bob = chat->conversationWithType("bob", QVConversation::CHAT, false);
+  ASSERT_TRUE(bob);
+  ASSERT_EQ(bob->unreadMessagesCount(), 3);
+
+  // Served: 11 to 30, three of them stored already; 1 to 10 stay in the history cache.
+  answerWith({page(texts(1, 30), 0, true)});
+  QVError error;
+  ASSERT_EQ(idsOf(fetch(20, "", error)), range(11, 30));
+  drainCallbacks();
+  quiesce();
+  EXPECT_EQ(bob, chat->conversationWithType("bob", QVConversation::CHAT, false));
+  EXPECT_EQ(bob->unreadMessagesCount(), 3);
+  EXPECT_EQ(bob->messagesCount(), 20);
+  EXPECT_EQ(file().queryInt("SELECT count(*) FROM message WHERE conversation = 'bob'"), 20);
+  EXPECT_EQ(file().queryInt("SELECT count(*) FROM message WHERE isread = 0"), 3);
+
+  const auto loaded = chat->loadAllConversationsFromDB();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0]->conversationId(), "bob");
+  EXPECT_EQ(loaded[0]->unreadMessagesCount(), 3);
+  EXPECT_EQ(loaded[0]->messagesCount(), 20);
+}
+
 TEST_F(QVChatManagerHistoryTest, IdsAreServedInNumericOrder) {
   answerWith({page({incoming("bob", 1000000000000000000ULL), incoming("bob", 999999999999999999ULL),
                     incoming("bob", 99)},

@@ -324,10 +324,14 @@ TEST_F(QVChatManagerReceiveTest, AHistoryPageStoresNothingAndAnnouncesNothing) {
   EXPECT_TRUE(settle().empty());
   EXPECT_EQ(rowCount("8002"), 0);
   EXPECT_EQ(rowCount("8004"), 0);
-  // The conversation is still brought up to date.
+  // The conversation is made, from what the file holds: the page counts for nothing until a
+  // fetch stores it.
   const auto conversation = chat->conversationWithType("bob", QVConversation::CHAT, false);
   ASSERT_TRUE(conversation);
   ASSERT_TRUE(conversation->latestMessage());
+  EXPECT_EQ(conversation->latestMessage()->msgId(), "8001");
+  EXPECT_EQ(conversation->messagesCount(), 1);
+  EXPECT_EQ(conversation->unreadMessagesCount(), 0);
   for (const SentMeta& sent : waitForSent(pb::MessageBody::DELIVER_ACK, 0)) {
     EXPECT_EQ(sent.body.to().name(), kMarkerUser);
   }
