@@ -47,7 +47,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open ";
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   if (mConnection && user == mUserName) {
-    performMigrationIfNecessary();
+    if (!performMigrationIfNecessary()) return false;
     createQueryIndexes();
     return true;
   }
@@ -64,7 +64,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   mConnection = std::move(connection);
   if (!checkOpenedFile()) return false;
   mUserName = user;
-  performMigrationIfNecessary();
+  if (!performMigrationIfNecessary()) return false;
   createQueryIndexes();
   return true;
 }
@@ -198,20 +198,30 @@ bool QVDatabase::createPasswordTableIfNotExist(Connection& connection) {
          transaction.commit();
 }
 
-void QVDatabase::performMigrationIfNecessary() {
+bool QVDatabase::performMigrationIfNecessary() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (!mConnection) return false;
   const int version = getDBVersion();
   QVLog::getInstance(0)->getLogStream()
       << "performMigrationIfNecessary current DB version: " << version;
-  for (int step = std::max(version, 1); step < Schema::kVersion; ++step) {
-    if (!runMigrationStep(step)) {
-      // A later step assumes the earlier ones: the file stays at the version it reached,
-      // and the next open tries again from there.
-      QVLog::getInstance(0)->getErrorLogStream()
-          << "performMigrationIfNecessary stopped at version " << step;
-      return;
-    }
+  if (version >= Schema::kVersion) return true;
+  const int failedStep = runMigrationSteps(std::max(version, 1));
+  if (failedStep == 0) return true;
+  failOpen("the migration from version " + std::to_string(version) + " failed at step " +
+           std::to_string(failedStep) + "; the file is left untouched");
+  return false;
+}
+
+int QVDatabase::runMigrationSteps(int firstStep) {
+  // All steps or none: a file left between versions would open with tables that refuse
+  // every insert of the columns it lacks, and the user's messages would be lost at each
+  // login while the login itself succeeded.
+  QVTransaction transaction(*mConnection);
+  if (!transaction.isActive()) return firstStep;
+  for (int step = firstStep; step < Schema::kVersion; ++step) {
+    if (!runMigrationStep(step)) return step;
   }
+  return transaction.commit() ? 0 : Schema::kVersion - 1;
 }
 
 bool QVDatabase::runMigrationStep(int fromVersion) {

@@ -397,9 +397,13 @@ class QVDatabase {
   // The file's version; 0 when closed or unreadable.
   int getDBVersion();
   bool setDBVersion(int version);
-  // Runs every step from the file's version up to the current one, each in a transaction
-  // that records the version it reached; stops at the first step that fails.
-  void performMigrationIfNecessary();
+  // Runs every step from the file's version up to the current one, each recording the
+  // version it reached, all in one transaction. When a step fails, none of them is kept,
+  // the store is closed and false returned (open() then fails as for a damaged file).
+  bool performMigrationIfNecessary();
+  // The steps from `firstStep` on, in one transaction, rolled back unless every one of them
+  // and the commit succeed: 0, or the step that failed.
+  int runMigrationSteps(int firstStep);
   bool performMigrationFromVersion1();
   bool performMigrationFromVersion2();
   bool performMigrationFromVersion3();

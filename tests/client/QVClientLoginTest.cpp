@@ -10,6 +10,7 @@
 #include "QVChatClient.h"
 #include "QVConfigManager.h"
 #include "QVDatabase.h"
+#include "RawSqlite.h"
 
 namespace quorvex {
 namespace test {
@@ -83,6 +84,37 @@ TEST_F(QVClientLoginTest, AFolderInPlaceOfTheDatabaseFileFailsTheLoginBeforeAnyC
   EXPECT_EQ(server.connectionCount(), 0);
   EXPECT_EQ(tokenRequests(), 0u);
   EXPECT_TRUE(client->chatClient()->isLogout());
+}
+
+// A file that cannot reach the current version would refuse every message insert: the
+// login fails instead, and the file keeps its version and its messages.
+TEST_F(QVClientLoginTest, AFileWhoseMigrationFailsFailsTheLoginAndIsKept) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  const std::string path = databaseFile(*client, "alice");
+  {
+    // Version 3 without the chat-room table, which its first step changes.
+    RawSqlite file(path);
+    file.exec(
+        "CREATE TABLE 'profile' (username TEXT PRIMARY KEY, token TEXT, token_savedtime INT8, "
+        "rosterversion TEXT);"
+        "CREATE TABLE message (msgid TEXT NOT NULL UNIQUE, msgtime INT8, msgdirection INT1, "
+        "conversation TEXT NOT NULL, isread INT1, isacked INT1, isdelivered INT1, islistened "
+        "INT1, status INT1, msgbody TEXT NOT NULL, msgtype INT1, bodytype INT1, servertime "
+        "INT8);"
+        "CREATE TABLE 'group' (groupid TEXT NOT NULL UNIQUE, groupsubject TEXT);"
+        "INSERT INTO message (msgid, conversation, msgbody) VALUES ('1001', 'bob', '{}');"
+        "PRAGMA user_version = 3;");
+  }
+  answerTokens();
+  const std::shared_ptr<QVError> result = client->login("alice", kPassword);
+  EXPECT_EQ(result->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+  EXPECT_TRUE(log.contains("open database error"));
+  EXPECT_EQ(server.connectionCount(), 0);
+  EXPECT_TRUE(client->chatClient()->isLogout());
+  EXPECT_FALSE(client->chatClient()->getDatabase()->isOpen());
+  RawSqlite file(path);
+  EXPECT_EQ(file.queryInt("PRAGMA user_version;"), 3);
+  EXPECT_EQ(file.queryColumn("SELECT msgid FROM message;"), std::vector<std::string>{"1001"});
 }
 
 TEST_F(QVClientLoginTest, ARefusedLoginClosesTheDatabaseAndTheNextLoginRunsWhole) {

@@ -94,9 +94,11 @@ TEST_F(QVDatabaseConversationRowTest, RowsAreFoundWithoutRegardToCaseMessageRows
 
   EXPECT_TRUE(database->removeConversation("BOB", true));
   EXPECT_EQ(0, file().queryInt("SELECT count(*) FROM conversation"));
-  // Only the message rows of exactly that id went.
-  EXPECT_EQ(0, rowCount("conversation = 'BOB'"));
-  EXPECT_EQ(3, rowCount("conversation = 'bob'"));
+  // The message rows of the conversation went, those it counted: of the lower-cased id,
+  // whatever case the caller gave. Rows of other spellings, which no conversation counts,
+  // stay.
+  EXPECT_EQ(0, rowCount("conversation = 'bob'"));
+  EXPECT_EQ(1, rowCount("conversation = 'BOB'"));
   EXPECT_EQ(2, rowCount("conversation = 'BoB'"));
 }
 

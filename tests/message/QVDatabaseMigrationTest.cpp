@@ -141,28 +141,57 @@ TEST_F(QVDatabaseMigrationTest, VersionFourKeepsAKeyThatIsAlreadyStored) {
   EXPECT_EQ(0, type);
 }
 
-TEST_F(QVDatabaseMigrationTest, FailingStepIsUndoneAndTheVersionStaysUntilItCanRun) {
-  writeOldFile(3);
-  RawSqlite file(dbFile("alice"));
-  // Step 3 changes both tables: without chatroom it fails half-way.
-  file.exec("DROP TABLE chatroom;");
-  test::LogCapture log;
-  EXPECT_TRUE(database->open("alice", "device", false));
-  database->close();
+// A step that fails refuses the open, as a damaged file does: the file keeps its version
+// and every row, none of the steps is kept, and the next open runs them all once the step
+// can run.
+TEST_F(QVDatabaseMigrationTest, AFailingStepRefusesTheOpenAndLeavesTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    // Makes one step of a version-3 file fail; `repair` lets it run.
+    const char* damage;
+    const char* repair;
+    int failedStep;
+  };
+  const Case cases[] = {
+      // Step 3 changes both tables: without chatroom it fails half-way.
+      {"step 3", "DROP TABLE chatroom;",
+       "CREATE TABLE 'chatroom' (chatroomid TEXT NOT NULL UNIQUE, chatroomowner TEXT);", 3},
+      // Step 3 has run by then, and is undone with it.
+      {"step 4", "ALTER TABLE profile RENAME TO profile_kept;",
+       "ALTER TABLE profile_kept RENAME TO profile;", 4},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    database->close();
+    std::filesystem::remove_all(dir.path() + "/quorvexDB");
+    writeOldFile(3);
+    RawSqlite file(dbFile("alice"));
+    file.exec(each.damage);
+    test::LogCapture log;
+    EXPECT_FALSE(database->open("alice", "device", false));
+    EXPECT_FALSE(database->isOpen());
+    EXPECT_TRUE(log.contains("QVDatabase::open failed the migration from version 3 failed at "
+                             "step " +
+                             std::to_string(each.failedStep) + "; the file is left untouched"));
+    EXPECT_EQ(3, file.queryInt("PRAGMA user_version;"));
+    EXPECT_EQ(0, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "
+                               "'groupadmins'"));
+    EXPECT_EQ(0, file.queryInt("SELECT count(*) FROM pragma_table_info('message') WHERE name = "
+                               "'isneedgroupack'"));
+    EXPECT_EQ(OldSchemaFile::kMessageRows, file.queryInt("SELECT count(*) FROM message"));
+    // Nothing is written to a store that is not open.
+    database->saveContact("dave");
+    EXPECT_EQ(OldSchemaFile::kContactRows, file.queryInt("SELECT count(*) FROM contact"));
 
-  EXPECT_TRUE(log.contains("performMigrationFromVersion3 run : 0"));
-  EXPECT_TRUE(log.contains("performMigrationIfNecessary stopped at version 3"));
-  EXPECT_FALSE(log.contains("performMigrationFromVersion4"));
-  EXPECT_EQ(3, file.queryInt("PRAGMA user_version;"));
-  EXPECT_EQ(0, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "
-                             "'groupadmins'"));
-
-  file.exec("CREATE TABLE 'chatroom' (chatroomid TEXT NOT NULL UNIQUE, chatroomowner TEXT);");
-  ASSERT_TRUE(database->open("alice", "device", false));
-  database->close();
-  EXPECT_EQ(6, file.queryInt("PRAGMA user_version;"));
-  EXPECT_EQ(1, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "
-                             "'groupadmins'"));
+    file.exec(each.repair);
+    ASSERT_TRUE(database->open("alice", "device", false));
+    database->close();
+    EXPECT_EQ(6, file.queryInt("PRAGMA user_version;"));
+    EXPECT_EQ(1, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "
+                               "'groupadmins'"));
+    EXPECT_EQ(1, file.queryInt("SELECT count(*) FROM pragma_table_info('message') WHERE name = "
+                               "'isneedgroupack'"));
+  }
 }
 
 }  // namespace
