@@ -498,8 +498,6 @@ class QVChatManager : public QVChatManagerInterface,
   int answerErrorCode(int statusCode, const std::string& reason, const std::string& metaId);
   int refusalCode(const std::string& reason, const std::string& metaId);
   void acknowledgeMessage(const protocol::SyncDL& answer, const std::string& metaId);
-  // False when a file's length does not fit the wire's signed 32-bit field.
-  bool attachmentLengthsFit(const std::shared_ptr<QVMessage>& message);
   std::vector<std::string> uploadHeaderLines(const std::shared_ptr<QVMessageBody>& body);
   void setThumbnailRemote(const std::shared_ptr<QVMessageBody>& body,
                           const std::string& remotePath, const std::string& secret);

@@ -76,26 +76,30 @@ std::string thumbnailName(const std::string& thumbnailRemotePath, const std::str
 }  // namespace
 
 void QVChatManager::updateMessageLocalPath(std::shared_ptr<QVMessage> message) {
-  if (!message || !mConfigManager) return;
-  const std::shared_ptr<QVPathUtil> paths = mConfigManager->getPathUtil();
-  if (!paths) return;
+  if (!message) return;
+  const std::shared_ptr<QVPathUtil> paths = mConfigManager ? mConfigManager->getPathUtil() : nullptr;
+  // Whatever paths a message from outside brought are replaced, by none when there is no
+  // folder to give: a download writes where a body's local path points.
+  const auto inFolder = [&](const std::string& folder, const std::string& name) {
+    return folder.empty() ? std::string() : folder + "/" + name;
+  };
   std::string folder;
   for (const std::shared_ptr<QVMessageBody>& body : message->bodies()) {
     if (!body || !isFileBearing(body->type())) continue;
     auto* file = dynamic_cast<QVFileMessageBody*>(body.get());
     if (!file) continue;
-    if (folder.empty()) {
+    if (folder.empty() && paths) {
       folder = paths->userAttachmentsPathForConversation(loginUser(), message->conversationId());
     }
     const std::string fileName = QVPathUtil::lastPathComponent(file->remotePath());
-    file->setLocalPath(folder + "/" + QVPathUtil::safePathComponent(fileName) +
-                       extensionOf(file->displayName()));
+    file->setLocalPath(
+        inFolder(folder, QVPathUtil::safePathComponent(fileName) + extensionOf(file->displayName())));
     if (auto* image = dynamic_cast<QVImageMessageBody*>(file)) {
-      image->setThumbnailLocalPath(folder + "/" +
-                                   thumbnailName(image->thumbnailRemotePath(), fileName));
+      image->setThumbnailLocalPath(
+          inFolder(folder, thumbnailName(image->thumbnailRemotePath(), fileName)));
     } else if (auto* video = dynamic_cast<QVVideoMessageBody*>(file)) {
-      video->setThumbnailLocalPath(folder + "/" +
-                                   thumbnailName(video->thumbnailRemotePath(), fileName));
+      video->setThumbnailLocalPath(
+          inFolder(folder, thumbnailName(video->thumbnailRemotePath(), fileName)));
     }
   }
 }
@@ -108,8 +112,6 @@ struct QVChatManager::DownloadJob {
   bool notify;
   // The user the download is for; the job ends once somebody else, or nobody, is logged in.
   std::string user;
-  // Where the message's attachments live; every name written lies in it.
-  std::string folder;
 };
 
 void QVChatManager::downloadMessageThumbnail(std::shared_ptr<QVMessage> message) {
@@ -130,10 +132,7 @@ void QVChatManager::downloadAttachments(std::shared_ptr<QVMessage> message, bool
   if (!message || !mConfigManager) return;
   errorLine() << "downloadAttachments: " << message->msgId()
               << " isThumbnail: " << (isThumbnail ? 1 : 0);
-  DownloadJob job{message, isThumbnail, notify, loginUser(), std::string()};
-  if (const std::shared_ptr<QVPathUtil> paths = mConfigManager->getPathUtil()) {
-    job.folder = paths->userAttachmentsPathForConversation(job.user, message->conversationId());
-  }
+  const DownloadJob job{message, isThumbnail, notify, loginUser()};
   for (const std::shared_ptr<QVMessageBody>& body : message->bodies()) {
     if (!isLoginUser(job.user) || !downloadBody(job, body)) break;
   }
@@ -147,10 +146,10 @@ bool QVChatManager::downloadBody(const DownloadJob& job,
     callbackMessageAttachmentsStatusChanged(job.message, noError());
   }
   const AttachmentDownloadParam param = attachmentDownloadParamFromBody(body, job.isThumbnail);
-  // The local path may come from a peer or the application: nothing is written outside the
-  // conversation's folder.
-  if (param.url.empty() || param.localPath.empty() || job.folder.empty() ||
-      !QVPathUtil::isInsideFolder(param.localPath, job.folder)) {
+  // The local path is the application's, or one inside the conversation's folder that
+  // updateMessageLocalPath gave in place of whatever a peer's message brought: the file
+  // goes where it says, also outside that folder.
+  if (param.url.empty() || param.localPath.empty()) {
     if (!isLoginUser(job.user)) return false;
     downloadFailed(job, body, QVError::FILE_DOWNLOAD_FAILED, "");
     return true;

@@ -114,15 +114,7 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message) {
   task.from = message->from();
   if (message->chatType() != QVMessage::CHAT) task.domain = mGroupDomain;
 
-  if (!attachmentLengthsFit(message)) {
-    // The wire carries a file's length in 32 signed bits; such a file cannot be sent whole.
-    mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId
-                                   << " attachment too large to send";
-    message->setStatus(QVMessage::FAIL);
-    callbackError(message->callback(), message, errorOf(QVError::FILE_TOO_LARGE), false);
-  } else if (prepareAttachments(message, task)) {
-    sendWithRetries(message, task);
-  }
+  if (prepareAttachments(message, task)) sendWithRetries(message, task);
   finishSend(message, task);
 }
 

@@ -4,7 +4,6 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,19 +112,6 @@ bool QVChatManager::attachmentThumbnailSizeFromBody(std::shared_ptr<QVMessageBod
   if (!body || body->type() != QVMessageBody::IMAGE) return false;
   size = body->cast<QVImageMessageBody>()->thumbnailSize();
   return size.width > 0 && size.height > 0;
-}
-
-bool QVChatManager::attachmentLengthsFit(const std::shared_ptr<QVMessage>& message) {
-  constexpr int64_t kLongestWireLength = std::numeric_limits<int32_t>::max();
-  for (const auto& body : message->bodies()) {
-    if (!body || !isFileBearing(body->type())) continue;
-    const auto file = body->cast<QVFileMessageBody>();
-    if (file->fileLength() > kLongestWireLength ||
-        QVPathUtil::fileSize(file->localPath()) > kLongestWireLength) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool QVChatManager::uploadAttachments(std::shared_ptr<QVMessage> message, bool moreAttempts,

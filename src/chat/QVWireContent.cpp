@@ -44,6 +44,8 @@ void writeAttachment(const QVFileMessageBody& body, Content& content) {
   content.setRemotePath(body.remotePath());
   content.setSecretKey(body.secretKey());
   const long long length = body.fileLength();
+  // A length the field cannot hold is left off rather than the file refused: the file
+  // server takes it whole, and the receiver learns its size from the download.
   if (length >= 0 && length <= QVWireContent::kMaxWireLength) {
     content.setFileLength(static_cast<unsigned int>(length));
   }

@@ -2,6 +2,7 @@
 // lands, what the body, the row and the reports say afterwards, and the credentials kept to
 // the REST host.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -122,18 +123,44 @@ TEST_F(QVChatManagerDownloadTest, AnAddressThatCannotBeRebasedIsNotFetched) {
   EXPECT_EQ(rest.requests().size(), 0u) << "nothing but the file server's host was asked";
 }
 
-TEST_F(QVChatManagerDownloadTest, ALocalPathOutsideTheConversationFolderIsNotWritten) {
+// A path the application gave is where the file goes, also outside the conversation's
+// folder: given to the body, or stored with updateMessage and read back from the file.
+TEST_F(QVChatManagerDownloadTest, ALocalPathTheApplicationChoseIsWrittenWhereverItLies) {
   serve(kFilePath, FakeHttpAnswer::ok("data"));
-  const auto message = received(fileBody());
-  const std::string outside = attachmentsRoot() + "/elsewhere.pdf";
-  fileOf(message)->setLocalPath(outside);
-  RecordingCallback recorded;
-  message->setCallback(recorded.callback());
-  chat->downloadAttachments(message, false, true);
-  drainCallbacks();
-  EXPECT_EQ(recorded.calls(), Texts{"onFail 403 File downloading failure"});
-  EXPECT_TRUE(requestsFor(kFilePath).empty());
-  EXPECT_FALSE(QVPathUtil::isFileExist(outside));
+  struct Case {
+    const char* name;
+    const char* id;
+    bool storedAndReadBack;
+  };
+  for (const Case& each : {Case{"the body's setter", "5001", false},
+                           Case{"updateMessage, read back", "5002", true}}) {
+    SCOPED_TRACE(each.name);
+    auto message = received(fileBody(), each.id);
+    const std::string chosen = dir.file(std::string("chosen/") + each.id + ".pdf");
+    std::filesystem::create_directories(dir.file("chosen"));
+    // Stored first with the path given on receipt.
+    if (each.storedAndReadBack) {
+      ASSERT_TRUE(chat->insertMessages({message}));
+    }
+    fileOf(message)->setLocalPath(chosen);
+    if (each.storedAndReadBack) {
+      const auto bob = chat->conversationWithType("bob", QVConversation::CHAT, true);
+      ASSERT_TRUE(bob->updateMessage(message));
+      database->clearMessageCache();
+      message = database->loadMessage(each.id);
+      ASSERT_TRUE(message);
+      ASSERT_EQ(fileOf(message)->localPath(), chosen);
+    }
+    RecordingCallback recorded;
+    message->setCallback(recorded.callback());
+    chat->downloadAttachments(message, false, true);
+    drainCallbacks();
+    EXPECT_EQ(recorded.callsOf("onSuccess").size(), 1u);
+    EXPECT_TRUE(recorded.callsOf("onFail").empty());
+    EXPECT_EQ(TempDir::readFile(chosen), "data");
+    EXPECT_EQ(fileOf(message)->localPath(), chosen);
+    EXPECT_EQ(fileOf(message)->downloadStatus(), QVFileMessageBody::SUCCEEDED);
+  }
 }
 
 // The local path x.jpg, with tmp_x.jpg already there: the data goes through tmp_x(1).jpg.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChatFixture.h"
+#include "QVImageMessageBody.h"
 #include "QVMessage.h"
 #include "QVTextMessageBody.h"
 #include "Waiting.h"
@@ -49,12 +50,17 @@ class QVChatManagerServerListsTest : public ChatFixture {
 
   // A channel object of the conversation list: the full identifier, the unread count (none
   // when negative) and the latest message, sent by `from` to `to`.
+  // `bodies` is the payload's JSON array of bodies, written plainly.
   static std::string channel(const std::string& channelId, int unread, const std::string& id,
                              const std::string& from, const std::string& to,
-                             long long timestamp = 1700000000000LL) {
-    const std::string payload = "{\\\"from\\\":\\\"" + from + "\\\",\\\"to\\\":\\\"" + to +
-                                "\\\",\\\"bodies\\\":[{\\\"type\\\":\\\"txt\\\",\\\"msg\\\":"
-                                "\\\"hi\\\"}]}";
+                             long long timestamp = 1700000000000LL,
+                             const std::string& bodies = R"([{"type":"txt","msg":"hi"}])") {
+    std::string payload;
+    for (const char c : R"({"from":")" + from + R"(","to":")" + to + R"(","bodies":)" + bodies +
+                            "}") {
+      if (c == '"') payload += '\\';
+      payload += c;
+    }
     std::string text = "{\"channel_id\":\"" + channelId + "\",";
     if (unread >= 0) text += "\"unread_num\":" + std::to_string(unread) + ",";
     return text + "\"meta\":{\"payload\":\"" + payload + "\",\"id\":\"" + id +
@@ -276,6 +282,32 @@ TEST_F(QVChatManagerServerListsTest, ChannelsBecomeConversationsWithTheirLatestM
             (std::vector<std::string>{"9001", "9002", "9003"}));
   EXPECT_EQ(file().queryInt("SELECT isread FROM message WHERE msgid = '9001'"), 0);
   EXPECT_EQ(file().queryInt("SELECT msgdirection FROM message WHERE msgid = '9002'"), 0);
+}
+
+// The local paths a peer's document names are none of the peer's to choose: the stored
+// message names files of the conversation's own folder, where a download may write.
+TEST_F(QVChatManagerServerListsTest, LocalPathsOfAChannelsMessageAreTheConversationFolders) {
+  const std::string bodies =
+      R"([{"type":"img","url":"http://files/chatfiles/f-1","filename":"x.jpg",)"
+      R"("thumb":"http://files/chatfiles/t-1","localPath":"/tmp/peer-chose/x.jpg",)"
+      R"("thumbLocalPath":"/tmp/peer-chose/t.jpg"}])";
+  rest.answer("GET", kChannelsPath,
+              json(channels({channel(userChannel("bob"), 1, "9001", "bob", kUser,
+                                     1700000000000LL, bodies)})));
+  QVError error(QVError::GENERAL_ERROR);
+  const auto conversations = chat->getConversationsFromServer(error);
+  ASSERT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  ASSERT_EQ(conversations.size(), 1u);
+  quiesce();
+  database->clearMessageCache();
+  const auto stored = database->loadMessage("9001");
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->bodies().size(), 1u);
+  const auto image = stored->bodies()[0]->cast<QVImageMessageBody>();
+  ASSERT_TRUE(image);
+  const std::string folder = attachmentsRoot() + "/bob/";
+  EXPECT_EQ(image->localPath(), folder + "f-1.jpg");
+  EXPECT_EQ(image->thumbnailLocalPath(), folder + "t-1");
 }
 
 TEST_F(QVChatManagerServerListsTest, ARefusedTokenIsFetchedOnceAndTheListAskedAgain) {

@@ -295,25 +295,51 @@ TEST_F(QVChatManagerUploadTest, ProgressReportsEachWholePercentageOnce) {
   EXPECT_EQ(message->getProgress(), 100.0f);
 }
 
-// The wire carries a file's length in 32 signed bits.
-TEST_F(QVChatManagerUploadTest, FileLongerThanTheWireLengthFailsBeforeAnyUpload) {
+// The wire carries a file's length in 32 signed bits: a longer file is sent all the same,
+// its length left off. No test writes 2 GiB: the file is sparse and goes out as it is, or
+// it is small and only its body claims the length.
+TEST_F(QVChatManagerUploadTest, AFileLongerThanTheWireLengthGoesWithoutItsLength) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<QVFileMessageBody>()> body;
+    bool transfers;
+    size_t uploads;
+  };
+  const Case cases[] = {
+      {"a sparse file of 2^31 bytes, transfers off",
+       [&] {
+         const std::string path = dir.file("huge.iso");
+         { std::ofstream touch(path, std::ios::binary); }
+         EXPECT_EQ(::truncate(path.c_str(), 2147483648LL), 0);  // takes no disk space
+         auto body = std::make_shared<QVFileMessageBody>(path, QVMessageBody::FILE);
+         EXPECT_EQ(body->fileLength(), 2147483648LL);
+         body->setRemotePath("http://elsewhere/huge.iso");
+         return body;
+       },
+       false, 0},
+      {"a body that claims 2^31 bytes, uploaded",
+       [&] {
+         auto body = fileBody("small.bin", 10);
+         body->setFileLength(2147483648LL);
+         return body;
+       },
+       true, 1},
+  };
   rest.answer("POST", kUploadPath, uploaded("u-1", "s-1"));
-  const std::string path = dir.file("huge.iso");
-  { std::ofstream touch(path, std::ios::binary); }
-  ASSERT_EQ(::truncate(path.c_str(), 2147483648LL), 0);  // sparse: takes no disk space
-  RecordingCallback recorded;
-  const auto message = messageWith(std::make_shared<QVFileMessageBody>(path, QVMessageBody::FILE));
-  sendAndWait(recorded, message);
-  EXPECT_EQ(results(recorded), Texts{"onFail 405 File too large"});
-  EXPECT_EQ(message->status(), QVMessage::FAIL);
-
-  auto claimed = fileBody("small.bin", 10);
-  claimed->setFileLength(2147483648LL);
-  RecordingCallback second;
-  sendAndWait(second, messageWith(claimed));
-  EXPECT_EQ(results(second), Texts{"onFail 405 File too large"});
-  EXPECT_TRUE(uploads().empty());
-  EXPECT_TRUE(deliveredMetas().empty());
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    configs->setTransferAttachments(each.transfers);
+    const size_t uploadsBefore = uploads().size();
+    const size_t deliveredBefore = deliveredMetas().size();
+    RecordingCallback recorded;
+    const auto message = messageWith(each.body());
+    sendAndWait(recorded, message);
+    EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+    EXPECT_EQ(message->status(), QVMessage::SUCCESS);
+    EXPECT_EQ(uploads().size() - uploadsBefore, each.uploads);
+    EXPECT_EQ(deliveredMetas().size() - deliveredBefore, 1u);
+    EXPECT_FALSE(lastContent().has_filelength());
+  }
 }
 
 TEST_F(QVChatManagerUploadTest, WithTransfersOffTheBodiesGoOutAsTheyAre) {
