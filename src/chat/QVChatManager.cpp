@@ -57,6 +57,8 @@ QVChatManager::QVChatManager(std::shared_ptr<QVConfigManager> configManager,
 }
 
 QVChatManager::~QVChatManager() {
+  // Before anything waits for the queues: a transfer may otherwise hold them for minutes.
+  mTransferCancellation->cancel();
   // Nothing new arrives from the connection: a running handler call has returned once
   // these do, so no received message meets a queue being stopped.
   if (mChatClient) {

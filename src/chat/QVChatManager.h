@@ -21,14 +21,16 @@
 //   conversation operations, onInit and onDestroy.
 // - Connection thread: the protocol handlers and the event posts they make.
 // - Callback thread (the session's "CallbackTaskQueue"): onConnect, onDisconnect and every
-//   listener event, one at a time in posting order. Each event holds mListenerMutex for its
-//   whole delivery and calls the listeners registered when it began that are still
-//   registered: a listener may add or remove listeners from inside an event, and
+//   listener event, one at a time in posting order. Each event does its own work first
+//   (which may ask the group service over REST), then holds mListenerMutex for the calls of
+//   the listeners registered when they began that are still registered: a listener may add or remove listeners from inside an event, and
 //   removeListener on another thread returns only once a running delivery has ended. Event
 //   posts and result reports may come from any thread and never wait for a listener.
 // - The queue threads of the send and download work, and the debug-command thread.
 // - The REST queries (fetchGroupReadAcks, getConversationsFromServer) and uploadLog block
-//   the thread that calls them, for as long as their requests take.
+//   the thread that calls them, for as long as their requests take. The destructor asks the
+//   attachment transfers and log uploads of its queues to stop, and they fail as cancelled
+//   within about a second.
 // The maps are locked containers; the pool is locked for every look-up and change. The
 // manager must not be destroyed from one of its own events.
 #ifndef QUORVEX_QVCHATMANAGER_H
@@ -46,6 +48,7 @@
 
 #include "ChatHandler.h"
 #include "QVCallback.h"
+#include "QVCancellation.h"
 #include "QVChatManagerInterface.h"
 #include "QVChatManagerListener.h"
 #include "QVChatroom.h"
@@ -434,7 +437,7 @@ class QVChatManager : public QVChatManagerInterface,
 
   // Queues the task on the callback thread; it runs only while the manager takes events.
   void postEvent(std::function<void()> task);
-  // On the callback thread: under mListenerMutex, `work` first, then `call` for every
+  // On the callback thread: `work` first, then, under mListenerMutex, `call` for every
   // listener of the snapshot taken then that is still registered.
   void deliver(const Delivery& call, const std::function<void()>& work = {});
   // The listeners' status report of a message operation.
@@ -580,6 +583,10 @@ class QVChatManager : public QVChatManagerInterface,
   // One thread: the debug commands that are carried out, which may block on the network
   // for minutes, never hold up the connection.
   std::shared_ptr<QVTaskQueue> mDebugCommandQueue;
+  // Cancelled first thing by the destructor: the attachment and log transfers under way on
+  // the queues end within about a second instead of holding the teardown for minutes.
+  const std::shared_ptr<QVCancellation> mTransferCancellation =
+      std::make_shared<QVCancellation>();
   // Created by the first delayed reconnect; used on the debug-command thread alone, and
   // let go of by the destructor once that thread has stopped.
   std::unique_ptr<QVTimer> mDelayConnectTimer;

@@ -166,6 +166,7 @@ bool QVChatManager::fetchAttachment(const DownloadJob& job,
     QVHttpRequest request(param.url, downloadHeaderLines(job, body, param, freshToken),
                           temporaryPath, static_cast<long>(mSettings.downloadTimeout.count()));
     request.setOriginOnlyHeaders({kAuthorization, kShareSecret});
+    request.setCancellation(mTransferCancellation);
     const std::shared_ptr<QVMessage>& message = job.message;
     QVTransferProgress progress([this, &message](int percent) {
       message->setProgress(static_cast<float>(percent));
@@ -179,6 +180,12 @@ bool QVChatManager::fetchAttachment(const DownloadJob& job,
       return true;
     }
     if (QVPathUtil::isFileExist(temporaryPath)) QVPathUtil::removeFile(temporaryPath);
+    if (status == QVHttpRequest::kCancelled) {
+      // The manager is going away: the body fails as cancelled, the rest is not tried.
+      errorLine() << "downloadAttachments cancelled: " << job.message->msgId();
+      downloadFailed(job, body, QVError::FILE_DOWNLOAD_FAILED, "download cancelled");
+      return false;
+    }
     if (!stillLoggedIn) return false;
     errorLine() << "downloadAttachments failed, error = " << status;
     if (status == 401 && !freshToken) continue;

@@ -38,8 +38,11 @@ void QVChatManager::postEvent(std::function<void()> task) {
 }
 
 void QVChatManager::deliver(const Delivery& call, const std::function<void()>& work) {
-  std::lock_guard<std::recursive_mutex> lock(mListenerMutex);
+  // Outside the lock: the work may wait on the group service for minutes, and the lock is
+  // what the script's thread needs to add or remove a listener and the connection thread
+  // to deliver a group read-acknowledgement notice.
   if (work) work();
+  std::lock_guard<std::recursive_mutex> lock(mListenerMutex);
   // A listener may change the set from inside its call: the walk goes over a copy, and
   // one removed meanwhile is skipped.
   const Listeners snapshot = mListeners;

@@ -69,6 +69,7 @@ void QVChatManager::uploadLog() {
   QVVector<std::string> headers;
   headers.push_back("Authorization:" + mConfigManager->restToken(false));
   QVHttpRequest request(base + kLogUploadPath, headers, bundle, name, kLogUploadTimeoutSeconds);
+  request.setCancellation(mTransferCancellation);
   std::string answer;
   const long status = request.upload(answer);
   // The answer names the bundle's share secret: only its size goes to the log.
@@ -100,6 +101,7 @@ void QVChatManager::uploadLogUUID(const std::string& uuid) {
   // The record is the service's to keep: it goes without the user's token.
   QVHttpRequest request(base + kDeviceLogPath, QVVector<std::string>(), record,
                         kDeviceLogTimeoutSeconds);
+  request.setCancellation(mTransferCancellation);
   std::string answer;
   const long status = request.performWithMethod(answer, "POST");
   mainLog()->getLogStream() << "QVChatManager::uploadLogUUID return code: " << status

@@ -205,6 +205,7 @@ QVChatManager::UploadResult QVChatManager::uploadFile(
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string& answer, std::string& transferError) {
     QVHttpRequest http(url, headers, path, displayName, kUploadTimeoutSeconds);
+    http.setCancellation(mTransferCancellation);
     // Each request reports each whole percentage once, from the first on.
     QVTransferProgress progress([this, &message](int percent) {
       message->setProgress(static_cast<float>(percent));
@@ -239,6 +240,9 @@ QVChatManager::UploadResult QVChatManager::uploadFile(
         return refuse(QVError::FILE_CONTENT_IMPROPER, attempt.answer);
       case 413:
         return refuse(QVError::FILE_TOO_LARGE, std::string());
+      case QVHttpRequest::kCancelled:
+        // The manager is going away: no attempt follows.
+        return refuse(QVError::FILE_UPLOAD_FAILED, "upload cancelled");
       case 401:
         // A second refusal keeps the description it had.
         if (attempt.retried) return {0, QVRestExchange::STOP};

@@ -1,29 +1,36 @@
 #include "QVCurlProgress.h"
 
+#include <utility>
+
+#include "QVCancellation.h"
+
 namespace quorvex {
 
-void QVCurlProgress::attach(QVCurlEasy& easy, const Function& progress, Direction direction) {
+QVCurlProgress::QVCurlProgress(Function progress, Direction direction,
+                               std::shared_ptr<const QVCancellation> cancellation)
+    : mProgress(std::move(progress)),
+      mDirection(direction),
+      mCancellation(std::move(cancellation)) {}
+
+void QVCurlProgress::attach(QVCurlEasy& easy) {
   easy.setOption(CURLOPT_NOPROGRESS, 0L);
-  if (direction == UPLOAD) {
-    easy.setOption(CURLOPT_XFERINFOFUNCTION, &QVCurlProgress::report<UPLOAD>);
-  } else {
-    easy.setOption(CURLOPT_XFERINFOFUNCTION, &QVCurlProgress::report<DOWNLOAD>);
-  }
-  easy.setOption(CURLOPT_XFERINFODATA, const_cast<Function*>(&progress));
+  easy.setOption(CURLOPT_XFERINFOFUNCTION, &QVCurlProgress::report);
+  easy.setOption(CURLOPT_XFERINFODATA, static_cast<void*>(this));
 }
 
-template <QVCurlProgress::Direction direction>
-int QVCurlProgress::report(void* progress, curl_off_t downloadTotal, curl_off_t downloadNow,
+int QVCurlProgress::report(void* self, curl_off_t downloadTotal, curl_off_t downloadNow,
                            curl_off_t uploadTotal, curl_off_t uploadNow) {
-  const curl_off_t total = direction == UPLOAD ? uploadTotal : downloadTotal;
-  const curl_off_t now = direction == UPLOAD ? uploadNow : downloadNow;
-  if (total == 0) return 0;
-  const Function& function = *static_cast<const Function*>(progress);
-  if (!function) return 0;
+  const QVCurlProgress& progress = *static_cast<const QVCurlProgress*>(self);
+  // Non-zero ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+  if (progress.mCancellation && progress.mCancellation->isCancelled()) return 1;
+  const bool upload = progress.mDirection == UPLOAD;
+  const curl_off_t total = upload ? uploadTotal : downloadTotal;
+  const curl_off_t now = upload ? uploadNow : downloadNow;
+  if (total == 0 || !progress.mProgress) return 0;
   // No exception may cross libcurl's C frames; a failing report costs the caller one report,
   // not the transfer.
   try {
-    function(static_cast<double>(total), static_cast<double>(now));
+    progress.mProgress(static_cast<double>(total), static_cast<double>(now));
   } catch (...) {
   }
   return 0;

@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
+#include "QVCancellation.h"
 #include "QVCurlEasy.h"
 #include "QVCurlException.h"
 #include "QVCurlForm.h"
@@ -120,18 +122,28 @@ void QVHttpRequest::setOriginOnlyHeaders(const std::vector<std::string>& names) 
   }
 }
 
+void QVHttpRequest::setCancellation(std::shared_ptr<const QVCancellation> cancellation) {
+  mCancellation = std::move(cancellation);
+}
+
+bool QVHttpRequest::isCancelled() const { return mCancellation && mCancellation->isCancelled(); }
+
 std::string& QVHttpRequest::getErrorDesc() { return mErrorDesc; }
 
 long QVHttpRequest::perform(std::string& response) { return performWithMethod(response, ""); }
 
 long QVHttpRequest::performWithMethod(std::string& response, const std::string& method) {
   if (mUrl.empty()) return -1;
+  if (isCancelled()) return kCancelled;
   long result = -2;
   try {
     QVCurlEasy easy;
     std::string buffer;
     QVCurlWriter::intoBuffer(easy, buffer);
     setTransferOptions(easy, mUrl);
+    QVCurlProgress cancellation(QVCurlProgress::Function(), QVCurlProgress::DOWNLOAD,
+                                mCancellation);
+    if (mCancellation) cancellation.attach(easy);
     if (!method.empty()) easy.setOption(CURLOPT_CUSTOMREQUEST, method);
     QVCurlHeaderList headers;
     setHeaderLines(easy, headers, "");
@@ -139,7 +151,7 @@ long QVHttpRequest::performWithMethod(std::string& response, const std::string& 
     // A POST or PUT without a body still says so ("Content-Length: 0"): a server may
     // otherwise wait for a body or refuse the request for want of a length.
     if (!body.empty() || method == kPost || method == kPut) easy.setBody(body);
-    for (int32_t attempt = 0; attempt < mRetryTimes; ++attempt) {
+    for (int32_t attempt = 0; attempt < mRetryTimes && result != kCancelled; ++attempt) {
       // A failed attempt may have received part of a body; it must not prefix the next one.
       buffer.clear();
       try {
@@ -160,6 +172,7 @@ long QVHttpRequest::performWithMethod(std::string& response, const std::string& 
 
 long QVHttpRequest::upload(std::string& response, const ProgressFunction& progress) {
   if (mUrl.empty() || mFilePath.empty() || !QVPathUtil::isFileExist(mFilePath)) return -1;
+  if (isCancelled()) return kCancelled;
   FileHandle file(std::fopen(mFilePath.c_str(), "rb"));
   if (!file) return -1;
   // The size of the file being read, not of whatever the path names a moment later.
@@ -173,7 +186,8 @@ long QVHttpRequest::upload(std::string& response, const ProgressFunction& progre
     std::string buffer;
     QVCurlWriter::intoBuffer(easy, buffer);
     setTransferOptions(easy, mUrl);
-    QVCurlProgress::attach(easy, progress, QVCurlProgress::UPLOAD);
+    QVCurlProgress reports(progress, QVCurlProgress::UPLOAD, mCancellation);
+    reports.attach(easy);
     QVCurlForm form(easy);
     form.addFilePart(kUploadPartName, file.get(), static_cast<curl_off_t>(info.st_size),
                      mFileName);
@@ -196,6 +210,7 @@ long QVHttpRequest::download(const ProgressFunction& progress) {
   QVTimeTag tag;
   tag.start();
   if (mUrl.empty() || mFilePath.empty()) return -1;
+  if (isCancelled()) return kCancelled;
   QVDownloadFile target(mFilePath);
   if (!target.isOpen()) return -1;
   long result = -2;
@@ -237,7 +252,8 @@ long QVHttpRequest::downloadOnce(const std::string& url, QVDownloadFile& target,
   const ProgressFunction fileProgress = [&easy, &progress](double total, double now) {
     if (progress && !isRedirectStatus(easy.responseCode())) progress(total, now);
   };
-  QVCurlProgress::attach(easy, fileProgress, QVCurlProgress::DOWNLOAD);
+  QVCurlProgress reports(fileProgress, QVCurlProgress::DOWNLOAD, mCancellation);
+  reports.attach(easy);
   easy.perform();
   const long status = easy.responseCode();
   if (isRedirectStatus(status)) redirect = easy.redirectUrl();
@@ -265,6 +281,9 @@ long QVHttpRequest::resultForCurlCode(int code) {
       return -5;
     case CURLE_AGAIN:
       return -6;
+    // Only a cancellation ends a transfer from its progress callback.
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kCancelled;
     default:
       return -2;
   }
@@ -351,7 +370,7 @@ long QVHttpRequest::recordFailure(const QVCurlException& failure, const char* fu
   // The library's own text only: it never holds a header line, a token or a body.
   log->getErrorLogStream() << functionPrefix << failure.function()
                            << " error: " << failure.errorText();
-  mErrorDesc = failure.errorText();
+  mErrorDesc = failure.code() == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : failure.errorText();
   return resultForCurlCode(failure.code());
 }
 

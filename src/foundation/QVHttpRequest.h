@@ -11,7 +11,8 @@
 //   -4  the transfer timed out;
 //   -5  the host, protocol, access or security layer refused the transfer (unknown host,
 //       a scheme other than http and https, a certificate that does not verify, ...);
-//   -6  the connection was not ready (try again).
+//   -6  the connection was not ready (try again);
+//   -7  the transfer was cancelled through setCancellation (also before it began).
 // An HTTP error status (404, 500, ...) is a result like any other, not a failure. A failure
 // writes error lines on the main log and leaves the library's text in getErrorDesc().
 //
@@ -32,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@
 
 namespace quorvex {
 
+class QVCancellation;
 class QVCurlEasy;
 class QVCurlException;
 class QVCurlHeaderList;
@@ -86,6 +89,11 @@ class QVHttpRequest {
   // answer has a 2xx status; otherwise the destination keeps what it held.
   long download(const ProgressFunction& progress);
 
+  // From now on every operation of the request ends with -7 soon after `cancellation` is
+  // cancelled (within about a second, whatever the time-out), and does not begin once it is.
+  void setCancellation(std::shared_ptr<const QVCancellation> cancellation);
+  static constexpr long kCancelled = -7;
+
   // Header lines that carry credentials: the lines named here (the text before the colon
   // or the semicolon, in any letter case) go only to the origin of the request's URL, its scheme, host and
   // port. download() follows a redirect to another origin without them. Without names,
@@ -123,6 +131,7 @@ class QVHttpRequest {
   void setHeaderLines(QVCurlEasy& easy, QVCurlHeaderList& list, const std::string& lastLine,
                       bool toOrigin = true) const;
   bool isOriginOnlyLine(const std::string& line) const;
+  bool isCancelled() const;
   // One request of a download into `target`; `redirect` gets the address a redirect answer
   // names (empty for any other answer). The status code.
   long downloadOnce(const std::string& url, QVDownloadFile& target,
@@ -140,6 +149,7 @@ class QVHttpRequest {
   QVMap<std::string, QVAttributeValue> mParams;
   std::vector<std::string> mOriginOnlyHeaders;
   std::string mBody;
+  std::shared_ptr<const QVCancellation> mCancellation;
   int64_t mTimeout;
   int64_t mConnectTimeout;
   int32_t mRetryTimes;

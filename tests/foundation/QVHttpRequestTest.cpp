@@ -327,7 +327,8 @@ TEST(QVHttpRequestResults, LibraryCodesMapToTheResultTable) {
       {CURLE_SSL_ENGINE_SETFAILED, -5}, {CURLE_SSL_CERTPROBLEM, -5},
       {CURLE_PEER_FAILED_VERIFICATION, -5}, {CURLE_LOGIN_DENIED, -5},
       {CURLE_SSL_CACERT_BADFILE, -5},   {CURLE_SSH, -5},
-      {CURLE_AGAIN, -6},                {CURLE_GOT_NOTHING, -2},
+      {CURLE_AGAIN, -6},                {CURLE_ABORTED_BY_CALLBACK, -7},
+      {CURLE_GOT_NOTHING, -2},
       {CURLE_PARTIAL_FILE, -2},         {CURLE_WRITE_ERROR, -2},
       {82, -2},                         {100, -2},
   };
