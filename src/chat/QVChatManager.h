@@ -231,6 +231,10 @@ class QVChatManager : public QVChatManagerInterface,
   // charge (it declines, or its observer is gone) the listeners hear the status change
   // (onMessageAttachmentsStatusChanged for an attachment download, else
   // onMessageStatusChanged); without a callback the listeners' event is posted at once.
+  // A failure or success report is the operation's final one: the message then lets go of
+  // that callback (a later operation is given one afresh), so that a message kept in memory
+  // does not keep its reporter for ever. A download reports each body to the callback it
+  // started with.
   void callbackError(std::shared_ptr<QVCallback> callback, std::shared_ptr<QVMessage> message,
                      std::shared_ptr<QVError> error, bool isAttachment);
   // The same with onSuccess, and error 0 for the listeners.
@@ -371,7 +375,12 @@ class QVChatManager : public QVChatManagerInterface,
   // voice body's file) into its local path, which must lie in the conversation's folder.
   // Statuses and paths change in memory and then in the message's row; `notify` false keeps
   // every progress and result report back. A logout meanwhile ends it with nothing written.
+  // Reports go to the message's callback as it is when the download begins.
   void downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail, bool notify);
+  // The same, reporting to callback; with `notify`, the message lets go of that callback
+  // when the download ends.
+  void downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail, bool notify,
+                           std::shared_ptr<QVCallback> callback);
   AttachmentDownloadParam attachmentDownloadParamFromBody(std::shared_ptr<QVMessageBody> body,
                                                           bool isThumbnail);
   // The status or local path of the file (or, with isThumbnail, of an image's or a video's
@@ -511,6 +520,8 @@ class QVChatManager : public QVChatManagerInterface,
   bool uploadFailed(const std::shared_ptr<QVMessage>& message, const UploadResult& result,
                     bool moreAttempts);
 
+  // Queues a download that reports to the message's callback as it is now.
+  void queueDownload(std::shared_ptr<QVMessage> message, bool isThumbnail);
   // One body of downloadAttachments (QVChatManagerDownloads.cpp); false once the user has
   // logged out.
   struct DownloadJob;

@@ -110,39 +110,60 @@ struct QVChatManager::DownloadJob {
   std::shared_ptr<QVMessage> message;
   bool isThumbnail;
   bool notify;
+  // What every report of the job goes to: the message's callback when it was asked for.
+  std::shared_ptr<QVCallback> callback;
   // The user the download is for; the job ends once somebody else, or nobody, is logged in.
   std::string user;
 };
 
 void QVChatManager::downloadMessageThumbnail(std::shared_ptr<QVMessage> message) {
-  const auto configs = mConfigManager ? mConfigManager->getChatConfigs() : nullptr;
-  if (!configs || !configs->getTransferAttachments()) return;
-  mDownloadThumbnailAttachmentsQueue->addTask(
-      [this, message] { downloadAttachments(message, true, true); });
+  queueDownload(std::move(message), true);
 }
 
 void QVChatManager::downloadMessageAttachments(std::shared_ptr<QVMessage> message) {
+  queueDownload(std::move(message), false);
+}
+
+// The callback is taken now, so that a second download of the message asked for meanwhile
+// (the thumbnail, then the file) does not take it from this one.
+void QVChatManager::queueDownload(std::shared_ptr<QVMessage> message, bool isThumbnail) {
+  std::shared_ptr<QVCallback> callback = message ? message->callback() : nullptr;
   const auto configs = mConfigManager ? mConfigManager->getChatConfigs() : nullptr;
-  if (!configs || !configs->getTransferAttachments()) return;
-  mDownloadAttachmentsQueue->addTask([this, message] { downloadAttachments(message, false, true); });
+  if (!configs || !configs->getTransferAttachments()) {
+    // Nothing will report: the message lets go of the callback as after a final report.
+    if (message) message->releaseCallback(callback);
+    return;
+  }
+  const auto& queue = isThumbnail ? mDownloadThumbnailAttachmentsQueue : mDownloadAttachmentsQueue;
+  queue->addTask([this, message, isThumbnail, callback] {
+    downloadAttachments(message, isThumbnail, true, callback);
+  });
 }
 
 void QVChatManager::downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail,
                                         bool notify) {
+  std::shared_ptr<QVCallback> callback = message ? message->callback() : nullptr;
+  downloadAttachments(std::move(message), isThumbnail, notify, std::move(callback));
+}
+
+void QVChatManager::downloadAttachments(std::shared_ptr<QVMessage> message, bool isThumbnail,
+                                        bool notify, std::shared_ptr<QVCallback> callback) {
   if (!message || !mConfigManager) return;
   errorLine() << "downloadAttachments: " << message->msgId()
               << " isThumbnail: " << (isThumbnail ? 1 : 0);
-  const DownloadJob job{message, isThumbnail, notify, loginUser()};
+  const DownloadJob job{message, isThumbnail, notify, std::move(callback), loginUser()};
   for (const std::shared_ptr<QVMessageBody>& body : message->bodies()) {
     if (!isLoginUser(job.user) || !downloadBody(job, body)) break;
   }
   if (isLoginUser(job.user) && mDatabase) mDatabase->updateMessage(message);
+  // Also when no body reported (none to fetch, or a logout ended the job).
+  if (notify) message->releaseCallback(job.callback);
 }
 
 bool QVChatManager::downloadBody(const DownloadJob& job,
                                  const std::shared_ptr<QVMessageBody>& body) {
   updateMessageBodyDownloadStatus(body, QVFileMessageBody::DOWNLOADING, job.isThumbnail);
-  if (job.notify && !job.message->callback()) {
+  if (job.notify && !job.callback) {
     callbackMessageAttachmentsStatusChanged(job.message, noError());
   }
   const AttachmentDownloadParam param = attachmentDownloadParamFromBody(body, job.isThumbnail);
@@ -167,10 +188,9 @@ bool QVChatManager::fetchAttachment(const DownloadJob& job,
                           temporaryPath, static_cast<long>(mSettings.downloadTimeout.count()));
     request.setOriginOnlyHeaders({kAuthorization, kShareSecret});
     request.setCancellation(mTransferCancellation);
-    const std::shared_ptr<QVMessage>& message = job.message;
-    QVTransferProgress progress([this, &message](int percent) {
-      message->setProgress(static_cast<float>(percent));
-      callbackProgress(message->callback(), message, percent);
+    QVTransferProgress progress([this, &job](int percent) {
+      job.message->setProgress(static_cast<float>(percent));
+      callbackProgress(job.callback, job.message, percent);
     });
     const long status =
         request.download(job.notify ? progress.function() : QVHttpRequest::ProgressFunction());
@@ -232,7 +252,7 @@ void QVChatManager::placeDownloadedFile(const DownloadJob& job,
   // The body names the file that holds the data, reported or not.
   if (moved) updateMessageBodyDownloadPath(body, finalPath, job.isThumbnail);
   if (!job.notify) return;
-  callbackSuccess(job.message->callback(), job.message, true);
+  callbackSuccess(job.callback, job.message, true);
   if (moved) callbackMessageAttachmentsStatusChanged(job.message, noError());
 }
 
@@ -241,7 +261,7 @@ void QVChatManager::downloadFailed(const DownloadJob& job,
                                    const std::string& description) {
   updateMessageBodyDownloadStatus(body, QVFileMessageBody::FAILED, job.isThumbnail);
   if (!job.notify) return;
-  callbackError(job.message->callback(), job.message, std::make_shared<QVError>(code, description),
+  callbackError(job.callback, job.message, std::make_shared<QVError>(code, description),
                 true);
 }
 

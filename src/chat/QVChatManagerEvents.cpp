@@ -163,6 +163,7 @@ void QVChatManager::callbackError(std::shared_ptr<QVCallback> callback,
   postEvent([this, callback, message, error, isAttachment] {
     if (!callback->onFail(error)) reportStatus(message, error, isAttachment);
   });
+  if (message) message->releaseCallback(callback);
 }
 
 void QVChatManager::callbackSuccess(std::shared_ptr<QVCallback> callback,
@@ -175,6 +176,7 @@ void QVChatManager::callbackSuccess(std::shared_ptr<QVCallback> callback,
   postEvent([this, callback, message, noError, isAttachment] {
     if (!callback->onSuccess()) reportStatus(message, noError, isAttachment);
   });
+  if (message) message->releaseCallback(callback);
 }
 
 void QVChatManager::callbackProgress(std::shared_ptr<QVCallback> callback,

@@ -259,8 +259,12 @@ void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, int c
 }
 
 void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task) {
-  // After a logout the logout handling owns the pool and the rows.
-  if (!isLoginUser(task.from)) return;
+  // After a logout the logout handling owns the pool and the rows, and nothing reports: the
+  // message lets go of its callback as after a final report.
+  if (!isLoginUser(task.from)) {
+    message->releaseCallback(message->callback());
+    return;
+  }
   if (message->status() == QVMessage::DELIVERING) {
     message->setStatus(QVMessage::FAIL);
     callbackError(message->callback(), message, errorOf(QVError::SERVER_NOT_REACHABLE), false);

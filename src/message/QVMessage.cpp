@@ -125,6 +125,15 @@ void QVMessage::setCallback(std::shared_ptr<QVCallback> callback) {
   mLock.write(mCallback, callback);
 }
 
+void QVMessage::releaseCallback(const std::shared_ptr<QVCallback>& callback) {
+  if (!callback) return;
+  std::shared_ptr<QVCallback> released;
+  {
+    Lock lock(mLock.mutex());
+    if (mCallback == callback) released = std::move(mCallback);
+  }
+}
+
 QVMessage::Bodies QVMessage::bodies() const { return mLock.read(mBodies); }
 
 void QVMessage::addBody(const std::shared_ptr<QVMessageBody>& body) {

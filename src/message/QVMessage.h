@@ -134,6 +134,9 @@ class QVMessage : public QVBaseObject {
 
   std::shared_ptr<QVCallback> callback() const;
   void setCallback(std::shared_ptr<QVCallback> callback);
+  // Lets go of the callback when it is still this one (the final report of an operation
+  // through it is in, and nothing else has replaced it meanwhile).
+  void releaseCallback(const std::shared_ptr<QVCallback>& callback);
 
   // A copy of the list; the bodies themselves are shared.
   Bodies bodies() const;

@@ -2,6 +2,7 @@
 // lands, what the body, the row and the reports say afterwards, and the credentials kept to
 // the REST host.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -330,6 +331,32 @@ TEST_F(QVChatManagerDownloadTest, WithoutTransfersNothingIsQueued) {
   ASSERT_TRUE(eventually([&] { return !later.callsOf("onSuccess").empty(); }));
   EXPECT_TRUE(recorded.calls().empty());
   EXPECT_EQ(imageOf(message)->thumbnailDownloadStatus(), QVFileMessageBody::PENDING);
+  // Nothing will report through it: the message let go of it at once.
+  EXPECT_EQ(message->callback(), nullptr);
+}
+
+// Each download reports to the callback the message had when it was asked for, also while
+// the other holds it, and the message lets go of the callback once both have reported.
+TEST_F(QVChatManagerDownloadTest, AThumbnailAndAFileAskedForTogetherBothReportToTheCallback) {
+  serve(kThumbnailPath, FakeHttpAnswer::ok("thumbnail"));
+  // The file's answer waits until the thumbnail's report is in.
+  serve(kFilePath, FakeHttpAnswer::ok("file").delayed(std::chrono::seconds(30)));
+  RecordingCallback recorded;
+  const auto message = receivedImage();
+  message->setCallback(recorded.callback());
+  chat->downloadMessageThumbnail(message);
+  chat->downloadMessageAttachments(message);
+  ASSERT_TRUE(eventually([&] { return recorded.callsOf("onSuccess").size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return !requestsFor(kFilePath).empty(); }));
+  rest.releaseDelays();
+  ASSERT_TRUE(eventually([&] { return recorded.callsOf("onSuccess").size() == 2; }));
+  drainCallbacks();
+  EXPECT_TRUE(recorded.callsOf("onFail").empty());
+  EXPECT_EQ(message->callback(), nullptr);
+  // With a callback the listeners hear nothing of either download.
+  for (const ChatEvent& event : settle()) {
+    EXPECT_NE(event.kind, "onMessageAttachmentsStatusChanged");
+  }
 }
 
 TEST_F(QVChatManagerDownloadTest, ProgressReportsOnlyChangedPercentages) {

@@ -227,6 +227,8 @@ TEST_F(QVChatManagerSendTest, LogoutDuringTheWaitEndsWithoutAFinalReport) {
   sendAndConfirm("after");
   EXPECT_TRUE(recorded.calls().empty());
   EXPECT_EQ(message->status(), QVMessage::FAIL);
+  // Nothing will report through it any more: the message let go of it.
+  EXPECT_EQ(message->callback(), nullptr);
 }
 
 TEST_F(QVChatManagerSendTest, RefusedBeforeAnythingIsStoredOrSent) {
@@ -256,6 +258,26 @@ TEST_F(QVChatManagerSendTest, LoggedOutSendIsRefusedWith201) {
   sendAndWait(recorded, message);
   EXPECT_EQ(results(recorded), Texts{"onFail 201 User is not login"});
   EXPECT_EQ(message->status(), QVMessage::NEW);
+}
+
+// A message kept in memory does not keep its reporter: after the final report, success or
+// failure, the message lets go of the callback; one set afresh reports the next send.
+TEST_F(QVChatManagerSendTest, AfterItsFinalReportTheMessageLetsGoOfItsCallback) {
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withReason(1, "blocked") : ServerAnswers::Answer();
+  });
+  RecordingCallback first;
+  const auto message = textMessage("bob", "hello");
+  sendAndWait(first, message);
+  EXPECT_EQ(results(first).size(), 1u);
+  EXPECT_EQ(message->callback(), nullptr);
+
+  RecordingCallback second;
+  chat->resendMessage(withCallback(message, second));
+  ASSERT_TRUE(waitForResult(second));
+  EXPECT_EQ(results(second), Texts{"onSuccess"});
+  EXPECT_EQ(message->callback(), nullptr);
+  EXPECT_EQ(results(first).size(), 1u);
 }
 
 TEST_F(QVChatManagerSendTest, CommandMessageIsPooledSentAndReportedButNeverStored) {
