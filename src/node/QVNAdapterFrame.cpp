@@ -27,10 +27,14 @@ bool ErrorArg::convert(const Napi::Value& value, Held& held) {
 }
 
 bool MessageArg::convert(const Napi::Value& value, Held& held) {
-  const QVNMessage* message = QVNMessage::Unwrap(value);
-  if (!message) return false;
-  held = message->getMessage();
+  held = QVNWrapperList::held<&QVNMessage::getMessage>(value);
   return held != nullptr;
+}
+
+bool OperationMessageArg::convert(const Napi::Value& value, Held& held) {
+  if (!MessageArg::convert(value, held)) return false;
+  QVNMessage::Unwrap(value)->startOperation();
+  return true;
 }
 
 Napi::Value StringListResult::wrap(Napi::Env env, Prepared&, const Core& names) {

@@ -6,9 +6,8 @@
 //   2. on a mismatch returns the result kind's mismatch value (undefined) and calls nothing,
 //      without a script exception;
 //   3. converts the arguments in order (texts, 32-bit integers, lists of texts, then the
-//      records of "QVError" and "QVMessage" objects); an object of another class raises the
-//      unwrap's TypeError, an object holding no record is refused as a wrong type is, and
-//      either way nothing is called;
+//      records of "QVError" and "QVMessage" objects); an object of another class, or a
+//      "QVMessage" holding no message, raises a TypeError, and nothing is called;
 //   4. makes the result's wrapper object, if it has one, just before the call;
 //   5. calls the operation once, synchronously, with the converted values;
 //   6. turns the core result into its script value.
@@ -93,13 +92,21 @@ struct ErrorArg {
   static QVError& pass(Held held) { return *held; }
 };
 
-// A new share of the message a "QVMessage" object holds. An object holding none is refused
-// like a wrong type: the core would take the empty share for a message.
+// A new share of the message a "QVMessage" object holds. An object holding none throws a
+// TypeError, as one of another class does: it can do nothing, and a call that did nothing
+// would leave its callback waiting for a report that never comes.
 struct MessageArg {
   using Held = std::shared_ptr<QVMessage>;
   static bool test(const Napi::Value& value) { return value.IsObject(); }
   static bool convert(const Napi::Value& value, Held& held);
   static Held pass(const Held& held) { return held; }
+};
+
+// The same for an operation that reports through the message's callback (a send, a resend,
+// a download): the core message also gets an operation's share of its script callback
+// (QVNMessage::startOperation).
+struct OperationMessageArg : MessageArg {
+  static bool convert(const Napi::Value& value, Held& held);
 };
 
 // --- Result kinds ---

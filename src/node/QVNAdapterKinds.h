@@ -70,15 +70,15 @@ struct SettingArg {
   static const QVMucSetting& pass(const Held& held) { return *held; }
 };
 
-// A core holder's share of the object's callback: the script object stays alive while the
-// core keeps it.
+// The native part of the object's callback, for the operation to give the core an
+// operation's share of it (QVNCallbackPart::operationHolder).
 struct CallbackArg {
-  using Held = std::shared_ptr<QVCallback>;
+  using Held = std::shared_ptr<QVNCallbackPart>;
   static bool test(const Napi::Value& value) { return value.IsObject(); }
   static bool convert(const Napi::Value& value, Held& held) {
     const QVNCallback* callback = QVNCallback::Unwrap(value);
     if (!callback || !callback->part()) return false;
-    held = callback->part()->coreHolder();
+    held = callback->part();
     return true;
   }
   static Held pass(const Held& held) { return held; }

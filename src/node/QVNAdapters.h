@@ -11,7 +11,7 @@
 //
 // On a mismatch the value adapters return undefined and the void ones return at once; the
 // operation is then not called. A "QVError" or "QVMessage" argument of another class throws
-// the unwrap's TypeError, and a "QVMessage" holding no message is refused like a wrong type.
+// the unwrap's TypeError, and a "QVMessage" holding no message throws a TypeError too.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNADAPTERS_H

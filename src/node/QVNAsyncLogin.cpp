@@ -8,11 +8,24 @@
 namespace quorvex {
 
 void QVNAsyncLogin::start(Napi::Object client, std::shared_ptr<QVNClientCore> core,
-                          std::string user, std::string password, Napi::Function function) {
+                          std::string user, std::string password, Napi::Function function,
+                          QueueStep queue) {
+  const Napi::Env env = client.Env();
   auto* login = new QVNAsyncLogin(client, std::move(core), std::move(user), std::move(password),
                                   function);
-  login->mCore->loginStarted();
-  login->Queue();
+  const napi_async_work work = *login;
+  if (env.IsExceptionPending() || work == nullptr || queue(env, work) != napi_ok) {
+    // Never queued, so never completed: nothing else would free it, its share of the core
+    // and its hold on the client's script object.
+    delete login;
+    if (!env.IsExceptionPending()) {
+      Napi::Error::New(env, "the login could not be queued").ThrowAsJavaScriptException();
+    }
+    return;
+  }
+  // The pool thread may already have ended the login (QVNClientCore allows for it); the
+  // worker itself lives until its completion, which runs on this thread.
+  login->mCore->loginQueued();
 }
 
 QVNAsyncLogin::QVNAsyncLogin(Napi::Object client, std::shared_ptr<QVNClientCore> core,

@@ -23,9 +23,16 @@ namespace quorvex {
 
 class QVNAsyncLogin : public Napi::AsyncWorker {
  public:
-  // Queues the login; the core must still have its client.
+  // How a login is handed to the host's pool: napi_queue_async_work, or a stand-in of the
+  // test build that refuses.
+  using QueueStep = napi_status (*)(napi_env, napi_async_work);
+
+  // Queues the login, and only then counts it as running on the core, which must still have
+  // its client. When the host refuses, nothing is counted or kept (the client's end need not
+  // wait for it) and a script error is pending.
   static void start(Napi::Object client, std::shared_ptr<QVNClientCore> core, std::string user,
-                    std::string password, Napi::Function function);
+                    std::string password, Napi::Function function,
+                    QueueStep queue = &napi_queue_async_work);
 
   void Execute() override;
   void OnOK() override;

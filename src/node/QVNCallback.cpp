@@ -2,6 +2,7 @@
 
 #include "QVNCallbackObserverHandle.h"
 #include "QVNEnvironment.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
@@ -20,7 +21,7 @@ QVNCallback::QVNCallback(const Napi::CallbackInfo& info) : QVNObjectWrap<QVNCall
   const QVNCallbackObserverHandle* handle = QVNCallbackObserverHandle::Unwrap(info[0]);
   if (!handle) return;  // the TypeError fails the new expression
   QVNEnvironment* environment = QVNEnvironment::of(info.Env());
-  if (!environment) return;
+  if (!environment || !QVNScriptSlots::prepare(Value())) return;
   mPart = QVNCallbackPart::create(Value(), handle->handle(), environment->handOff());
 }
 

@@ -7,7 +7,8 @@
 //   cb.onProgress = (percent) => ...;   // any other value is ignored; reads give undefined
 //
 // Ownership: the wrapper holds one share of the native part; core holders and pending
-// records hold the others (QVNCallbackPart says how they keep the object alive).
+// records hold the others. The functions live on this object (QVNScriptSlots), which the
+// native part holds strongly only while an operation will report to it (QVNCallbackPart).
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNCALLBACK_H

@@ -4,20 +4,17 @@
 
 #include "QVNError.h"
 #include "QVNScriptRefs.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
 class QVNCallbackPart::Refs : public QVNScriptRefs {
  public:
   explicit Refs(Napi::Object scriptObject) : mSelf(Napi::Weak(scriptObject)) {}
-  void abandon() override {
-    mSelf.SuppressDestruct();
-    for (Napi::FunctionReference& function : mFunctions) function.SuppressDestruct();
-  }
+  void abandon() override { mSelf.SuppressDestruct(); }
 
   // Weak, strong while mPins > 0.
   Napi::ObjectReference mSelf;
-  Napi::FunctionReference mFunctions[3];
   int mPins = 0;
 };
 
@@ -64,13 +61,16 @@ class QVNCallbackPart::UnpinRecord : public QVNEventRecord {
   const std::shared_ptr<QVNCallbackPart> mPart;
 };
 
-// The deleter of a core share: it keeps the part alive until the share's last copy goes,
-// then hands the part on, so the control block keeps nothing that would tie it in a cycle
-// with the part's own weak reference to it.
-class QVNCallbackPart::HolderRelease {
+// The deleter of an operation's share, on whatever thread its last copy goes: the pin is let
+// go on the loop thread, after the records the operation posted. A post refused because the
+// environment has ended needs no unpin: the reference goes with the environment.
+class QVNCallbackPart::OperationRelease {
  public:
-  explicit HolderRelease(std::shared_ptr<QVNCallbackPart> part) : mPart(std::move(part)) {}
-  void operator()(QVCallback*) { releaseCoreHolder(std::move(mPart)); }
+  explicit OperationRelease(std::shared_ptr<QVNCallbackPart> part) : mPart(std::move(part)) {}
+  void operator()(QVCallback*) {
+    const std::shared_ptr<QVNEventHandOff> handOff = mPart->mHandOff;
+    handOff->post(std::make_unique<UnpinRecord>(std::move(mPart)));
+  }
 
  private:
   std::shared_ptr<QVNCallbackPart> mPart;
@@ -105,42 +105,40 @@ void QVNCallbackPart::onProgress(int progress) { onCallback(CB_PROGRESS, nullptr
 
 bool QVNCallbackPart::onCallback(QVNCbType kind, std::shared_ptr<QVError> error,
                                  int32_t progress) {
-  mHandOff->post(std::make_unique<EventRecord>(shared_from_this(), kind, std::move(error),
-                                               progress));
-  return true;
+  return mHandOff->post(
+      std::make_unique<EventRecord>(shared_from_this(), kind, std::move(error), progress));
 }
 
 void QVNCallbackPart::setFunction(QVNCbType kind, Napi::Function function) {
-  mRefs->mFunctions[kind] = Napi::Persistent(function);
+  const Napi::Object self = scriptObject();
+  if (!self.IsEmpty()) QVNScriptSlots::set(self, static_cast<uint32_t>(kind), function);
 }
 
 Napi::Function QVNCallbackPart::function(QVNCbType kind) const {
-  return mRefs->mFunctions[kind].Value();
+  const Napi::Object self = scriptObject();
+  if (self.IsEmpty()) return Napi::Function();
+  const Napi::Value value = QVNScriptSlots::get(self, static_cast<uint32_t>(kind));
+  return value.IsFunction() ? value.As<Napi::Function>() : Napi::Function();
 }
 
-std::shared_ptr<QVCallback> QVNCallbackPart::coreHolder() {
-  if (std::shared_ptr<QVCallback> share = mCoreShare.lock()) return share;
+std::shared_ptr<QVCallback> QVNCallbackPart::coreHolder() { return shared_from_this(); }
+
+std::shared_ptr<QVCallback> QVNCallbackPart::operationHolder() {
   pin();
-  std::shared_ptr<QVCallback> share(static_cast<QVCallback*>(this),
-                                    HolderRelease(shared_from_this()));
-  mCoreShare = share;
-  return share;
+  return std::shared_ptr<QVCallback>(static_cast<QVCallback*>(this),
+                                     OperationRelease(shared_from_this()));
 }
 
-Napi::Object QVNCallbackPart::scriptObject() const { return mRefs->mSelf.Value(); }
+Napi::Object QVNCallbackPart::scriptObject() const {
+  return mRefs->mSelf.IsEmpty() ? Napi::Object() : mRefs->mSelf.Value();
+}
 
 void QVNCallbackPart::pin() {
   if (mRefs->mPins++ == 0) mRefs->mSelf.Ref();
 }
 
 void QVNCallbackPart::unpin() {
-  if (--mRefs->mPins == 0) mRefs->mSelf.Unref();
-}
-
-void QVNCallbackPart::releaseCoreHolder(std::shared_ptr<QVNCallbackPart> part) {
-  const std::shared_ptr<QVNEventHandOff> handOff = part->mHandOff;
-  // Refused only when the environment has ended: the pin goes with it.
-  handOff->post(std::make_unique<UnpinRecord>(std::move(part)));
+  if (mRefs->mPins > 0 && --mRefs->mPins == 0) mRefs->mSelf.Unref();
 }
 
 }  // namespace quorvex

@@ -3,17 +3,22 @@
 // the loop of the environment the object was made in; there the function assigned at that
 // moment is called.
 //
-// Ownership: one part, shared by the script object's wrapper (QVNCallback), by every core
-// holder and by every pending record. Core holders get their share from coreHolder(), never
-// a second owner: while any core share exists the script object is held strongly (pinned),
-// so script may drop it; the share's last copy may go on any thread, and the pin is then
-// released on the loop thread, after every record that holder posted (records complete in
-// posting order). The part is destroyed when the wrapper, every core share and every record
-// have let go; its script references are released on the loop thread, or left to the host
-// when the environment has ended first.
+// The functions live on the script object itself (QVNScriptSlots), and the part refers to
+// that object weakly, so a function that refers to its callback, or to the message holding
+// it, never keeps the two alive by itself. Two kinds of share reach the core:
+// - coreHolder(), for a holder that only keeps the callback (a message given it by
+//   "setCallback"): the script object stays exactly as reachable as script leaves it;
+// - operationHolder(), for an operation that will report through it (a send, a download, a
+//   group file transfer): while any copy of that share exists the script object is held
+//   strongly, and it is let go on the loop thread after every record posted before the last
+//   copy went (records complete in posting order).
+// The part itself is destroyed when the wrapper, every share and every record have let go;
+// its script reference is released on the loop thread, or left to the host when the
+// environment has ended first.
 //
 // Thread safety: onSuccess, onFail and onProgress from any thread (they read only the
-// hand-off, fixed at construction); everything else on the loop thread.
+// hand-off, fixed at construction), and so may the last copy of a share go; everything else
+// on the loop thread.
 #ifndef QUORVEX_QVNCALLBACKPART_H
 #define QUORVEX_QVNCALLBACKPART_H
 
@@ -30,13 +35,14 @@ namespace quorvex {
 
 class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<QVNCallbackPart> {
  public:
-  // The event kinds, and the index of each one's function.
+  // The event kinds, and the slot of each one's function.
   enum QVNCbType : int32_t {
     CB_SUCCESS = 0,
     CB_FAIL = 1,
     CB_PROGRESS = 2,
   };
 
+  // scriptObject must have its script slots (QVNScriptSlots::prepare).
   static std::shared_ptr<QVNCallbackPart> create(Napi::Object scriptObject,
                                                  const QVCallbackObserverHandle& handle,
                                                  std::shared_ptr<QVNEventHandOff> handOff);
@@ -45,18 +51,22 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
   QVNCallbackPart& operator=(const QVNCallbackPart&) = delete;
 
   // Core side. Each posts a record and returns at once; the observer handle plays no part.
-  // True once the record is posted.
+  // True once the record is posted; false when it could not be (the environment has ended),
+  // so the core reports the outcome another way.
   bool onSuccess() override;
   bool onFail(std::shared_ptr<QVError> error) override;
   void onProgress(int progress) override;
 
-  // Replaces the function of that kind (the previous one is released).
+  // Replaces the function of that kind on the script object (the previous one goes with
+  // whatever else refers to it).
   void setFunction(QVNCbType kind, Napi::Function function);
-  // Empty when none is assigned.
+  // Empty when none is assigned, or when the script object has been collected.
   Napi::Function function(QVNCbType kind) const;
-  // A share for a core holder (a message, a transfer of the group manager). While any such
-  // share exists the script object stays alive.
+  // A share for a holder that only keeps the callback.
   std::shared_ptr<QVCallback> coreHolder();
+  // A share for an operation that will report through the callback; the script object is
+  // held strongly from this call until the last copy has gone.
+  std::shared_ptr<QVCallback> operationHolder();
   // The script object; empty once it has been collected.
   Napi::Object scriptObject() const;
   // The hand-off of the environment the part was made in (any thread): only that
@@ -67,7 +77,7 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
   class Refs;
   class EventRecord;
   class UnpinRecord;
-  class HolderRelease;
+  class OperationRelease;
 
   QVNCallbackPart(const QVCallbackObserverHandle& handle, std::shared_ptr<QVNEventHandOff> handOff,
                   std::unique_ptr<Refs> refs);
@@ -76,13 +86,10 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
   bool onCallback(QVNCbType kind, std::shared_ptr<QVError> error, int32_t progress);
   void pin();
   void unpin();
-  // Any thread: the last copy of a core share has gone.
-  static void releaseCoreHolder(std::shared_ptr<QVNCallbackPart> part);
 
   const std::shared_ptr<QVNEventHandOff> mHandOff;
   // Loop thread only.
   std::unique_ptr<Refs> mRefs;
-  std::weak_ptr<QVCallback> mCoreShare;
   QVNLiveCount mLive{"QVCallback"};
 };
 

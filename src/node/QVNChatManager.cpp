@@ -49,16 +49,18 @@ std::shared_ptr<QVNChatManagerListenerPart> listenerPart(const Napi::CallbackInf
 }  // namespace
 
 Napi::Object QVNChatManager::Init(Napi::Env env, Napi::Object exports) {
+  using OperationMessageArg = adapter::OperationMessageArg;
   using C = QVChatManager;
   using W = QVNChatManager;
   return defineClass(
       env, exports,
-      {InstanceMethod<&W::withMessage<&C::sendMessage>>("sendMessage"),
+      {InstanceMethod<&W::withMessage<&C::sendMessage, OperationMessageArg>>("sendMessage"),
        InstanceMethod<&W::withMessage<&C::sendReadAckForMessage>>("sendReadAckForMessage"),
        InstanceMethod<&W::recallMessage>("recallMessage"),
-       InstanceMethod<&W::withMessage<&C::resendMessage>>("resendMessage"),
-       InstanceMethod<&W::withMessage<&C::downloadMessageThumbnail>>("downloadMessageThumbnail"),
-       InstanceMethod<&W::withMessage<&C::downloadMessageAttachments>>(
+       InstanceMethod<&W::withMessage<&C::resendMessage, OperationMessageArg>>("resendMessage"),
+       InstanceMethod<&W::withMessage<&C::downloadMessageThumbnail, OperationMessageArg>>(
+           "downloadMessageThumbnail"),
+       InstanceMethod<&W::withMessage<&C::downloadMessageAttachments, OperationMessageArg>>(
            "downloadMessageAttachments"),
        InstanceMethod<&W::removeConversation>("removeConversation"),
        InstanceMethod<&W::removeConversations>("removeConversations"),
@@ -90,12 +92,13 @@ void QVNChatManager::setChatManager(QVChatManagerInterface& manager, QVNClientHo
   if (mManager) mClient = std::move(client);
 }
 
-template <void (QVChatManager::*Operation)(std::shared_ptr<QVMessage>)>
+template <void (QVChatManager::*Operation)(std::shared_ptr<QVMessage>), class Arg>
 void QVNChatManager::withMessage(const Napi::CallbackInfo& info) {
   QVChatManager* const chat = manager();
   if (!chat) return;
-  process_Void_Param_QVMessagePtr_Func(
-      info, [chat](std::shared_ptr<QVMessage> message) { (chat->*Operation)(std::move(message)); });
+  std::function<void(std::shared_ptr<QVMessage>)> operation =
+      [chat](std::shared_ptr<QVMessage> message) { (chat->*Operation)(std::move(message)); };
+  adapter::runAdapter<adapter::VoidResult, Arg>(info, operation);
 }
 
 void QVNChatManager::recallMessage(const Napi::CallbackInfo& info) {

@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "QVChatManager.h"
+#include "QVNAdapterFrame.h"
 #include "QVNClientHold.h"
 #include "QVNObjectWrap.h"
 
@@ -59,8 +60,11 @@ class QVNChatManager : public QVNObjectWrap<QVNChatManager> {
 
  private:
   // The methods that hand argument 0's message to one core operation through the message
-  // adapter: "sendMessage", "sendReadAckForMessage", "resendMessage" and the two downloads.
-  template <void (QVChatManager::*Operation)(std::shared_ptr<QVMessage>)>
+  // adapter's frame: "sendMessage", "sendReadAckForMessage", "resendMessage" and the two
+  // downloads. Those that report through the message's callback take it with
+  // adapter::OperationMessageArg, which keeps the script callback alive until the report.
+  template <void (QVChatManager::*Operation)(std::shared_ptr<QVMessage>),
+            class Arg = adapter::MessageArg>
   void withMessage(const Napi::CallbackInfo& info);
   void recallMessage(const Napi::CallbackInfo& info);
   void removeConversation(const Napi::CallbackInfo& info);

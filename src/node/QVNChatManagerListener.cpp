@@ -1,6 +1,7 @@
 #include "QVNChatManagerListener.h"
 
 #include "QVNEnvironment.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
@@ -32,7 +33,8 @@ QVNChatManagerListener::QVNChatManagerListener(const Napi::CallbackInfo& info)
     : QVNObjectWrap<QVNChatManagerListener>(info) {
   QVNEnvironment* environment = QVNEnvironment::of(info.Env());
   if (!environment) return;  // the error fails the new expression
-  mPart = std::make_shared<Part>(environment->handOff());
+  if (!QVNScriptSlots::prepare(Value())) return;
+  mPart = std::make_shared<Part>(Value(), environment->handOff());
 }
 
 template <QVNChatManagerListener::ChatManagerCbType Kind>

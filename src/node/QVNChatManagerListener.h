@@ -19,7 +19,8 @@
 // reach script.
 //
 // Ownership: the wrapper holds one share of the native part (QVNChatManagerListenerPart); a
-// client holds another while the listener is registered with its chat manager.
+// client holds another while the listener is registered with its chat manager, and keeps
+// the script object alive for as long.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNCHATMANAGERLISTENER_H

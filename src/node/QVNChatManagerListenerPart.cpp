@@ -60,8 +60,9 @@ class QVNChatManagerListenerPart::ChatManagerCbData : public QVNListenerRecord {
   const ChatManagerCbType mKind;
 };
 
-QVNChatManagerListenerPart::QVNChatManagerListenerPart(std::shared_ptr<QVNEventHandOff> handOff)
-    : mFunctions(QVNListenerFunctions::create(kEventCount, std::move(handOff))) {}
+QVNChatManagerListenerPart::QVNChatManagerListenerPart(Napi::Object listener,
+                                                       std::shared_ptr<QVNEventHandOff> handOff)
+    : mFunctions(QVNListenerFunctions::create(listener, kEventCount, std::move(handOff))) {}
 
 void QVNChatManagerListenerPart::onReceiveMessages(const Messages& messages) {
   onCallback(RECEIVE_MESSAGES, messages);

@@ -5,12 +5,15 @@
 // at that moment.
 //
 // Ownership: shared by the script object's wrapper and by the client that registered it
-// (QVNListenerStore), so a registered listener outlives its script object's finalisation; its
-// functions live on in every pending record (QVNListenerFunctions).
+// (QVNListenerStore), which keeps it until its core client is gone, so the core never calls
+// a listener that has been freed; its functions live on the script object
+// (QVNListenerFunctions).
 //
 // Thread safety: the eight events from any thread; the rest on the loop thread.
 #ifndef QUORVEX_QVNCHATMANAGERLISTENERPART_H
 #define QUORVEX_QVNCHATMANAGERLISTENERPART_H
+
+#include <napi.h>
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +40,8 @@ class QVNChatManagerListenerPart : public QVChatManagerListener {
     UPDATE_CONVERSATION_LIST = 7,
   };
 
-  explicit QVNChatManagerListenerPart(std::shared_ptr<QVNEventHandOff> handOff);
+  // listener: the script object, with its script slots, whose functions it calls.
+  QVNChatManagerListenerPart(Napi::Object listener, std::shared_ptr<QVNEventHandOff> handOff);
 
   void onReceiveMessages(const Messages& messages) override;
   void onReceiveCmdMessages(const Messages& messages) override;

@@ -16,9 +16,10 @@ namespace {
 
 // The listener argument: an object, else nothing happens; an object of another class throws
 // the unwrap's TypeError.
-QVChatroomManagerListener* listenerOf(const Napi::CallbackInfo& info) {
+std::shared_ptr<QVNChatroomManagerListenerPart> listenerOf(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsObject()) return nullptr;
-  return QVNChatroomManagerListener::Unwrap(info[0]);
+  const QVNChatroomManagerListener* listener = QVNChatroomManagerListener::Unwrap(info[0]);
+  return listener ? listener->part() : nullptr;
 }
 
 }  // namespace
@@ -77,24 +78,27 @@ QVChatroomManager* QVNChatroomManager::manager() const {
 
 // --- Listeners ---
 
-// The core holds the native listener from here on; the client's store keeps its script object
-// alive for as long.
+// The core holds the native listener from here on; the client's store keeps it, and its
+// script object alive, for as long.
 void QVNChatroomManager::addListener(const Napi::CallbackInfo& info) {
   QVChatroomManager* manager = this->manager();
   if (!manager) return;
-  QVChatroomManagerListener* listener = listenerOf(info);
-  if (!listener) return;
-  manager->addListener(listener);
-  mClient.client()->listeners().hold(manager, listener, info[0].As<Napi::Object>(), nullptr);
+  const std::shared_ptr<QVNChatroomManagerListenerPart> part = listenerOf(info);
+  if (!part) return;
+  // The store keeps the core's pointer, the one clearListeners hands back to the core.
+  QVChatroomManagerListener* core = part.get();
+  manager->addListener(core);
+  mClient.client()->listeners().hold(manager, core, info[0].As<Napi::Object>(), part);
 }
 
 void QVNChatroomManager::removeListener(const Napi::CallbackInfo& info) {
   QVChatroomManager* manager = this->manager();
   if (!manager) return;
-  QVChatroomManagerListener* listener = listenerOf(info);
-  if (!listener) return;
-  manager->removeListener(listener);
-  mClient.client()->listeners().release(manager, listener);
+  const std::shared_ptr<QVNChatroomManagerListenerPart> part = listenerOf(info);
+  if (!part) return;
+  QVChatroomManagerListener* core = part.get();
+  manager->removeListener(core);
+  mClient.client()->listeners().release(manager, core);
 }
 
 // Only the listeners script registered leave; anything the client itself registered stays.

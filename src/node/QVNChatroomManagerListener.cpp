@@ -1,89 +1,26 @@
 #include "QVNChatroomManagerListener.h"
 
-#include <utility>
-
-#include "QVNChatroom.h"
 #include "QVNEnvironment.h"
-#include "QVNValue.h"
-#include "QVNWrapperList.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
-// One room event as the core gave it; what a kind does not use stays empty (number 0).
-struct QVNChatroomManagerListener::ChatroomCbData {
-  ChatroomCbData(ChatroomCbType kind_, Room room_, std::string first = {},
-                 std::string second = {})
-      : kind(kind_), texts{std::move(first), std::move(second)}, room(std::move(room_)) {}
-
-  ChatroomCbType kind;
-  std::string texts[2];
-  Room room;
-  Names members;
-  long long number = 0;
-};
-
-class QVNChatroomManagerListener::EventRecord : public QVNListenerRecord {
- public:
-  EventRecord(std::shared_ptr<QVNListenerFunctions> functions, ChatroomCbData data)
-      : QVNListenerRecord(std::move(functions), data.kind), mData(std::move(data)) {}
-
- protected:
-  // The room first, made before anything else; then the event's own arguments.
-  bool arguments(Napi::Env env, std::vector<napi_value>& out) override {
-    if (!add(out, QVNWrapperList::wrap<&QVNChatroom::setChatroom>(env, mData.room))) return false;
-    switch (mData.kind) {
-      case LEAVE_CHATROOM:
-        return add(out, QVNValue::toScript(env, mData.number));
-      case MEMBER_JOINED:
-      case MEMBER_LEFT:
-      case ADD_ADMIN:
-      case REMOVE_ADMIN:
-      case UPDATE_ANNOUNCEMENT:
-        return texts(env, out, 1);
-      case ASSIGN_OWNER:
-        return texts(env, out, 2);
-      case ADD_MUTES:
-        return add(out, QVNWrapperList::strings(env, mData.members)) &&
-               add(out, QVNValue::toScript(env, mData.number));
-      case REMOVE_MUTES:
-        return add(out, QVNWrapperList::strings(env, mData.members));
-      case CHATROOM_CB_TYPE_COUNT:
-        break;
-    }
-    return false;
-  }
-
- private:
-  static bool add(std::vector<napi_value>& out, Napi::Value value) {
-    if (value.IsEmpty()) return false;
-    out.push_back(value);
-    return true;
-  }
-  bool texts(Napi::Env env, std::vector<napi_value>& out, int count) const {
-    for (int i = 0; i < count; ++i) {
-      if (!add(out, QVNValue::toScript(env, mData.texts[i]))) return false;
-    }
-    return true;
-  }
-
-  const ChatroomCbData mData;
-};
-
 Napi::Object QVNChatroomManagerListener::Init(Napi::Env env, Napi::Object exports) {
   using W = QVNChatroomManagerListener;
+  using P = QVNChatroomManagerListenerPart;
   // Setters without getters: reading an accessor yields undefined.
   return defineClass(
       env, exports,
-      {InstanceAccessor("onLeaveChatroom", nullptr, &W::setOn<LEAVE_CHATROOM>),
-       InstanceAccessor("onMemberJoinedChatroom", nullptr, &W::setOn<MEMBER_JOINED>),
-       InstanceAccessor("onMemberLeftChatroom", nullptr, &W::setOn<MEMBER_LEFT>),
-       InstanceAccessor("onAddMutesFromChatroom", nullptr, &W::setOn<ADD_MUTES>),
-       InstanceAccessor("onRemoveMutesFromChatroom", nullptr, &W::setOn<REMOVE_MUTES>),
-       InstanceAccessor("onAddAdminFromChatroom", nullptr, &W::setOn<ADD_ADMIN>),
-       InstanceAccessor("onRemoveAdminFromChatroom", nullptr, &W::setOn<REMOVE_ADMIN>),
-       InstanceAccessor("onAssignOwnerFromChatroom", nullptr, &W::setOn<ASSIGN_OWNER>),
+      {InstanceAccessor("onLeaveChatroom", nullptr, &W::setOn<P::LEAVE_CHATROOM>),
+       InstanceAccessor("onMemberJoinedChatroom", nullptr, &W::setOn<P::MEMBER_JOINED>),
+       InstanceAccessor("onMemberLeftChatroom", nullptr, &W::setOn<P::MEMBER_LEFT>),
+       InstanceAccessor("onAddMutesFromChatroom", nullptr, &W::setOn<P::ADD_MUTES>),
+       InstanceAccessor("onRemoveMutesFromChatroom", nullptr, &W::setOn<P::REMOVE_MUTES>),
+       InstanceAccessor("onAddAdminFromChatroom", nullptr, &W::setOn<P::ADD_ADMIN>),
+       InstanceAccessor("onRemoveAdminFromChatroom", nullptr, &W::setOn<P::REMOVE_ADMIN>),
+       InstanceAccessor("onAssignOwnerFromChatroom", nullptr, &W::setOn<P::ASSIGN_OWNER>),
        InstanceAccessor("onUpdateAnnouncementFromChatroom", nullptr,
-                        &W::setOn<UPDATE_ANNOUNCEMENT>)});
+                        &W::setOn<P::UPDATE_ANNOUNCEMENT>)});
 }
 
 Napi::Object QVNChatroomManagerListener::NewInstance(Napi::Env env) { return newInstance(env); }
@@ -92,72 +29,14 @@ QVNChatroomManagerListener::QVNChatroomManagerListener(const Napi::CallbackInfo&
     : QVNObjectWrap<QVNChatroomManagerListener>(info) {
   // Without the module's environment the constructor's error is pending and the object is
   // not handed out.
-  if (QVNEnvironment* environment = QVNEnvironment::of(info.Env())) {
-    mFunctions = QVNListenerFunctions::create(CHATROOM_CB_TYPE_COUNT, environment->handOff());
-  }
+  QVNEnvironment* environment = QVNEnvironment::of(info.Env());
+  if (!environment || !QVNScriptSlots::prepare(Value())) return;
+  mPart = std::make_shared<QVNChatroomManagerListenerPart>(Value(), environment->handOff());
 }
 
 template <QVNChatroomManagerListener::ChatroomCbType Kind>
 void QVNChatroomManagerListener::setOn(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->assign(Kind, value);
-}
-
-void QVNChatroomManagerListener::post(ChatroomCbData data) {
-  if (!mFunctions) return;
-  mFunctions->post(std::make_unique<EventRecord>(mFunctions, std::move(data)));
-}
-
-void QVNChatroomManagerListener::onCallback(ChatroomCbType kind, Room room,
-                                            const std::string& first,
-                                            const std::string& second) {
-  post(ChatroomCbData(kind, std::move(room), first, second));
-}
-
-// The reason is widened from its 32-bit value without sign.
-void QVNChatroomManagerListener::onLeaveChatroom(Room room, QVMuc::QVMucLeaveReason reason) {
-  ChatroomCbData data(LEAVE_CHATROOM, std::move(room));
-  data.number = static_cast<long long>(static_cast<uint32_t>(reason));
-  post(std::move(data));
-}
-
-void QVNChatroomManagerListener::onMemberJoinedChatroom(Room room, const std::string& member) {
-  onCallback(MEMBER_JOINED, std::move(room), member);
-}
-
-void QVNChatroomManagerListener::onMemberLeftChatroom(Room room, const std::string& member) {
-  onCallback(MEMBER_LEFT, std::move(room), member);
-}
-
-void QVNChatroomManagerListener::onAddMutesFromChatroom(Room room, const Names& members,
-                                                        long long muteTime) {
-  ChatroomCbData data(ADD_MUTES, std::move(room));
-  data.members = members;
-  data.number = muteTime;
-  post(std::move(data));
-}
-
-void QVNChatroomManagerListener::onRemoveMutesFromChatroom(Room room, const Names& members) {
-  ChatroomCbData data(REMOVE_MUTES, std::move(room));
-  data.members = members;
-  post(std::move(data));
-}
-
-void QVNChatroomManagerListener::onAddAdminFromChatroom(Room room, const std::string& admin) {
-  onCallback(ADD_ADMIN, std::move(room), admin);
-}
-
-void QVNChatroomManagerListener::onRemoveAdminFromChatroom(Room room, const std::string& admin) {
-  onCallback(REMOVE_ADMIN, std::move(room), admin);
-}
-
-void QVNChatroomManagerListener::onAssignOwnerFromChatroom(Room room, const std::string& newOwner,
-                                                           const std::string& oldOwner) {
-  onCallback(ASSIGN_OWNER, std::move(room), newOwner, oldOwner);
-}
-
-void QVNChatroomManagerListener::onUpdateAnnouncementFromChatroom(
-    Room room, const std::string& announcement) {
-  onCallback(UPDATE_ANNOUNCEMENT, std::move(room), announcement);
+  if (mPart) mPart->functions().assign(Kind, value);
 }
 
 }  // namespace quorvex

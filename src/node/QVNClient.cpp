@@ -15,13 +15,6 @@
 
 namespace quorvex {
 
-namespace {
-
-// How long the end of a client waits for an asynchronous login it has asked to stop.
-constexpr std::chrono::milliseconds kLoginStopBound{30000};
-
-}  // namespace
-
 // The end of the environment ends the client before its objects (the listeners among them)
 // are finalised.
 class QVNClient::Teardown : public QVNTeardownStep {
@@ -78,6 +71,7 @@ QVNClient::QVNClient(const Napi::CallbackInfo& info) : QVNObjectWrap<QVNClient>(
   QVNEnvironment* environment = QVNEnvironment::of(env);
   if (!environment) return;
   mConfigs = Napi::Persistent(info[0].As<Napi::Object>());
+  mListeners.attach(Value());
   mCore = std::make_shared<QVNClientCore>(QVClient::create(configs->getQVChatConfigs()));
   mTeardown = std::make_shared<Teardown>(this);
   environment->addTeardownStep(mTeardown);
@@ -89,7 +83,7 @@ QVClient* QVNClient::core() const { return mCore ? mCore->client() : nullptr; }
 
 void QVNClient::end() {
   if (!mCore) return;
-  mCore->end(mListeners.clear(), kLoginStopBound);
+  mCore->end(mListeners.clear(), mLoginStopBound);
 }
 
 // --- Login, logout, accounts and the application key ---
@@ -131,7 +125,9 @@ Napi::Value QVNClient::getLoginInfo(const Napi::CallbackInfo& info) {
   if (!client) return env.Undefined();
   Napi::Object object = QVNLoginInfo::NewInstance(env);
   if (object.IsEmpty()) return env.Undefined();
-  QVNLoginInfo::Unwrap(object)->setLoginInfo(client->getLoginInfo(), QVNClientHold(this));
+  QVNLoginInfo* loginInfo = QVNLoginInfo::Unwrap(object);
+  if (!loginInfo) return Napi::Value();
+  loginInfo->setLoginInfo(client->getLoginInfo(), QVNClientHold(this, object));
   return object;
 }
 

@@ -13,15 +13,18 @@
 // - the wrapper owns the core client, destroyed when the script object is finalised or
 //   when its environment ends, whichever comes first;
 // - it holds the "QVChatConfigs" object it was made from strongly;
-// - objects made from it (QVNClientHold: "QVLoginInfo" objects, later the manager wrappers)
-//   hold its script object strongly;
+// - objects made from it (QVNClientHold: "QVLoginInfo" objects, the manager wrappers) keep
+//   its script object alive;
 // - every listener it has handed to the core stays held (QVNListenerStore) until removed or
-//   until the core client is gone;
+//   until the core client is gone: the listener's script object on this object's script
+//   slots, where the collector sees a function of it that refers back to the client, and
+//   its native part in the store;
 // - a running "asyncLogin" holds the script object and a share of the core until its
 //   function has been called.
 // When the environment ends, a running asynchronous login is cancelled through logout (its
 // wait ends with 201) and waited for, then the core client is destroyed, and only then are
-// the listeners let go: no core thread can call a listener that is gone.
+// the listeners' native parts let go: no core thread can call a listener that is gone. A
+// login that outlasts the wait keeps the core, and the core those parts.
 //
 // Thread safety: loop thread only; the core's own locks guard it against the pool thread of
 // an asynchronous login.
@@ -30,6 +33,7 @@
 
 #include <napi.h>
 
+#include <chrono>
 #include <memory>
 
 #include "QVClient.h"
@@ -55,6 +59,11 @@ class QVNClient : public QVNObjectWrap<QVNClient> {
   // Null when construction failed or once the client has ended.
   QVClient* core() const;
   QVNListenerStore& listeners() { return mListeners; }
+
+  // For the test build's hooks: the core an asynchronous login shares, and how long the end
+  // of the client waits for one it has asked to stop (30 s).
+  const std::shared_ptr<QVNClientCore>& clientCore() const { return mCore; }
+  void setLoginStopBound(std::chrono::milliseconds bound) { mLoginStopBound = bound; }
 
  private:
   class Teardown;
@@ -90,6 +99,7 @@ class QVNClient : public QVNObjectWrap<QVNClient> {
   void end();
 
   std::shared_ptr<QVNClientCore> mCore;
+  std::chrono::milliseconds mLoginStopBound{30000};
   Napi::ObjectReference mConfigs;
   QVNListenerStore mListeners;
   std::shared_ptr<Teardown> mTeardown;

@@ -10,7 +10,7 @@ QVNClientCore::QVNClientCore(std::unique_ptr<QVClient> client) : mClient(std::mo
 
 QVNClientCore::~QVNClientCore() = default;
 
-void QVNClientCore::loginStarted() {
+void QVNClientCore::loginQueued() {
   std::lock_guard<std::mutex> lock(mLock);
   ++mRunningLogins;
 }

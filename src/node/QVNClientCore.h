@@ -6,7 +6,7 @@
 // listeners that were registered with it, which go only after the core client has (so no
 // core thread can call one that is gone).
 //
-// Thread safety: client() and end() on the loop thread; loginStarted() there too, and
+// Thread safety: client() and end() on the loop thread; loginQueued() there too, and
 // loginEnded() on the pool thread of the login.
 #ifndef QUORVEX_QVNCLIENTCORE_H
 #define QUORVEX_QVNCLIENTCORE_H
@@ -31,7 +31,11 @@ class QVNClientCore {
   // Null once the client has ended.
   QVClient* client() const { return mEnded ? nullptr : mClient.get(); }
 
-  void loginStarted();
+  // A login is counted once it is queued, so one the host refused is never waited for. The
+  // pool thread may end it before the loop thread has counted it: the count then passes
+  // through -1 and comes back to 0, and end(), which runs on the loop thread, never sees the
+  // step between.
+  void loginQueued();
   void loginEnded();
 
   // Ends the client: a running login is asked to stop through logout and waited for (at

@@ -20,7 +20,7 @@ Napi::Value boundManager(Napi::Env env, Interface* manager,
   if (object.IsEmpty()) return Napi::Value();
   W* wrapper = W::Unwrap(object);
   if (!wrapper) return Napi::Value();
-  (wrapper->*bind)(*manager, QVNClientHold(client));
+  (wrapper->*bind)(*manager, QVNClientHold(client, object));
   return object;
 }
 

@@ -1,6 +1,7 @@
 #include "QVNConnectionListener.h"
 
 #include "QVNEnvironment.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
@@ -20,7 +21,8 @@ QVNConnectionListener::QVNConnectionListener(const Napi::CallbackInfo& info)
     : QVNObjectWrap<QVNConnectionListener>(info) {
   QVNEnvironment* environment = QVNEnvironment::of(info.Env());
   if (!environment) return;
-  mPart = std::make_shared<Part>(environment->handOff());
+  if (!QVNScriptSlots::prepare(Value())) return;
+  mPart = std::make_shared<Part>(Value(), environment->handOff());
 }
 
 void QVNConnectionListener::setOnConnectCallback(const Napi::CallbackInfo&,

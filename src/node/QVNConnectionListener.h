@@ -11,7 +11,8 @@
 // delivered is dropped.
 //
 // Ownership: the wrapper holds one share of the native part (QVNConnectionListenerPart);
-// a client holds another while the listener is registered with it.
+// a client holds another while the listener is registered with it, and keeps the script
+// object alive for as long.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNCONNECTIONLISTENER_H

@@ -27,8 +27,9 @@ class QVNConnectionListenerPart::EventRecord : public QVNListenerRecord {
   const std::shared_ptr<QVError> mError;
 };
 
-QVNConnectionListenerPart::QVNConnectionListenerPart(std::shared_ptr<QVNEventHandOff> handOff)
-    : mFunctions(QVNListenerFunctions::create(3, std::move(handOff))) {}
+QVNConnectionListenerPart::QVNConnectionListenerPart(Napi::Object listener,
+                                                     std::shared_ptr<QVNEventHandOff> handOff)
+    : mFunctions(QVNListenerFunctions::create(listener, 3, std::move(handOff))) {}
 
 void QVNConnectionListenerPart::onConnect() { onCallback(CB_CONNECT, nullptr); }
 

@@ -4,12 +4,15 @@
 // assigned at that moment.
 //
 // Ownership: shared by the script object's wrapper and by the client that registered it
-// (QVNListenerStore), so a registered listener outlives its script object's finalisation;
-// its functions live on in every pending record (QVNListenerFunctions).
+// (QVNListenerStore), which keeps it until its core client is gone, so the core never calls
+// a listener that has been freed; its functions live on the script object
+// (QVNListenerFunctions).
 //
 // Thread safety: the three events from any thread; the rest on the loop thread.
 #ifndef QUORVEX_QVNCONNECTIONLISTENERPART_H
 #define QUORVEX_QVNCONNECTIONLISTENERPART_H
+
+#include <napi.h>
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +33,8 @@ class QVNConnectionListenerPart : public QVConnectionListener {
     CB_PONG = 2,
   };
 
-  explicit QVNConnectionListenerPart(std::shared_ptr<QVNEventHandOff> handOff);
+  // listener: the script object, with its script slots, whose functions it calls.
+  QVNConnectionListenerPart(Napi::Object listener, std::shared_ptr<QVNEventHandOff> handOff);
 
   void onConnect() override;
   void onDisconnect(std::shared_ptr<QVError> error) override;

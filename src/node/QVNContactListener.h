@@ -11,68 +11,42 @@
 // Assigning anything but a function keeps the function assigned before; reading an accessor
 // yields undefined; an event whose function is unassigned when it arrives is dropped.
 //
-// Ownership: the native object is the core listener the contact manager holds by pointer;
-// the manager wrapper keeps the script object alive while it is registered. The functions are
-// shared with every pending event record (QVNListenerFunctions), so an event queued before
-// the listener was removed still reaches its function.
+// Ownership: the wrapper holds one share of the native part (QVNContactListenerPart); a client
+// holds another while the listener is registered with its contact manager, and keeps the
+// script object alive for as long; it lets go of the object only after the events queued
+// before the removal, so such an event still reaches its function.
 //
-// Thread safety: the five event operations on the core's callback thread, under the contact
-// manager's listener lock (they copy the event and post it, touching no script value);
-// everything else on the loop thread.
+// Thread safety: loop thread only.
 #ifndef QUORVEX_QVNCONTACTLISTENER_H
 #define QUORVEX_QVNCONTACTLISTENER_H
 
 #include <napi.h>
 
-#include <cstdint>
 #include <memory>
-#include <string>
 
-#include "QVContactListener.h"
-#include "QVNListenerFunctions.h"
+#include "QVNContactListenerPart.h"
 #include "QVNObjectWrap.h"
 
 namespace quorvex {
 
-class QVNContactListener : public QVContactListener, public QVNObjectWrap<QVNContactListener> {
+class QVNContactListener : public QVNObjectWrap<QVNContactListener> {
  public:
   static constexpr const char* kClassName = "QVContactListener";
-
-  // The event kinds, in accessor order; each is the index of its function.
-  enum ContactCbType : int32_t {
-    CONTACT_ADDED = 0,
-    CONTACT_DELETED = 1,
-    CONTACT_INVITED = 2,
-    CONTACT_AGREED = 3,
-    CONTACT_REFUSED = 4,
-    CONTACT_CB_TYPE_COUNT = 5,
-  };
+  using ContactCbType = QVNContactListenerPart::ContactCbType;
 
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
   static Napi::Object NewInstance(Napi::Env env);
 
   explicit QVNContactListener(const Napi::CallbackInfo& info);
 
-  // --- QVContactListener, on the core's callback thread ---
-  void onContactAdded(const std::string& userName) override;
-  void onContactDeleted(const std::string& userName) override;
-  void onContactInvited(const std::string& userName, const std::string& reason) override;
-  void onContactAgreed(const std::string& userName) override;
-  void onContactRefused(const std::string& userName) override;
+  // The core listener; empty only when the constructor failed.
+  const std::shared_ptr<QVNContactListenerPart>& part() const { return mPart; }
 
  private:
-  class EventRecord;
+  template <ContactCbType Kind>
+  void setOn(const Napi::CallbackInfo& info, const Napi::Value& value);
 
-  void setOnContactAdded(const Napi::CallbackInfo& info, const Napi::Value& value);
-  void setOnContactDeleted(const Napi::CallbackInfo& info, const Napi::Value& value);
-  void setOnContactInvited(const Napi::CallbackInfo& info, const Napi::Value& value);
-  void setOnContactAgreed(const Napi::CallbackInfo& info, const Napi::Value& value);
-  void setOnContactRefused(const Napi::CallbackInfo& info, const Napi::Value& value);
-
-  // The step the five events share.
-  void onCallback(ContactCbType kind, const std::string& userName, const std::string& reason);
-
-  std::shared_ptr<QVNListenerFunctions> mFunctions;
+  std::shared_ptr<QVNContactListenerPart> mPart;
 };
 
 }  // namespace quorvex

@@ -50,24 +50,24 @@ QVContactManager* QVNContactManager::manager() const {
   return mClient.core() ? mManager : nullptr;
 }
 
-// The core holds the native listener from here on; the client's store keeps its script
-// object alive for as long.
+// The core holds the native listener from here on; the client's store keeps it, and its
+// script object alive, for as long.
 void QVNContactManager::registerContactListener(const Napi::CallbackInfo& info) {
   QVContactManager* manager = this->manager();
   if (!manager || info.Length() < 1 || !info[0].IsObject()) return;
   QVNContactListener* listener = QVNContactListener::Unwrap(info[0]);
-  if (!listener) return;
-  QVContactListener* core = listener;
+  if (!listener || !listener->part()) return;
+  QVContactListener* core = listener->part().get();
   manager->registerContactListener(core);
-  mClient.client()->listeners().hold(manager, core, listener->Value(), nullptr);
+  mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part());
 }
 
 void QVNContactManager::removeContactListener(const Napi::CallbackInfo& info) {
   QVContactManager* manager = this->manager();
   if (!manager || info.Length() < 1 || !info[0].IsObject()) return;
   QVNContactListener* listener = QVNContactListener::Unwrap(info[0]);
-  if (!listener) return;
-  QVContactListener* core = listener;
+  if (!listener || !listener->part()) return;
+  QVContactListener* core = listener->part().get();
   manager->removeContactListener(core);
   mClient.client()->listeners().release(manager, core);
 }

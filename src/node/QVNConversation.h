@@ -12,7 +12,8 @@
 // "lastSyncedMsgId". An object that holds no conversation (one made by script, or a look-up
 // that found none) answers undefined to all of them and does nothing; so does a call with
 // too few arguments or one of the wrong kind. A "QVMessage" argument of another class, or
-// one that holds no message, throws a TypeError and reaches no core call.
+// one that holds no message, throws a TypeError and reaches no core call, in
+// "removeMessage", "insertMessage", "appendMessage" and "updateMessage" alike.
 //
 // "loadMoreMessages"(mode, ...) pages through the stored messages, oldest first:
 //   0 (refMsgId, count[, direction 0])                    beside a message (0 older, 1 newer)

@@ -49,6 +49,18 @@ Napi::Function QVNEnvironment::constructor(const std::string& className) const {
   return found == mConstructors.end() ? Napi::Function() : found->second.Value();
 }
 
+Napi::Symbol QVNEnvironment::slotsKey() {
+  const Napi::Env env(mEnv);
+  if (mSlotsKeyHolder.IsEmpty()) {
+    Napi::Object holder = Napi::Object::New(env);
+    holder.Set("key", Napi::Symbol::New(env, "quorvex slots"));
+    if (env.IsExceptionPending()) return Napi::Symbol();
+    mSlotsKeyHolder = Napi::Persistent(holder);
+  }
+  const Napi::Value key = mSlotsKeyHolder.Value().Get("key");
+  return key.IsSymbol() ? key.As<Napi::Symbol>() : Napi::Symbol();
+}
+
 void QVNEnvironment::addTeardownStep(const std::weak_ptr<QVNTeardownStep>& step) {
   // Steps of owners already gone make room first, so the list follows the live owners.
   std::vector<std::weak_ptr<QVNTeardownStep>> live;

@@ -1,7 +1,8 @@
 // What the binding keeps for one environment (the main thread's, or a worker's): the
-// constructor of every script class, the event hand-off, and the steps to run when the
-// environment ends. It is the environment's instance data, so nothing of it is static and
-// every worker that loads the module gets classes and a hand-off of its own.
+// constructor of every script class, the event hand-off, the key of the script slots
+// (QVNScriptSlots), and the steps to run when the environment ends. It is the environment's
+// instance data, so nothing of it is static and every worker that loads the module gets
+// classes and a hand-off of its own.
 //
 // Lifecycle: install() runs first in the module's Init. When the environment ends, its
 // cleanup hook runs the teardown steps (newest first), then closes the hand-off, which
@@ -42,6 +43,10 @@ class QVNEnvironment {
 
   const std::shared_ptr<QVNEventHandOff>& handOff() const { return mHandOff; }
 
+  // The symbol the script slots of this environment's objects live under; never handed to
+  // script. Empty, with the host's error pending, when it cannot be made.
+  Napi::Symbol slotsKey();
+
   // Runs the step when the environment ends, before pending records are dropped; a step
   // whose owner has let it go by then is skipped.
   void addTeardownStep(const std::weak_ptr<QVNTeardownStep>& step);
@@ -56,6 +61,8 @@ class QVNEnvironment {
 
   napi_env mEnv;
   std::unordered_map<std::string, Napi::FunctionReference> mConstructors;
+  // An object holding the slots' symbol, made on first use.
+  Napi::ObjectReference mSlotsKeyHolder;
   std::shared_ptr<QVNEventHandOff> mHandOff;
   std::vector<std::weak_ptr<QVNTeardownStep>> mTeardownSteps;
   bool mCleanupHookPending = false;

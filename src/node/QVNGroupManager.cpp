@@ -96,24 +96,25 @@ QVGroupManager* QVNGroupManager::manager() const { return mClient.core() ? mMana
 
 // --- Listeners ---
 
-// The core holds the native listener from here on; the client's store keeps its script
-// object alive for as long.
+// The core holds the native listener from here on; the client's store keeps it, and its
+// script object alive, for as long.
 void QVNGroupManager::addListener(const Napi::CallbackInfo& info) {
   QVGroupManager* manager = this->manager();
   if (!manager) return;
   QVNGroupManagerListener* listener = QVNGroupManagerListener::Unwrap(info[0]);
-  if (!listener) return;
-  QVGroupManagerListener* core = listener;
+  if (!listener || !listener->part()) return;
+  // The store keeps the core's pointer, the one clearListeners hands back to the core.
+  QVGroupManagerListener* core = listener->part().get();
   manager->addListener(core);
-  mClient.client()->listeners().hold(manager, core, listener->Value(), nullptr);
+  mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part());
 }
 
 void QVNGroupManager::removeListener(const Napi::CallbackInfo& info) {
   QVGroupManager* manager = this->manager();
   if (!manager) return;
   QVNGroupManagerListener* listener = QVNGroupManagerListener::Unwrap(info[0]);
-  if (!listener) return;
-  QVGroupManagerListener* core = listener;
+  if (!listener || !listener->part()) return;
+  QVGroupManagerListener* core = listener->part().get();
   manager->removeListener(core);
   mClient.client()->listeners().release(manager, core);
 }

@@ -47,6 +47,7 @@
 
 #include "QVCallback.h"
 #include "QVGroupManager.h"
+#include "QVNCallbackPart.h"
 #include "QVNClientHold.h"
 #include "QVNGroupAdapters.h"
 #include "QVNObjectWrap.h"
@@ -115,8 +116,9 @@ class QVNGroupManager : public QVNObjectWrap<QVNGroupManager> {
   Napi::Value uploadGroupSharedFile(const Napi::CallbackInfo& info);
   Napi::Value fetchGroupSharedFiles(const Napi::CallbackInfo& info);
   Napi::Value downloadGroupSharedFile(const Napi::CallbackInfo& info);
-  // Replaces this object's share of the latest transfer's callback; the core gets its own.
-  std::shared_ptr<QVCallback> keepTransferCallback(std::shared_ptr<QVCallback> callback);
+  // Replaces this object's share of the latest transfer's callback and answers the share
+  // the core's transfer gets.
+  std::shared_ptr<QVCallback> startTransfer(const std::shared_ptr<QVNCallbackPart>& callback);
 
   // Not owned; null while unbound.
   QVGroupManager* mManager = nullptr;

@@ -8,10 +8,12 @@ namespace quorvex {
 
 using namespace adapter;
 
-std::shared_ptr<QVCallback> QVNGroupManager::keepTransferCallback(
-    std::shared_ptr<QVCallback> callback) {
-  mTransferCallback = std::move(callback);
-  return mTransferCallback;
+// This object keeps a plain share of the latest transfer's callback; the core gets an
+// operation's share, which holds the script callback until the transfer's reports are in.
+std::shared_ptr<QVCallback> QVNGroupManager::startTransfer(
+    const std::shared_ptr<QVNCallbackPart>& callback) {
+  mTransferCallback = callback->coreHolder();
+  return callback->operationHolder();
 }
 
 // The core uploads before it returns; progress and a failed request reach the callback from
@@ -19,12 +21,11 @@ std::shared_ptr<QVCallback> QVNGroupManager::keepTransferCallback(
 Napi::Value QVNGroupManager::uploadGroupSharedFile(const Napi::CallbackInfo& info) {
   QVGroupManager* manager = this->manager();
   if (!manager) return info.Env().Undefined();
-  std::function<std::shared_ptr<QVMucSharedFile>(const std::string&, const std::string&,
-                                                 std::shared_ptr<QVCallback>, QVError&)>
+  std::function<std::shared_ptr<QVMucSharedFile>(
+      const std::string&, const std::string&, std::shared_ptr<QVNCallbackPart>, QVError&)>
       upload = [this, manager](const std::string& id, const std::string& path,
-                               std::shared_ptr<QVCallback> callback, QVError& error) {
-        return manager->uploadGroupSharedFile(
-            id, path, keepTransferCallback(std::move(callback)), error);
+                               std::shared_ptr<QVNCallbackPart> callback, QVError& error) {
+        return manager->uploadGroupSharedFile(id, path, startTransfer(callback), error);
       };
   return runAdapter<SharedFileResult, StringArg, StringArg, CallbackArg, ErrorArg>(info, upload);
 }
@@ -44,12 +45,11 @@ Napi::Value QVNGroupManager::downloadGroupSharedFile(const Napi::CallbackInfo& i
   QVGroupManager* manager = this->manager();
   if (!manager) return info.Env().Undefined();
   std::function<QVGroupPtr(const std::string&, const std::string&, const std::string&,
-                           std::shared_ptr<QVCallback>, QVError&)>
+                           std::shared_ptr<QVNCallbackPart>, QVError&)>
       download = [this, manager](const std::string& id, const std::string& path,
-                                 const std::string& fileId, std::shared_ptr<QVCallback> callback,
-                                 QVError& error) {
-        return manager->downloadGroupSharedFile(id, path, fileId,
-                                                keepTransferCallback(std::move(callback)), error);
+                                 const std::string& fileId,
+                                 std::shared_ptr<QVNCallbackPart> callback, QVError& error) {
+        return manager->downloadGroupSharedFile(id, path, fileId, startTransfer(callback), error);
       };
   return runAdapter<GroupResult, StringArg, StringArg, StringArg, CallbackArg, ErrorArg>(
       info, download);

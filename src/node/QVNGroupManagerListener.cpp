@@ -1,135 +1,41 @@
 #include "QVNGroupManagerListener.h"
 
-#include <utility>
-
 #include "QVNEnvironment.h"
-#include "QVNMucSharedFile.h"
-#include "QVNValue.h"
-#include "QVNWrapperList.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
-// One group event as the core gave it; what a kind does not use stays empty (number 0).
-struct QVNGroupManagerListener::GroupCbData {
-  explicit GroupCbData(GroupCbType kind_, Group group_ = nullptr, std::string first = {},
-                       std::string second = {}, std::string third = {})
-      : kind(kind_),
-        texts{std::move(first), std::move(second), std::move(third)},
-        group(std::move(group_)) {}
-
-  GroupCbType kind;
-  std::string texts[3];
-  Group group;
-  std::vector<Group> groups;
-  Names members;
-  long long number = 0;
-  std::shared_ptr<QVMucSharedFile> sharedFile;
-};
-
-class QVNGroupManagerListener::EventRecord : public QVNListenerRecord {
- public:
-  EventRecord(std::shared_ptr<QVNListenerFunctions> functions, GroupCbData data)
-      : QVNListenerRecord(std::move(functions), data.kind), mData(std::move(data)) {}
-
- protected:
-  bool arguments(Napi::Env env, std::vector<napi_value>& out) override {
-    const GroupCbData& d = mData;
-    switch (d.kind) {
-      case RECEIVE_INVITE:
-        return texts(env, out, 3);
-      case RECEIVE_REJECTION:
-        return texts(env, out, 2);
-      case RECEIVE_ACCEPTION:
-        return withId(env, out, 0);
-      case RECEIVE_INVITE_ACCEPTION:
-      case ADD_ADMIN:
-      case REMOVE_ADMIN:
-      case MEMBER_JOINED:
-      case MEMBER_LEFT:
-      case UPDATE_ANNOUNCEMENT:
-      case DELETE_SHARED_FILE:
-        return withId(env, out, 1);
-      case RECEIVE_INVITE_DECLINE:
-      case AUTO_ACCEPT_INVITATION:
-      case RECEIVE_JOIN_APPLICATION:
-      case ASSIGN_OWNER:
-        return withId(env, out, 2);
-      case LEAVE_GROUP:
-        return withId(env, out, 0) && add(out, QVNValue::toScript(env, d.number));
-      case UPDATE_MY_GROUP_LIST: {
-        std::vector<std::string> ids;
-        ids.reserve(d.groups.size());
-        for (const Group& group : d.groups) ids.push_back(idOf(group));
-        return add(out, QVNWrapperList::strings(env, ids));
-      }
-      case ADD_MUTES:
-        return withId(env, out, 0) && add(out, QVNWrapperList::strings(env, d.members)) &&
-               add(out, QVNValue::toScript(env, d.number));
-      case REMOVE_MUTES:
-        return withId(env, out, 0) && add(out, QVNWrapperList::strings(env, d.members));
-      case UPLOAD_SHARED_FILE: {
-        // Made before the other arguments.
-        const Napi::Value file = QVNWrapperList::wrap<&QVNMucSharedFile::setSharedFile>(
-            env, d.sharedFile);
-        return !file.IsEmpty() && withId(env, out, 0) && add(out, file);
-      }
-      case GROUP_CB_TYPE_COUNT:
-        break;
-    }
-    return false;
-  }
-
- private:
-  static std::string idOf(const Group& group) { return group ? group->groupId() : std::string(); }
-  static bool add(std::vector<napi_value>& out, Napi::Value value) {
-    if (value.IsEmpty()) return false;
-    out.push_back(value);
-    return true;
-  }
-  bool texts(Napi::Env env, std::vector<napi_value>& out, int count) const {
-    for (int i = 0; i < count; ++i) {
-      if (!add(out, QVNValue::toScript(env, mData.texts[i]))) return false;
-    }
-    return true;
-  }
-  // The group's id, then that many texts.
-  bool withId(Napi::Env env, std::vector<napi_value>& out, int count) const {
-    return add(out, QVNValue::toScript(env, idOf(mData.group))) && texts(env, out, count);
-  }
-
-  const GroupCbData mData;
-};
-
 Napi::Object QVNGroupManagerListener::Init(Napi::Env env, Napi::Object exports) {
   using W = QVNGroupManagerListener;
+  using P = QVNGroupManagerListenerPart;
   // Setters without getters: reading an accessor yields undefined.
   return defineClass(
       env, exports,
-      {InstanceAccessor("onReceiveInviteFromGroup", nullptr, &W::setOn<RECEIVE_INVITE>),
+      {InstanceAccessor("onReceiveInviteFromGroup", nullptr, &W::setOn<P::RECEIVE_INVITE>),
        InstanceAccessor("onReceiveInviteAcceptionFromGroup", nullptr,
-                        &W::setOn<RECEIVE_INVITE_ACCEPTION>),
+                        &W::setOn<P::RECEIVE_INVITE_ACCEPTION>),
        InstanceAccessor("onReceiveInviteDeclineFromGroup", nullptr,
-                        &W::setOn<RECEIVE_INVITE_DECLINE>),
+                        &W::setOn<P::RECEIVE_INVITE_DECLINE>),
        InstanceAccessor("onAutoAcceptInvitationFromGroup", nullptr,
-                        &W::setOn<AUTO_ACCEPT_INVITATION>),
-       InstanceAccessor("onLeaveGroup", nullptr, &W::setOn<LEAVE_GROUP>),
+                        &W::setOn<P::AUTO_ACCEPT_INVITATION>),
+       InstanceAccessor("onLeaveGroup", nullptr, &W::setOn<P::LEAVE_GROUP>),
        InstanceAccessor("onReceiveJoinGroupApplication", nullptr,
-                        &W::setOn<RECEIVE_JOIN_APPLICATION>),
-       InstanceAccessor("onReceiveAcceptionFromGroup", nullptr, &W::setOn<RECEIVE_ACCEPTION>),
-       InstanceAccessor("onReceiveRejectionFromGroup", nullptr, &W::setOn<RECEIVE_REJECTION>),
-       InstanceAccessor("onUpdateMyGroupList", nullptr, &W::setOn<UPDATE_MY_GROUP_LIST>),
-       InstanceAccessor("onAddMutesFromGroup", nullptr, &W::setOn<ADD_MUTES>),
-       InstanceAccessor("onRemoveMutesFromGroup", nullptr, &W::setOn<REMOVE_MUTES>),
-       InstanceAccessor("onAddAdminFromGroup", nullptr, &W::setOn<ADD_ADMIN>),
-       InstanceAccessor("onRemoveAdminFromGroup", nullptr, &W::setOn<REMOVE_ADMIN>),
-       InstanceAccessor("onAssignOwnerFromGroup", nullptr, &W::setOn<ASSIGN_OWNER>),
-       InstanceAccessor("onMemberJoinedGroup", nullptr, &W::setOn<MEMBER_JOINED>),
-       InstanceAccessor("onMemberLeftGroup", nullptr, &W::setOn<MEMBER_LEFT>),
+                        &W::setOn<P::RECEIVE_JOIN_APPLICATION>),
+       InstanceAccessor("onReceiveAcceptionFromGroup", nullptr, &W::setOn<P::RECEIVE_ACCEPTION>),
+       InstanceAccessor("onReceiveRejectionFromGroup", nullptr, &W::setOn<P::RECEIVE_REJECTION>),
+       InstanceAccessor("onUpdateMyGroupList", nullptr, &W::setOn<P::UPDATE_MY_GROUP_LIST>),
+       InstanceAccessor("onAddMutesFromGroup", nullptr, &W::setOn<P::ADD_MUTES>),
+       InstanceAccessor("onRemoveMutesFromGroup", nullptr, &W::setOn<P::REMOVE_MUTES>),
+       InstanceAccessor("onAddAdminFromGroup", nullptr, &W::setOn<P::ADD_ADMIN>),
+       InstanceAccessor("onRemoveAdminFromGroup", nullptr, &W::setOn<P::REMOVE_ADMIN>),
+       InstanceAccessor("onAssignOwnerFromGroup", nullptr, &W::setOn<P::ASSIGN_OWNER>),
+       InstanceAccessor("onMemberJoinedGroup", nullptr, &W::setOn<P::MEMBER_JOINED>),
+       InstanceAccessor("onMemberLeftGroup", nullptr, &W::setOn<P::MEMBER_LEFT>),
        InstanceAccessor("onUpdateAnnouncementFromGroup", nullptr,
-                        &W::setOn<UPDATE_ANNOUNCEMENT>),
-       InstanceAccessor("onUploadSharedFileFromGroup", nullptr, &W::setOn<UPLOAD_SHARED_FILE>),
+                        &W::setOn<P::UPDATE_ANNOUNCEMENT>),
+       InstanceAccessor("onUploadSharedFileFromGroup", nullptr, &W::setOn<P::UPLOAD_SHARED_FILE>),
        InstanceAccessor("onDeleteSharedFileFromGroup", nullptr,
-                        &W::setOn<DELETE_SHARED_FILE>)});
+                        &W::setOn<P::DELETE_SHARED_FILE>)});
 }
 
 Napi::Object QVNGroupManagerListener::NewInstance(Napi::Env env) { return newInstance(env); }
@@ -138,134 +44,14 @@ QVNGroupManagerListener::QVNGroupManagerListener(const Napi::CallbackInfo& info)
     : QVNObjectWrap<QVNGroupManagerListener>(info) {
   // Without the module's environment the constructor's error is pending and the object is
   // not handed out.
-  if (QVNEnvironment* environment = QVNEnvironment::of(info.Env())) {
-    mFunctions = QVNListenerFunctions::create(GROUP_CB_TYPE_COUNT, environment->handOff());
-  }
+  QVNEnvironment* environment = QVNEnvironment::of(info.Env());
+  if (!environment || !QVNScriptSlots::prepare(Value())) return;
+  mPart = std::make_shared<QVNGroupManagerListenerPart>(Value(), environment->handOff());
 }
 
 template <QVNGroupManagerListener::GroupCbType Kind>
 void QVNGroupManagerListener::setOn(const Napi::CallbackInfo&, const Napi::Value& value) {
-  if (mFunctions) mFunctions->assign(Kind, value);
-}
-
-void QVNGroupManagerListener::post(GroupCbData data) {
-  if (!mFunctions) return;
-  mFunctions->post(std::make_unique<EventRecord>(mFunctions, std::move(data)));
-}
-
-void QVNGroupManagerListener::onCallback(GroupCbType kind, Group group, const std::string& first) {
-  GroupCbData data(kind, std::move(group), first);
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onCallback(GroupCbType kind, Group group, const std::string& first,
-                                         const std::string& second) {
-  GroupCbData data(kind, std::move(group), first, second);
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onReceiveInviteFromGroup(std::string groupId,
-                                                       const std::string& inviter,
-                                                       const std::string& message) {
-  GroupCbData data(RECEIVE_INVITE, nullptr, std::move(groupId), inviter, message);
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onReceiveInviteAcceptionFromGroup(Group group,
-                                                                const std::string& invitee) {
-  onCallback(RECEIVE_INVITE_ACCEPTION, std::move(group), invitee);
-}
-
-void QVNGroupManagerListener::onReceiveInviteDeclineFromGroup(Group group,
-                                                              const std::string& invitee,
-                                                              const std::string& reason) {
-  onCallback(RECEIVE_INVITE_DECLINE, std::move(group), invitee, reason);
-}
-
-void QVNGroupManagerListener::onAutoAcceptInvitationFromGroup(Group group,
-                                                              const std::string& inviter,
-                                                              const std::string& message) {
-  onCallback(AUTO_ACCEPT_INVITATION, std::move(group), inviter, message);
-}
-
-void QVNGroupManagerListener::onLeaveGroup(Group group, QVMuc::QVMucLeaveReason reason) {
-  GroupCbData data(LEAVE_GROUP, std::move(group));
-  data.number = static_cast<long long>(static_cast<uint32_t>(reason));
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onReceiveJoinGroupApplication(Group group,
-                                                            const std::string& applicant,
-                                                            const std::string& message) {
-  onCallback(RECEIVE_JOIN_APPLICATION, std::move(group), applicant, message);
-}
-
-void QVNGroupManagerListener::onReceiveAcceptionFromGroup(Group group) {
-  GroupCbData data(RECEIVE_ACCEPTION, std::move(group));
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onReceiveRejectionFromGroup(const std::string& groupId,
-                                                          const std::string& reason) {
-  GroupCbData data(RECEIVE_REJECTION, nullptr, groupId, reason);
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onUpdateMyGroupList(const std::vector<Group>& groups) {
-  GroupCbData data(UPDATE_MY_GROUP_LIST);
-  data.groups = groups;
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onAddMutesFromGroup(Group group, const Names& members,
-                                                  long long muteExpire) {
-  GroupCbData data(ADD_MUTES, std::move(group));
-  data.members = members;
-  data.number = muteExpire;
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onRemoveMutesFromGroup(Group group, const Names& members) {
-  GroupCbData data(REMOVE_MUTES, std::move(group));
-  data.members = members;
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onAddAdminFromGroup(Group group, const std::string& admin) {
-  onCallback(ADD_ADMIN, std::move(group), admin);
-}
-
-void QVNGroupManagerListener::onRemoveAdminFromGroup(Group group, const std::string& admin) {
-  onCallback(REMOVE_ADMIN, std::move(group), admin);
-}
-
-void QVNGroupManagerListener::onAssignOwnerFromGroup(Group group, const std::string& newOwner,
-                                                     const std::string& oldOwner) {
-  onCallback(ASSIGN_OWNER, std::move(group), newOwner, oldOwner);
-}
-
-void QVNGroupManagerListener::onMemberJoinedGroup(Group group, const std::string& member) {
-  onCallback(MEMBER_JOINED, std::move(group), member);
-}
-
-void QVNGroupManagerListener::onMemberLeftGroup(Group group, const std::string& member) {
-  onCallback(MEMBER_LEFT, std::move(group), member);
-}
-
-void QVNGroupManagerListener::onUpdateAnnouncementFromGroup(Group group,
-                                                            const std::string& announcement) {
-  onCallback(UPDATE_ANNOUNCEMENT, std::move(group), announcement);
-}
-
-void QVNGroupManagerListener::onUploadSharedFileFromGroup(Group group,
-                                                          std::shared_ptr<QVMucSharedFile> file) {
-  GroupCbData data(UPLOAD_SHARED_FILE, std::move(group));
-  data.sharedFile = std::move(file);
-  post(std::move(data));
-}
-
-void QVNGroupManagerListener::onDeleteSharedFileFromGroup(Group group, const std::string& fileId) {
-  onCallback(DELETE_SHARED_FILE, std::move(group), fileId);
+  if (mPart) mPart->functions().assign(Kind, value);
 }
 
 }  // namespace quorvex

@@ -3,39 +3,45 @@
 #include <utility>
 
 #include "QVNScriptRefs.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
 class QVNListenerFunctions::Refs : public QVNScriptRefs {
  public:
-  explicit Refs(size_t slots) : mFunctions(slots) {}
-  void abandon() override {
-    for (Napi::FunctionReference& function : mFunctions) function.SuppressDestruct();
+  explicit Refs(Napi::Object listener) : mListener(Napi::Weak(listener)) {}
+  void abandon() override { mListener.SuppressDestruct(); }
+
+  Napi::Object listener() const {
+    return mListener.IsEmpty() ? Napi::Object() : mListener.Value();
   }
 
-  std::vector<Napi::FunctionReference> mFunctions;
+  Napi::ObjectReference mListener;
 };
 
 std::shared_ptr<QVNListenerFunctions> QVNListenerFunctions::create(
-    size_t slots, std::shared_ptr<QVNEventHandOff> handOff) {
+    Napi::Object listener, size_t slots, std::shared_ptr<QVNEventHandOff> handOff) {
   return std::shared_ptr<QVNListenerFunctions>(
-      new QVNListenerFunctions(std::make_unique<Refs>(slots), std::move(handOff)));
+      new QVNListenerFunctions(std::make_unique<Refs>(listener), slots, std::move(handOff)));
 }
 
-QVNListenerFunctions::QVNListenerFunctions(std::unique_ptr<Refs> refs,
+QVNListenerFunctions::QVNListenerFunctions(std::unique_ptr<Refs> refs, size_t slots,
                                            std::shared_ptr<QVNEventHandOff> handOff)
-    : mRefs(std::move(refs)), mHandOff(std::move(handOff)) {}
+    : mRefs(std::move(refs)), mSlots(slots), mHandOff(std::move(handOff)) {}
 
 QVNListenerFunctions::~QVNListenerFunctions() { mHandOff->releaseOnLoop(std::move(mRefs)); }
 
 void QVNListenerFunctions::assign(size_t slot, const Napi::Value& value) {
-  if (slot >= mRefs->mFunctions.size() || !value.IsFunction()) return;
-  mRefs->mFunctions[slot] = Napi::Persistent(value.As<Napi::Function>());
+  if (slot >= mSlots || !value.IsFunction()) return;
+  const Napi::Object listener = mRefs->listener();
+  if (!listener.IsEmpty()) QVNScriptSlots::set(listener, static_cast<uint32_t>(slot), value);
 }
 
 Napi::Function QVNListenerFunctions::function(size_t slot) const {
-  if (slot >= mRefs->mFunctions.size()) return Napi::Function();
-  return mRefs->mFunctions[slot].Value();
+  const Napi::Object listener = mRefs->listener();
+  if (slot >= mSlots || listener.IsEmpty()) return Napi::Function();
+  const Napi::Value value = QVNScriptSlots::get(listener, static_cast<uint32_t>(slot));
+  return value.IsFunction() ? value.As<Napi::Function>() : Napi::Function();
 }
 
 void QVNListenerFunctions::post(std::unique_ptr<QVNEventRecord> record) const {

@@ -1,19 +1,25 @@
-// What a listener wrapper's native part shares with the records it posts: one script function
-// per event accessor and the hand-off of the environment the listener was made in. The part
-// the core holds (a QVConnectionListener, a QVMultiDevicesListener, the managers' listeners)
-// keeps one share; every record it posts keeps another, so the functions outlive the part
-// until each record has been delivered, and are released on the loop thread.
+// What a listener wrapper's native part shares with the records it posts: the listener's
+// script object, where its functions live (one script slot per event accessor,
+// QVNScriptSlots), and the hand-off of the environment the listener was made in.
 //
 //   class Part : public QVConnectionListener {
 //     void onPong() override { mFunctions->post(std::make_unique<PongRecord>(mFunctions)); }
-//     std::shared_ptr<QVNListenerFunctions> mFunctions = QVNListenerFunctions::create(3, handOff);
+//     std::shared_ptr<QVNListenerFunctions> mFunctions =
+//         QVNListenerFunctions::create(listenerObject, 3, handOff);
 //   };
+//
+// The script object is held weakly: a function that refers to its listener (the ordinary
+// `l.onX = () => manager.removeListener(l)`) is no leak. While the listener is registered
+// the client's store holds the object strongly, and lets go of it only after the records
+// posted before the removal (QVNListenerStore). An event that reaches a listener whose object
+// has been collected is dropped, as an event whose function is unassigned is.
 //
 // A record derives from QVNListenerRecord, names its slot and builds its arguments; the
 // completion looks the function up at delivery, drops the event when none is assigned, and
 // calls it with a new empty object as receiver through the host's make-callback call.
 //
-// Thread safety: post() from any thread; assign() and function() on the loop thread.
+// Thread safety: post() from any thread; assign() and function() on the loop thread; the
+// object may be destroyed on any thread (its script reference is released on the loop).
 #ifndef QUORVEX_QVNLISTENERFUNCTIONS_H
 #define QUORVEX_QVNLISTENERFUNCTIONS_H
 
@@ -30,16 +36,17 @@ namespace quorvex {
 
 class QVNListenerFunctions {
  public:
-  static std::shared_ptr<QVNListenerFunctions> create(size_t slots,
+  // listener must have its script slots (QVNScriptSlots::prepare).
+  static std::shared_ptr<QVNListenerFunctions> create(Napi::Object listener, size_t slots,
                                                       std::shared_ptr<QVNEventHandOff> handOff);
   ~QVNListenerFunctions();
   QVNListenerFunctions(const QVNListenerFunctions&) = delete;
   QVNListenerFunctions& operator=(const QVNListenerFunctions&) = delete;
 
-  // A function replaces the slot's function (the earlier one is released); any other value
-  // is ignored and the earlier function stays.
+  // A function replaces the slot's function (the earlier one goes with whatever else refers
+  // to it); any other value is ignored and the earlier function stays.
   void assign(size_t slot, const Napi::Value& value);
-  // Empty when none is assigned.
+  // Empty when none is assigned, or when the listener object has been collected.
   Napi::Function function(size_t slot) const;
 
   // Hands the record to the loop (dropped when the environment has ended).
@@ -48,9 +55,11 @@ class QVNListenerFunctions {
  private:
   class Refs;
 
-  QVNListenerFunctions(std::unique_ptr<Refs> refs, std::shared_ptr<QVNEventHandOff> handOff);
+  QVNListenerFunctions(std::unique_ptr<Refs> refs, size_t slots,
+                       std::shared_ptr<QVNEventHandOff> handOff);
 
   std::unique_ptr<Refs> mRefs;
+  const size_t mSlots;
   const std::shared_ptr<QVNEventHandOff> mHandOff;
 };
 

@@ -1,7 +1,9 @@
 // The listeners one client has handed to its core, kept alive while they are registered:
-// the core holds listeners by plain pointer, so the client keeps, for each registration, a
-// strong reference to the listener's script object and a share of its native part (the
-// object whose address the core holds).
+// the core holds listeners by plain pointer, so the client keeps, for each registration, the
+// listener's script object and a share of its native part (the object whose address the core
+// holds). The script objects are kept on the client's own script slots (QVNScriptSlots),
+// where the garbage collector sees them: a listener whose function refers to its manager or
+// client keeps them no longer than script does.
 //
 // Registrations are kept per core object they were made with: the core client for
 // connection listeners, its chat client for multi-device listeners, each core manager for
@@ -15,7 +17,8 @@
 //   client->listeners().release(core, part.get());
 //
 // Hold after the core has the listener and release after it has let go, so the part is
-// alive whenever the core may call it.
+// alive whenever the core may call it. A released script object is let go only after the
+// events posted before the release have been delivered, so those still reach its functions.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNLISTENERSTORE_H
@@ -24,6 +27,7 @@
 #include <napi.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,9 +35,14 @@ namespace quorvex {
 
 class QVNListenerStore {
  public:
-  QVNListenerStore() = default;
+  QVNListenerStore();
+  ~QVNListenerStore();
   QVNListenerStore(const QVNListenerStore&) = delete;
   QVNListenerStore& operator=(const QVNListenerStore&) = delete;
+
+  // The client's script object, which keeps the registered listeners' objects; before any
+  // hold.
+  void attach(Napi::Object client);
 
   // Keeps the listener registered with owner; a pair already held stays held once.
   void hold(const void* owner, const void* listener, Napi::Object script,
@@ -42,8 +51,9 @@ class QVNListenerStore {
   bool release(const void* owner, const void* listener);
   // Lets go of every listener registered with owner.
   void releaseAll(const void* owner);
-  // Lets go of everything (the client has ended). The shares of the native parts are handed
-  // to the caller, to be dropped once nothing can call them any more.
+  // Lets go of everything (the client has ended; its script object, with the listeners' on
+  // it, goes its own way). The shares of the native parts are handed to the caller, to be
+  // dropped once nothing can call them any more.
   std::vector<std::shared_ptr<void>> clear();
 
   size_t count(const void* owner) const;
@@ -51,13 +61,24 @@ class QVNListenerStore {
   std::vector<const void*> listeners(const void* owner) const;
 
  private:
+  class Unregistration;
   struct Entry {
     const void* owner;
     const void* listener;
-    Napi::ObjectReference script;
+    // Where the listener's script object is kept on the client's.
+    uint32_t key;
     std::shared_ptr<void> part;
   };
 
+  // The object on the client's script slots that keeps the listeners' objects under their
+  // keys, made on first use; empty, with the host's error pending, when that fails.
+  Napi::Object registrations(bool make) const;
+  // The entry's script object goes after the records already posted for it.
+  void letGo(const Entry& entry);
+
+  // Weak: the client's native part, this store included, lives no longer than its object.
+  Napi::ObjectReference mClient;
+  uint32_t mNextKey = 0;
   std::vector<Entry> mEntries;
 };
 

@@ -8,6 +8,7 @@
 #include "QVNCallback.h"
 #include "QVNEnvironment.h"
 #include "QVNMessageBody.h"
+#include "QVNScriptSlots.h"
 #include "QVNValue.h"
 
 namespace quorvex {
@@ -248,30 +249,55 @@ Napi::Value QVNMessage::ext(const Napi::CallbackInfo& info) {
   return list;
 }
 
+namespace {
+
+// The native part behind a core callback when it is a "QVCallback" of this environment.
+std::shared_ptr<QVNCallbackPart> scriptPartOf(Napi::Env env,
+                                              const std::shared_ptr<QVCallback>& callback) {
+  auto* part = dynamic_cast<QVNCallbackPart*>(callback.get());
+  const QVNEnvironment* environment = QVNEnvironment::of(env);
+  if (!part || !environment || part->handOff() != environment->handOff()) return nullptr;
+  return part->shared_from_this();
+}
+
+// The slot of this object's script slots that holds the "QVCallback" object.
+constexpr uint32_t kCallbackSlot = 0;
+
+}  // namespace
+
 // The script object of the message's callback when that is the native part of a
 // "QVCallback" of this environment; undefined for any other callback, or none.
 Napi::Value QVNMessage::callback(const Napi::CallbackInfo& info) {
   const Napi::Env env = info.Env();
   if (!mMessage) return env.Undefined();
-  const std::shared_ptr<QVCallback> held = mMessage->callback();
-  const auto* part = dynamic_cast<const QVNCallbackPart*>(held.get());
-  const QVNEnvironment* environment = QVNEnvironment::of(env);
-  if (!part || !environment || part->handOff() != environment->handOff()) {
-    return env.Undefined();
-  }
+  const std::shared_ptr<QVNCallbackPart> part = scriptPartOf(env, mMessage->callback());
+  if (!part) return env.Undefined();
   const Napi::Object scriptObject = part->scriptObject();
   if (scriptObject.IsEmpty()) return env.Undefined();
   return scriptObject;
 }
 
 // The wrapper and the core message become two more holders of the callback's one native
-// part; the core's share keeps the script object alive while the message holds it.
+// part. The script object goes on this object's slots, so the callback lives as long as the
+// message object does, and a function of it that refers to the message makes a cycle the
+// collector can free.
 void QVNMessage::setCallback(const Napi::CallbackInfo& info) {
   if (!mMessage || info.Length() < 1 || !info[0].IsObject()) return;
   const QVNCallback* callback = QVNCallback::Unwrap(info[0]);
   if (!callback || !callback->part()) return;
+  if (!QVNScriptSlots::set(Value(), kCallbackSlot, info[0])) return;
   mCallback = callback->part();
   mMessage->setCallback(mCallback->coreHolder());
+}
+
+void QVNMessage::startOperation() {
+  if (!mMessage) return;
+  const Napi::Env env = Env();
+  const std::shared_ptr<QVCallback> held = mMessage->callback();
+  std::shared_ptr<QVNCallbackPart> part = scriptPartOf(env, held);
+  // The core let go after the last operation's report: this object's callback still stands.
+  if (!part && !held) part = mCallback;
+  if (part) mMessage->setCallback(part->operationHolder());
 }
 
 }  // namespace quorvex

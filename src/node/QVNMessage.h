@@ -12,9 +12,13 @@
 // "setProgress" and "getProgress".
 //
 // Ownership: the object holds a share of the core message (others may hold the same record)
-// and a share of the native part of the "QVCallback" last given to "setCallback"; the core
-// message holds a core share of that same part (QVNCallbackPart::coreHolder), which keeps
-// the script callback alive while the message may still report through it.
+// and a share of the native part of the "QVCallback" last given to "setCallback", whose
+// script object it keeps on its own script slots (QVNScriptSlots): the callback lives as
+// long as this object, and a function of it that refers back to the message is no leak. The
+// core message holds a share of that same part (QVNCallbackPart::coreHolder) until it lets go
+// after the final report of an operation; an operation started from this object
+// (startOperation) gives the core message the share that keeps the script callback alive
+// until the operation has reported.
 //
 // Thread safety: loop thread only. The core message locks itself against the send and
 // receive threads.
@@ -54,6 +58,11 @@ class QVNMessage : public QVNObjectWrap<QVNMessage> {
   void setMessage(std::shared_ptr<QVMessage> message) { mMessage = std::move(message); }
   // A new share of the held message; empty when none is held.
   std::shared_ptr<QVMessage> getMessage() const { return mMessage; }
+  // Before a core operation that reports through the message's callback (a send, a resend,
+  // a download): the core message gets an operation's share of its script callback (or of
+  // this object's, when the core let go of it after an earlier report), which keeps the
+  // script callback alive until the operation has let go of it.
+  void startOperation();
 
  private:
   // A method over one field: a setter takes argument 0 when it is of the field's kind; a

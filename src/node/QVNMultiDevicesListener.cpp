@@ -1,6 +1,7 @@
 #include "QVNMultiDevicesListener.h"
 
 #include "QVNEnvironment.h"
+#include "QVNScriptSlots.h"
 
 namespace quorvex {
 
@@ -21,7 +22,8 @@ QVNMultiDevicesListener::QVNMultiDevicesListener(const Napi::CallbackInfo& info)
     : QVNObjectWrap<QVNMultiDevicesListener>(info) {
   QVNEnvironment* environment = QVNEnvironment::of(info.Env());
   if (!environment) return;
-  mPart = std::make_shared<Part>(environment->handOff());
+  if (!QVNScriptSlots::prepare(Value())) return;
+  mPart = std::make_shared<Part>(Value(), environment->handOff());
 }
 
 void QVNMultiDevicesListener::setOnContactMultiDevicesEvent(const Napi::CallbackInfo&,

@@ -10,7 +10,8 @@
 // The accessors are write-only, as those of "QVConnectionListener" are.
 //
 // Ownership: the wrapper holds one share of the native part (QVNMultiDevicesListenerPart);
-// a client holds another while the listener is registered with it.
+// a client holds another while the listener is registered with it, and keeps the script
+// object alive for as long.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNMULTIDEVICESLISTENER_H

@@ -40,8 +40,9 @@ class QVNMultiDevicesListenerPart::EventRecord : public QVNListenerRecord {
   const std::vector<std::string> mUsers;
 };
 
-QVNMultiDevicesListenerPart::QVNMultiDevicesListenerPart(std::shared_ptr<QVNEventHandOff> handOff)
-    : mFunctions(QVNListenerFunctions::create(2, std::move(handOff))) {}
+QVNMultiDevicesListenerPart::QVNMultiDevicesListenerPart(Napi::Object listener,
+                                                         std::shared_ptr<QVNEventHandOff> handOff)
+    : mFunctions(QVNListenerFunctions::create(listener, 2, std::move(handOff))) {}
 
 void QVNMultiDevicesListenerPart::onContactMultiDevicesEvent(MultiDevicesOperation operation,
                                                              const std::string& target,

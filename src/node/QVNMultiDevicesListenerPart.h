@@ -8,6 +8,8 @@
 #ifndef QUORVEX_QVNMULTIDEVICESLISTENERPART_H
 #define QUORVEX_QVNMULTIDEVICESLISTENERPART_H
 
+#include <napi.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +30,8 @@ class QVNMultiDevicesListenerPart : public QVMultiDevicesListener {
     CB_GROUP = 1,
   };
 
-  explicit QVNMultiDevicesListenerPart(std::shared_ptr<QVNEventHandOff> handOff);
+  // listener: the script object, with its script slots, whose functions it calls.
+  QVNMultiDevicesListenerPart(Napi::Object listener, std::shared_ptr<QVNEventHandOff> handOff);
 
   void onContactMultiDevicesEvent(MultiDevicesOperation operation, const std::string& target,
                                   const std::string& ext) override;

@@ -112,9 +112,12 @@ test('an object of another class throws the TypeError; nothing is called', () =>
   assert.strictEqual(options.total, undefined);
 });
 
-test('a "QVMessage" holding no message is refused like a wrong type', () => {
+test('a "QVMessage" holding no message throws the TypeError; nothing is called', () => {
   for (const name of ['process_Void_Param_QVMessagePtr_Func', 'process_Bool_Param_QVMessagePtr_Func']) {
-    assert.deepStrictEqual(probe(name)(new QVMessage()), { result: undefined, calls: [] }, name);
+    const options = {};
+    assert.throws(() => probe(name, options)(new QVMessage()),
+      { name: 'TypeError', message: /QVMessage/ }, name);
+    assert.strictEqual(options.total, undefined, `${name}: no call`);
   }
 });
 

@@ -133,7 +133,7 @@ test('a collected observer handle stops no delivery', async () => {
   await waitFor(() => delivered === 1, 'the delivery');
 });
 
-test('a core holder keeps a dropped callback delivering; its last release frees the part', async () => {
+test('an operation\'s share keeps a dropped callback delivering; its last release frees it', async () => {
   await collectUntil(() => liveParts() === 0, 'callbacks of earlier tests');
   const received = [];
   const id = (() => {
@@ -145,12 +145,29 @@ test('a core holder keeps a dropped callback delivering; its last release frees 
     global.gc();
     await new Promise((resolve) => setImmediate(resolve));
   }
-  assert.strictEqual(liveParts(), 1, 'the held part survives collection');
+  assert.strictEqual(liveParts(), 1, 'the part an operation holds survives collection');
   hooks.fireHeld(id, [{ kind: 'progress', progress: 42 }]);
   await waitFor(() => received.length === 1, 'the delivery');
   assert.deepStrictEqual(received, [42]);
   hooks.releaseCallback(id);  // on a core thread
   await collectUntil(() => liveParts() === 0, 'the released part');
+});
+
+test('onSuccess and onFail answer true once posted, false once the environment has ended', () => {
+  const cb = newCallback();
+  assert.deepStrictEqual(hooks.fireCallback(cb, [
+    { kind: 'success' }, { kind: 'progress', progress: 5 }, { kind: 'fail', code: 2 },
+  ]), [true, true]);
+  // At the end the core hears that nobody took the report, and tells its listeners instead.
+  const child = runChild(`
+    const { QVCallback, QVCallbackObserverHandle, __testHooks: hooks } =
+      require(process.env.QUORVEX_TEST_ADDON);
+    const cb = new QVCallback(new QVCallbackObserverHandle());
+    cb.onSuccess = () => console.log('never');
+    hooks.reportAtTeardown(cb);
+  `);
+  assertCleanExit(child);
+  assert.strictEqual(child.stdout.trim(), 'onSuccess false, onFail false');
 });
 
 test('a function that throws reaches the uncaught-exception handler; later events still come', () => {

@@ -60,12 +60,15 @@ test('a message from another sender fails with 500 "Message is invalid"', async 
   assert.deepStrictEqual(events, [['fail', 500, 'Message is invalid']]);
 });
 
-test('an empty "QVMessage" or a "QVError" sends nothing, the latter with a TypeError', async () => {
+test('an empty "QVMessage" or a "QVError" sends nothing and throws a TypeError', async () => {
   const before = (await sentTexts()).length;
-  assert.strictEqual(chat.sendMessage(new QVMessage()), undefined);
+  for (const method of ['sendMessage', 'resendMessage', 'sendReadAckForMessage',
+    'downloadMessageThumbnail', 'downloadMessageAttachments']) {
+    assert.throws(() => chat[method](new QVMessage()), { name: 'TypeError', message: /QVMessage/ },
+      method);
+  }
   assert.throws(() => chat.sendMessage(new QVError()), TypeError);
   assert.strictEqual(chat.sendMessage(), undefined);
-  assert.strictEqual(chat.resendMessage(new QVMessage()), undefined);
   // A message sent after them is the next one the server sees.
   const events = [];
   chat.sendMessage(withCallback(text('alice', 'after the refusals'), events));

@@ -116,7 +116,9 @@ test('single messages: insert, load, latest, mark as read, update and remove', a
 test('a message argument that is another object or holds none is refused', () => {
   const conversation = chat.conversationWithType('frank', 0);
   assert.throws(() => conversation.insertMessage(new QVError()), TypeError);
-  assert.strictEqual(conversation.insertMessage(new QVMessage()), undefined);
+  for (const method of ['insertMessage', 'appendMessage', 'updateMessage']) {
+    assert.throws(() => conversation[method](new QVMessage()), TypeError, method);
+  }
   assert.throws(() => conversation.removeMessage(new QVMessage()), TypeError);
   assert.throws(() => conversation.removeMessage({}), TypeError);
   assert.strictEqual(conversation.messagesCount(), 0);

@@ -4,6 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { loadTestAddon, turn, waitFor, collectUntil } = require('./support/testAddon');
+const { workFolder } = require('./support/clients');
 
 const addon = loadTestAddon();
 const { QVGroup, QVGroupManagerListener, QVMucSetting, QVMucSharedFile } = addon;
@@ -199,12 +200,17 @@ test('the function assigned when an event arrives is the one called', async () =
   assert.deepStrictEqual(seen, ['after']);
 });
 
-test('events queued for a listener script has dropped still arrive', async () => {
+test('events queued for a registered listener script has dropped arrive, also once removed', async () => {
+  const work = workFolder();
+  const client = addon.createQVClient(new addon.QVChatConfigs(work, work, 'org#app'));
+  const manager = client.getGroupManager();
   const seen = [];
   (() => {
     const listener = new QVGroupManagerListener();
     listener.onMemberJoinedGroup = (id, member) => seen.push(member);
+    manager.addListener(listener);
     hooks.fireGroupEvents(listener, [['onMemberJoinedGroup', 'g1', 'dave']]);
+    manager.removeListener(listener);
   })();
   global.gc();
   await waitFor(() => seen.length === 1, 'the queued event');

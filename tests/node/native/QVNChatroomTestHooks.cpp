@@ -101,7 +101,8 @@ RoomOf managerRooms(Napi::Object manager) {
 // Events of an unknown name throw before any call is made.
 Napi::Value fireChatroomEvents(const Napi::CallbackInfo& info) {
   const Napi::Env env = info.Env();
-  QVChatroomManagerListener* listener = QVNChatroomManagerListener::Unwrap(info[0]);
+  const QVNChatroomManagerListener* wrapper = QVNChatroomManagerListener::Unwrap(info[0]);
+  QVChatroomManagerListener* listener = wrapper ? wrapper->part().get() : nullptr;
   if (!listener || !info[1].IsArray()) return Napi::Value();
   const RoomOf roomOf =
       info[2].IsObject() ? managerRooms(info[2].As<Napi::Object>()) : newRooms();

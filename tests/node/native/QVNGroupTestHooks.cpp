@@ -215,12 +215,14 @@ Napi::Value fireEvents(const Napi::CallbackInfo& info, Listener* listener, Parse
 }
 
 Napi::Value fireGroupEvents(const Napi::CallbackInfo& info) {
-  QVGroupManagerListener* listener = QVNGroupManagerListener::Unwrap(info[0]);
+  const QVNGroupManagerListener* wrapper = QVNGroupManagerListener::Unwrap(info[0]);
+  QVGroupManagerListener* listener = wrapper ? wrapper->part().get() : nullptr;
   return fireEvents(info, listener, groupCall);
 }
 
 Napi::Value fireContactEvents(const Napi::CallbackInfo& info) {
-  QVContactListener* listener = QVNContactListener::Unwrap(info[0]);
+  const QVNContactListener* wrapper = QVNContactListener::Unwrap(info[0]);
+  QVContactListener* listener = wrapper ? wrapper->part().get() : nullptr;
   return fireEvents(info, listener, contactCall);
 }
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "QVNCallback.h"
 #include "QVNChatTestHooks.h"
 #include "QVNChatroomTestHooks.h"
+#include "QVNClient.h"
 #include "QVNEnvironment.h"
 #include "QVNEventLoop.h"
 #include "QVNGroupTestHooks.h"
@@ -40,7 +42,20 @@ struct Event {
 // hooks object is finalised.
 class HookState {
  public:
-  ~HookState() { joinThreads(); }
+  // The hooks object is finalised after the environment's cleanup has closed its hand-off.
+  ~HookState() {
+    joinThreads();
+    for (const std::shared_ptr<QVCallback>& callback : mReportAtEnd) {
+      const bool success = callback->onSuccess();
+      const bool fail = callback->onFail(std::make_shared<QVError>(QVError::GENERAL_ERROR, ""));
+      std::printf("onSuccess %s, onFail %s\n", success ? "true" : "false", fail ? "true" : "false");
+      std::fflush(stdout);
+    }
+  }
+
+  void reportAtEnd(std::shared_ptr<QVCallback> callback) {
+    mReportAtEnd.push_back(std::move(callback));
+  }
 
   template <class Work>
   void startThread(Work work) {
@@ -88,24 +103,34 @@ class HookState {
   std::vector<std::thread> mThreads;
   std::map<int, std::shared_ptr<QVCallback>> mHeld;
   int mLastId = 0;
+  std::vector<std::shared_ptr<QVCallback>> mReportAtEnd;
 };
 
 HookState* stateOf(const Napi::CallbackInfo& info) { return static_cast<HookState*>(info.Data()); }
 
-void fire(QVCallback& callback, const std::vector<Event>& events) {
+// What onSuccess and onFail answered, in order (progress answers nothing).
+std::vector<bool> fire(QVCallback& callback, const std::vector<Event>& events) {
+  std::vector<bool> answers;
   for (const Event& event : events) {
     switch (event.kind) {
       case Event::SUCCESS:
-        callback.onSuccess();
+        answers.push_back(callback.onSuccess());
         break;
       case Event::FAIL:
-        callback.onFail(event.error);
+        answers.push_back(callback.onFail(event.error));
         break;
       case Event::PROGRESS:
         callback.onProgress(event.progress);
         break;
     }
   }
+  return answers;
+}
+
+Napi::Value answersOf(Napi::Env env, const std::vector<bool>& answers) {
+  Napi::Array array = Napi::Array::New(env, answers.size());
+  for (uint32_t i = 0; i < answers.size(); ++i) array.Set(i, Napi::Boolean::New(env, answers[i]));
+  return array;
 }
 
 bool readEvents(const Napi::Value& value, std::vector<Event>* events) {
@@ -131,9 +156,16 @@ bool readEvents(const Napi::Value& value, std::vector<Event>* events) {
   return true;
 }
 
+// A plain holder's share, as a message given the callback holds it.
 std::shared_ptr<QVCallback> coreShareOf(const Napi::Value& value) {
   QVNCallback* callback = QVNCallback::Unwrap(value);
   return callback ? callback->part()->coreHolder() : nullptr;
+}
+
+// The share of an operation that will report through the callback.
+std::shared_ptr<QVCallback> operationShareOf(const Napi::Value& value) {
+  QVNCallback* callback = QVNCallback::Unwrap(value);
+  return callback ? callback->part()->operationHolder() : nullptr;
 }
 
 void startProgressThreads(HookState* state, const std::shared_ptr<QVCallback>& share,
@@ -145,12 +177,18 @@ void startProgressThreads(HookState* state, const std::shared_ptr<QVCallback>& s
   }
 }
 
-Napi::Value fireCallback(const Napi::CallbackInfo& info) {
-  std::shared_ptr<QVCallback> share = coreShareOf(info[0]);
+// Fires the events of argument 1 at the share from a thread of their own; answers what
+// onSuccess and onFail answered.
+Napi::Value fireOnThread(const Napi::CallbackInfo& info, const std::shared_ptr<QVCallback>& share) {
   std::vector<Event> events;
   if (!share || !readEvents(info[1], &events)) return info.Env().Undefined();
-  std::thread([share, events] { fire(*share, events); }).join();
-  return info.Env().Undefined();
+  std::vector<bool> answers;
+  std::thread([&share, &events, &answers] { answers = fire(*share, events); }).join();
+  return answersOf(info.Env(), answers);
+}
+
+Napi::Value fireCallback(const Napi::CallbackInfo& info) {
+  return fireOnThread(info, coreShareOf(info[0]));
 }
 
 Napi::Value fireProgress(const Napi::CallbackInfo& info) {
@@ -176,23 +214,46 @@ Napi::Value joinThreads(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// The share of an operation under way, held until releaseCallback.
 Napi::Value holdCallback(const Napi::CallbackInfo& info) {
-  std::shared_ptr<QVCallback> share = coreShareOf(info[0]);
+  std::shared_ptr<QVCallback> share = operationShareOf(info[0]);
   if (!share) return info.Env().Undefined();
   return Napi::Number::New(info.Env(), stateOf(info)->hold(std::move(share)));
 }
 
 Napi::Value fireHeld(const Napi::CallbackInfo& info) {
-  std::shared_ptr<QVCallback> share = stateOf(info)->held(info[0].ToNumber().Int32Value());
-  std::vector<Event> events;
-  if (!share || !readEvents(info[1], &events)) return info.Env().Undefined();
-  std::thread([share, events] { fire(*share, events); }).join();
+  return fireOnThread(info, stateOf(info)->held(info[0].ToNumber().Int32Value()));
+}
+
+// (callback): when the environment ends, after its hand-off has closed, a success and a
+// failure are reported to the callback, and what they answered is written to standard output
+// as "onSuccess <answer>, onFail <answer>".
+Napi::Value reportAtTeardown(const Napi::CallbackInfo& info) {
+  std::shared_ptr<QVCallback> share = operationShareOf(info[0]);
+  if (!share) return info.Env().Undefined();
+  stateOf(info)->reportAtEnd(std::move(share));
   return info.Env().Undefined();
 }
 
 Napi::Value releaseCallback(const Napi::CallbackInfo& info) {
   std::shared_ptr<QVCallback> share = stateOf(info)->release(info[0].ToNumber().Int32Value());
   std::thread([share = std::move(share)]() mutable { share.reset(); }).join();
+  return info.Env().Undefined();
+}
+
+// (client, milliseconds): a login of the client's core under way for that long on a thread
+// of the hooks, counted and holding a share of the core as one on the host's pool does.
+Napi::Value holdLoginRunning(const Napi::CallbackInfo& info) {
+  const QVNClient* client = QVNClient::Unwrap(info[0]);
+  if (!client || !client->clientCore() || !client->core()) return Napi::Value();
+  std::shared_ptr<QVNClientCore> core = client->clientCore();
+  const std::chrono::milliseconds running(info[1].ToNumber().Int64Value());
+  core->loginQueued();
+  stateOf(info)->startThread([core = std::move(core), running]() mutable {
+    std::this_thread::sleep_for(running);
+    core->loginEnded();
+    core.reset();
+  });
   return info.Env().Undefined();
 }
 
@@ -258,6 +319,8 @@ Napi::Object QVNTestHooks::create(Napi::Env env) {
       {"holdCallback", holdCallback},
       {"fireHeld", fireHeld},
       {"releaseCallback", releaseCallback},
+      {"reportAtTeardown", reportAtTeardown},
+      {"holdLoginRunning", holdLoginRunning},
       {"startBareThreadSafeFunction", startBareThreadSafeFunction},
       {"liveCount", liveCount},
       {"pendingRecords", pendingRecords},

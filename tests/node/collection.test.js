@@ -1,0 +1,185 @@
+'use strict';
+// Script objects whose own functions refer back to them are collected once script lets go:
+// a callback whose function refers to its message or to itself, a listener whose function
+// refers to itself, never registered or registered and removed again. What the core may
+// still call is not: a registered listener, and a message whose send has not reported yet.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { loadTestAddon, turn, waitFor, collectUntil } = require('./support/testAddon');
+const { useFakeService } = require('./support/fakeService');
+const { makeClient, loggedInNewUser, workFolder } = require('./support/clients');
+
+const addon = loadTestAddon();
+const { QVCallback, QVCallbackObserverHandle, QVFileMessageBody, QVTextMessageBody,
+  createSendMessage } = addon;
+
+const service = useFakeService();
+
+const kMade = 200;
+const kEnough = 190;  // 95 %
+const kCollectMs = 10000;
+
+const newCallback = () => new QVCallback(new QVCallbackObserverHandle());
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Counts the watched objects finalised so far.
+function watcher() {
+  let finalised = 0;
+  const registry = new FinalizationRegistry(() => { finalised++; });
+  return { watch: (object) => registry.register(object, null), finalised: () => finalised };
+}
+
+// Collects until at least `wanted` watched objects are finalised or the bound runs out;
+// answers how many were.
+async function collectAtLeast(watched, wanted) {
+  const deadline = Date.now() + kCollectMs;
+  while (watched.finalised() < wanted && Date.now() < deadline) {
+    global.gc();
+    await turn();
+    await pause(5);
+  }
+  return watched.finalised();
+}
+
+// Makes kMade objects with make(), watching what each returns, and drops them.
+function makeAndDrop(make) {
+  const watched = watcher();
+  (() => {
+    for (let i = 0; i < kMade; i++) watched.watch(make());
+  })();
+  return watched;
+}
+
+// Listener classes with the accessor the tests assign and the client's way to register one.
+function listenerKinds(client) {
+  const chat = client.getChatManager();
+  const groups = client.getGroupManager();
+  const rooms = client.getChatroomManager();
+  const contacts = client.getContactManager();
+  return [
+    { cls: addon.QVConnectionListener, on: 'onDisconnect',
+      add: (l) => client.addConnectionListener(l), remove: (l) => client.removeConnectionListener(l) },
+    { cls: addon.QVMultiDevicesListener, on: 'onGroupMultiDevicesEvent',
+      add: (l) => client.addMultiDevicesListener(l),
+      remove: (l) => client.removeMultiDevicesListener(l) },
+    { cls: addon.QVChatManagerListener, on: 'onReceiveMessages',
+      add: (l) => chat.addListener(l), remove: (l) => chat.removeListener(l) },
+    { cls: addon.QVGroupManagerListener, on: 'onLeaveGroup',
+      add: (l) => groups.addListener(l), remove: (l) => groups.removeListener(l) },
+    { cls: addon.QVChatroomManagerListener, on: 'onLeaveChatroom',
+      add: (l) => rooms.addListener(l), remove: (l) => rooms.removeListener(l) },
+    { cls: addon.QVContactListener, on: 'onContactDeleted',
+      add: (l) => contacts.registerContactListener(l),
+      remove: (l) => contacts.removeContactListener(l) },
+  ];
+}
+
+test('a callback whose function refers to its message, and one that refers to itself', async () => {
+  const cases = [
+    ['to its message, after setCallback', () => {
+      const message = createSendMessage('alice', 'bob', new QVTextMessageBody('hi'));
+      const callback = newCallback();
+      callback.onSuccess = () => message.msgId();
+      message.setCallback(callback);
+      return message;
+    }],
+    ['to itself', () => {
+      const callback = newCallback();
+      callback.onFail = () => { callback.onSuccess = () => {}; };
+      return callback;
+    }],
+  ];
+  for (const [what, make] of cases) {
+    const finalised = await collectAtLeast(makeAndDrop(make), kEnough);
+    assert.ok(finalised >= kEnough, `${what}: ${finalised} of ${kMade} finalised`);
+  }
+});
+
+test('a listener whose function removes it from its manager, never registered', async () => {
+  const { client } = makeClient(addon, await service);
+  for (const { cls, on, remove } of listenerKinds(client)) {
+    const finalised = await collectAtLeast(makeAndDrop(() => {
+      const listener = new cls();
+      listener[on] = () => remove(listener);
+      return listener;
+    }), kEnough);
+    assert.ok(finalised >= kEnough, `${cls.name}: ${finalised} of ${kMade} finalised`);
+  }
+});
+
+test('a listener that removes itself lives while registered and is collected once removed', async () => {
+  const { client } = makeClient(addon, await service);
+  for (const { cls, on, add, remove } of listenerKinds(client)) {
+    const weak = [];
+    const watched = makeAndDrop(() => {
+      const listener = new cls();
+      listener[on] = () => remove(listener);
+      add(listener);
+      weak.push(new WeakRef(listener));
+      return listener;
+    });
+    for (let i = 0; i < 5; i++) {
+      global.gc();
+      await turn();
+    }
+    assert.strictEqual(watched.finalised(), 0, `${cls.name}: none goes while registered`);
+    for (const ref of weak.splice(0)) remove(ref.deref());
+    const finalised = await collectAtLeast(watched, kEnough);
+    assert.ok(finalised >= kEnough, `${cls.name}: ${finalised} of ${kMade} finalised once removed`);
+  }
+});
+
+test('a client dropped while its listeners are registered goes with them', async () => {
+  const fake = await service;
+  const clients = 5;
+  const watched = watcher();
+  let all = 0;
+  (() => {
+    for (let i = 0; i < clients; i++) {
+      const { client } = makeClient(addon, fake);
+      for (const { cls, on, add, remove } of listenerKinds(client)) {
+        const listener = new cls();
+        listener[on] = () => remove(listener);
+        add(listener);
+        watched.watch(listener);
+        all++;
+      }
+      watched.watch(client);
+      all++;
+    }
+  })();
+  assert.strictEqual(await collectAtLeast(watched, all), all);
+});
+
+test('a message whose send has not reported yet stays until its report, and goes after it', async () => {
+  const fake = await service;
+  const { client, user } = await loggedInNewUser(addon, service, 'inflight');
+  const file = path.join(workFolder(), 'attachment.txt');
+  fs.writeFileSync(file, 'the attachment');
+  // The upload answers late, so the send is under way while script collects.
+  await fake.script({
+    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 1500, times: 1,
+    body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
+      entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
+  });
+  const watched = watcher();
+  const reports = [];
+  (() => {
+    const message = createSendMessage(user, 'bob', new QVFileMessageBody(file));
+    const callback = newCallback();
+    callback.onSuccess = () => reports.push(['success', message.msgId() !== '', watched.finalised()]);
+    callback.onFail = (error) => reports.push(['fail', error.errorCode, watched.finalised()]);
+    message.setCallback(callback);
+    client.getChatManager().sendMessage(message);
+    watched.watch(message);
+    watched.watch(callback);
+  })();
+  await waitFor(() => {
+    global.gc();
+    return reports.length > 0;
+  }, 'the report');
+  assert.deepStrictEqual(reports, [['success', true, 0]]);
+  await collectUntil(() => watched.finalised() === 2, 'the message and its callback after the report');
+});
