@@ -1,5 +1,6 @@
 #include "QVChatClientImpl.h"
 
+#include <string>
 #include <utility>
 
 #include "QVChatManager.h"
@@ -29,14 +30,19 @@ QVChatClientImpl::QVChatClientImpl() : QVChatClientImpl(QVClientSettings()) {}
 QVChatClientImpl::QVChatClientImpl(QVClientSettings settings) : mSettings(std::move(settings)) {}
 
 void QVChatClientImpl::init(std::shared_ptr<QVChatConfigs> configs) {
-  // Held only for the start-up: the database and the configuration manager keep their own.
-  auto pathUtil = std::make_shared<QVPathUtil>(configs->getWorkPath(), configs->getLogPath(),
-                                               configs->getDownloadPath());
+  // Both logs get their folder before anything logs (making the folders does), so that no
+  // line goes to a log file in the process's working folder, which is not the
+  // application's to write in.
+  const std::string logFolder =
+      QVPathUtil::logFolderFor(configs->getWorkPath(), configs->getLogPath());
   QVLog* const messageLog = QVLog::getInstance(1);
   mainLog()->setOutputToConsole(configs->getEnableConsoleLog());
   messageLog->setOutputToConsole(configs->getEnableConsoleLog());
-  mainLog()->setLogPath(pathUtil->logPath());
-  messageLog->setLogPath(pathUtil->logPath());
+  mainLog()->setLogPath(logFolder);
+  messageLog->setLogPath(logFolder);
+  // Held only for the start-up: the database and the configuration manager keep their own.
+  auto pathUtil = std::make_shared<QVPathUtil>(configs->getWorkPath(), configs->getLogPath(),
+                                               configs->getDownloadPath());
   mainLog()->getDebugLogStream() << "=============QVChatClientImpl::init()==================";
   mainLog()->getLogStream() << "[QVChatClientImpl] init with sdkVersion:"
                             << configs->getSdkVersion();

@@ -71,14 +71,16 @@ bool createFolder(const std::string& path) {
 
 }  // namespace
 
+std::string QVPathUtil::logFolderFor(const std::string& workPath, const std::string& logPath) {
+  if (!logPath.empty()) return logPath;
+  return (workPath.empty() ? std::string(".") : workPath) + "/quorvexLog";
+}
+
 QVPathUtil::QVPathUtil(const std::string& workPath, const std::string& logPath,
                        const std::string& downloadPath)
-    : mWorkPath(workPath.empty() ? "." : workPath), mLogPath(logPath),
+    : mWorkPath(workPath.empty() ? "." : workPath), mLogPath(logFolderFor(workPath, logPath)),
       mDownloadPath(downloadPath) {
-  if (mLogPath.empty()) {
-    mLogPath = mWorkPath + "/quorvexLog";
-    makeDirectory(mLogPath);
-  }
+  if (logPath.empty()) makeDirectory(mLogPath);
   if (mDownloadPath.empty()) {
     mDownloadPath = mWorkPath + "/appdata";
     makeDirectory(mDownloadPath);

@@ -35,6 +35,10 @@ class QVPathUtil {
              const std::string& downloadPath);
   virtual ~QVPathUtil() = default;
 
+  // The log folder an instance made from these two has, found without creating anything,
+  // so that the log can be given its folder before the folders are made (and logged).
+  static std::string logFolderFor(const std::string& workPath, const std::string& logPath);
+
   // --- Folder layout ---
 
   std::string logPath() const;

@@ -6,7 +6,9 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const { loadTestAddon, waitFor, collectUntil, runChild, assertCleanExit } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient, configsFor, logText } = require('./support/clients');
+const fs = require('node:fs');
+const path = require('node:path');
+const { makeClient, configsFor, logText, workFolder } = require('./support/clients');
 
 const addon = loadTestAddon();
 const { QVClient, QVChatConfigs, QVError, QVLoginInfo, QVDeviceInfo, createQVClient, __testHooks: hooks } = addon;
@@ -29,6 +31,21 @@ const methods = [
   'getLoggedInDevicesFromServer', 'kickDevice', 'kickAllDevices', 'onNetworkChanged',
   'reconnect', 'disconnect',
 ];
+
+test('making a client writes nothing into the working folder, only into its work folder', () => {
+  const cwd = workFolder('qv-cwd-');
+  const work = path.join(workFolder(), 'not', 'there', 'yet');
+  const child = runChild(`
+    const addon = require(process.env.QUORVEX_TEST_ADDON);
+    const configs = new addon.QVChatConfigs(${JSON.stringify(work)}, ${JSON.stringify(work)}, 'org#app');
+    const client = addon.createQVClient(configs);
+    if (!addon.__testHooks.flushLog()) process.exitCode = 3;
+  `, { cwd });
+  assertCleanExit(child);
+  assert.deepStrictEqual(fs.readdirSync(cwd), []);
+  assert.match(fs.readFileSync(path.join(work, 'quorvexLog', 'quorvex.log'), 'utf8'),
+    /init with sdkVersion/);
+});
 
 test('"QVClient" has its methods in order; a configuration object is required', async () => {
   const names = Object.getOwnPropertyNames(QVClient.prototype).filter((n) => n !== 'constructor');
