@@ -7,7 +7,8 @@
 //   node examples/chat.js '{"restServer":"http://127.0.0.1:P","chatServer":"127.0.0.1","chatPort":Q}'
 //
 // The argument is the ready line of the test service (scripts/run starts it and passes it
-// on). The run ends within kBoundMs, with exit status 1 if a step did not happen in time.
+// on). Every path of the run ends within kBoundMs: a step that fails, or does not happen in
+// time, is printed, every user logged in is logged out, and the exit status is 1.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -22,6 +23,18 @@ if (!service.restServer || !service.chatServer || !service.chatPort) {
 }
 
 const folders = [];
+// The users logged in so far, to log out however the run ends.
+const users = [];
+// What the run waits for now, told when the bound runs out.
+const awaited = new Set();
+// Set once the run ends: the waits still polling stop.
+let ended = false;
+
+// The promise, noted in `awaited` until it settles.
+function noted(what, promise) {
+  awaited.add(what);
+  return promise.finally(() => awaited.delete(what));
+}
 
 // One user's client, in a work folder of its own, pointed at the service.
 function makeClient() {
@@ -48,19 +61,20 @@ function join(name, password) {
   console.log(`${name}: account created`);
   check(client.login(name, password), `${name} logs in`);
   console.log(`${name}: logged in`);
+  const user = { name, client, chat: client.getChatManager(), inbox: [], listener: null };
+  users.push(user);
 
-  const chat = client.getChatManager();
-  const inbox = [];
   const listener = new quorvex.QVChatManagerListener();
   listener.onReceiveMessages = (messages) => {
     for (const message of messages) {
       const where = message.chatType() === 1 ? ` in group ${message.to()}` : '';
       console.log(`${name} received from ${message.from()}${where}: ${message.bodies()[0].text()}`);
-      inbox.push(message);
+      user.inbox.push(message);
     }
   };
-  chat.addListener(listener);
-  return { name, client, chat, inbox, listener };
+  user.chat.addListener(listener);
+  user.listener = listener;
+  return user;
 }
 
 // Sends text from user to `to` (a user, or a group with chatType 1); resolves once the
@@ -76,18 +90,20 @@ function send(user, to, text, chatType = 0) {
   message.setCallback(callback);
   console.log(`${user.name} -> ${to}: ${text}`);
   user.chat.sendMessage(message);
-  return sent.then(() => console.log(`${user.name}: "${text}" delivered to the service`));
+  return noted(`the service to take "${text}"`, sent)
+    .then(() => console.log(`${user.name}: "${text}" delivered to the service`));
 }
 
-// Resolves once a message with this text has reached user.
+// Resolves once a message with this text has reached user; stops looking once the run has
+// ended.
 function arrival(user, text) {
-  return new Promise((resolve) => {
+  return noted(`${user.name} to receive "${text}"`, new Promise((resolve) => {
     const look = () => {
       if (user.inbox.some((m) => m.bodies()[0].text() === text)) resolve();
-      else setTimeout(look, 10);
+      else if (!ended) setTimeout(look, 10);
     };
     look();
-  });
+  }));
 }
 
 async function main() {
@@ -107,29 +123,29 @@ async function main() {
 
   await Promise.all([send(alice, groupId, 'welcome to the group', 1),
     arrival(bob, 'welcome to the group')]);
+}
 
-  for (const user of [alice, bob]) {
-    user.chat.removeListener(user.listener);
+// The one way the run ends: whoever is logged in is logged out, the work folders go, and the
+// process exits with the status, whatever may still be pending.
+function end(status, failure) {
+  if (ended) return;
+  ended = true;
+  clearTimeout(bound);
+  if (failure) console.error(failure);
+  for (const user of users) {
+    if (user.listener) user.chat.removeListener(user.listener);
     user.client.logout();
     console.log(`${user.name}: logged out`);
   }
+  if (status === 0) console.log('done');
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+  process.exit(status);
 }
 
 // Events come from the module's own threads, which do not keep node's loop alive: this timer
 // holds it until the run ends, and ends the run when a step takes too long.
 const bound = setTimeout(() => {
-  console.error(`not done within ${kBoundMs} ms`);
-  process.exitCode = 1;
-  process.exit();
+  end(1, `not done within ${kBoundMs} ms, waiting for ${[...awaited].join(' and ') || 'the next step'}`);
 }, kBoundMs);
 
-main()
-  .then(() => console.log('done'))
-  .catch((failure) => {
-    console.error(failure.message);
-    process.exitCode = 1;
-  })
-  .finally(() => {
-    clearTimeout(bound);
-    for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
-  });
+main().then(() => end(0), (failure) => end(1, failure.message));
