@@ -12,45 +12,37 @@ export interface QVKeyValue {
   value: number;
 }
 
-/** One extension attribute of a message. */
+/** One extension attribute of a message: its key, and its value when it is a boolean, a
+ * number or a text (an integer, float or list attribute of a received message has none). */
 export interface QVMessageAttribute {
-  key: string;
-  value: boolean | number | string;
+  value?: boolean | number | string;
+  attr: string;
 }
 
 export function hello(...ignored: unknown[]): string;
 /** Throws "Invalid params numbers." unless given a "QVChatConfigs". */
 export function createQVClient(configs: QVChatConfigs): QVClient;
 /** A message to send; chatType 0 chat, 1 group, 2 chat room. */
-export function createSendMessage(from: string, to: string, body: QVMessageBody,
+export function createSendMessage(from: string, to: string, body: QVBody,
   chatType?: number): QVMessage;
-export function createReceiveMessage(from: string, to: string, body: QVMessageBody,
+export function createReceiveMessage(from: string, to: string, body: QVBody,
   chatType?: number, msgId?: string): QVMessage;
 
 // --- Message bodies ---
+//
+// The body classes are classes of their own, none extending another: a body is told by its
+// type() or by instanceof its own class. What they share is declared once, in QVBody and
+// QVFileBody, and merged into each class.
 
-/** The body kinds: 0 text, 1 image, 2 video, 3 location, 4 voice, 5 file, 6 command, 7 custom. */
-export class QVMessageBody {
+/** What every body has: its kind, 0 text, 1 image, 2 video, 3 location, 4 voice, 5 file,
+ * 6 command, 7 custom. */
+export interface QVBody {
   type(): number | undefined;
 }
 
-export class QVTextMessageBody extends QVMessageBody {
-  constructor(text: string);
-  text(): string | undefined;
-}
-
-export class QVLocationMessageBody extends QVMessageBody {
-  constructor(latitude: number, longitude: number, address?: string);
-  setLatitude(latitude: number): void;
-  latitude(): number | undefined;
-  setLongitude(longitude: number): void;
-  longitude(): number | undefined;
-  setAddress(address: string): void;
-  address(): string | undefined;
-}
-
-export class QVFileMessageBody extends QVMessageBody {
-  constructor(localPath: string, bodyType?: number);
+/** What the file, image, voice and video bodies share. Download statuses: 0 downloading,
+ * 1 succeeded, 2 failed, 3 pending. */
+export interface QVFileBody extends QVBody {
   setDisplayName(name: string): void;
   displayName(): string | undefined;
   setLocalPath(path: string): void;
@@ -65,13 +57,46 @@ export class QVFileMessageBody extends QVMessageBody {
   downloadStatus(): number | undefined;
 }
 
+/** A body of one of the eight kinds, as a message's bodies() gives them. */
+export type QVAnyMessageBody = QVTextMessageBody | QVImageMessageBody | QVVideoMessageBody |
+  QVLocationMessageBody | QVVoiceMessageBody | QVFileMessageBody | QVCmdMessageBody |
+  QVCustomMessageBody;
+
+/** Made by script it holds no body: type() answers undefined. */
+export class QVMessageBody {
+  type(): number | undefined;
+}
+
+export interface QVTextMessageBody extends QVBody {}
+export class QVTextMessageBody {
+  constructor(text: string);
+  text(): string | undefined;
+}
+
+export interface QVLocationMessageBody extends QVBody {}
+export class QVLocationMessageBody {
+  constructor(latitude: number, longitude: number, address?: string);
+  setLatitude(latitude: number): void;
+  latitude(): number | undefined;
+  setLongitude(longitude: number): void;
+  longitude(): number | undefined;
+  setAddress(address: string): void;
+  address(): string | undefined;
+}
+
+export interface QVFileMessageBody extends QVFileBody {}
+export class QVFileMessageBody {
+  constructor(localPath: string, bodyType?: number);
+}
+
 export class QVImageSize {
   constructor(width?: number, height?: number);
   width: number;
   height: number;
 }
 
-export class QVImageMessageBody extends QVFileMessageBody {
+export interface QVImageMessageBody extends QVFileBody {}
+export class QVImageMessageBody {
   constructor(localPath?: string, thumbnailPath?: string);
   setThumbnailDisplayName(name: string): void;
   thumbnailDisplayName(): string | undefined;
@@ -91,7 +116,8 @@ export class QVImageMessageBody extends QVFileMessageBody {
   size(): QVImageSize | undefined;
 }
 
-export class QVVoiceMessageBody extends QVFileMessageBody {
+export interface QVVoiceMessageBody extends QVFileBody {}
+export class QVVoiceMessageBody {
   constructor(localPath?: string, duration?: number);
   setDuration(seconds: number): void;
   duration(): number | undefined;
@@ -103,7 +129,8 @@ export class QVVideoSize {
   height: number;
 }
 
-export class QVVideoMessageBody extends QVFileMessageBody {
+export interface QVVideoMessageBody extends QVFileBody {}
+export class QVVideoMessageBody {
   constructor(localPath?: string, thumbnailPath?: string);
   setThumbnailLocalPath(path: string): void;
   thumbnailLocalPath(): string | undefined;
@@ -119,7 +146,8 @@ export class QVVideoMessageBody extends QVFileMessageBody {
   duration(): number | undefined;
 }
 
-export class QVCmdMessageBody extends QVMessageBody {
+export interface QVCmdMessageBody extends QVBody {}
+export class QVCmdMessageBody {
   constructor(action: string);
   action(): string | undefined;
   setAction(action: string): void;
@@ -133,7 +161,8 @@ export interface QVKeyValueText {
   value: string;
 }
 
-export class QVCustomMessageBody extends QVMessageBody {
+export interface QVCustomMessageBody extends QVBody {}
+export class QVCustomMessageBody {
   constructor(event: string);
   event(): string | undefined;
   setEvent(event: string): void;
@@ -144,8 +173,8 @@ export class QVCustomMessageBody extends QVMessageBody {
 // --- Messages and callbacks ---
 
 export class QVMessage {
-  constructor(from: string, to: string, body: QVMessageBody, chatType?: number);
-  constructor(selector: number, from: string, to: string, body: QVMessageBody, chatType?: number,
+  constructor(from: string, to: string, body: QVBody, chatType?: number);
+  constructor(selector: number, from: string, to: string, body: QVBody, chatType?: number,
     msgId?: string);
   msgId(): string | undefined;
   setMsgId(id: string): void;
@@ -175,9 +204,9 @@ export class QVMessage {
   setTimestamp(ms: number): void;
   localTime(): number | undefined;
   setLocalTime(ms: number): void;
-  bodies(): QVMessageBody[] | undefined;
+  bodies(): QVAnyMessageBody[] | undefined;
   clearBodies(): void;
-  addBody(body: QVMessageBody): void;
+  addBody(body: QVBody): void;
   setAttribute(key: string, value: boolean | number | string): void;
   getAttribute(key: string): string | undefined;
   setJsonAttribute(key: string, json: string): void;
@@ -560,7 +589,7 @@ export class QVGroupManager {
   fetchGroupSharedFiles(groupId: string, pageNum: number, pageSize: number, error: QVError):
     QVMucSharedFile[];
   downloadGroupSharedFile(groupId: string, filePath: string, fileId: string, callback: QVCallback,
-    error: QVError): void;
+    error: QVError): QVGroup;
   deleteGroupSharedFile(groupId: string, fileId: string, error: QVError): QVGroup;
   fetchGroupAnnouncement(groupId: string, error: QVError): string;
   updateGroupAnnouncement(groupId: string, announcement: string, error: QVError): QVGroup;
