@@ -6,6 +6,9 @@ namespace quorvex {
 namespace test {
 
 LogCapture::LogCapture(int logType) : mLogType(logType) {
+  // Lines finished before the capture was made are delivered first, to nobody here: they
+  // would otherwise arrive late and pass for lines of what the test does next.
+  QVLog::getInstance(mLogType)->flush();
   QVLog::getInstance(mLogType)->addLogCallback(this);
 }
 

@@ -5,8 +5,9 @@
 //   component.doSomething();
 //   EXPECT_TRUE(capture.contains("QVDatabase::open failed"));
 //
-// lines() and contains() first wait until the log has delivered every line finished before
-// the call. The capture removes itself from the log when it goes away.
+// It collects the lines finished after it was made: lines() and contains() first wait until
+// the log has delivered every line finished before the call. The capture removes itself from
+// the log when it goes away.
 #ifndef QUORVEX_TESTS_LOGCAPTURE_H
 #define QUORVEX_TESTS_LOGCAPTURE_H
 
