@@ -70,7 +70,7 @@ class ReceiveBench {
  public:
   // durable: the store's own synchronisation; otherwise none on any connection.
   explicit ReceiveBench(bool durable) {
-    quorvex::bench::SyncCountingVfs::install();
+    quorvex::test::SyncCountingVfs::install();
     if (!durable) mSynchronousOff = std::make_unique<quorvex::bench::SynchronousOff>();
     quorvex::bench::quietMainLog();
     const std::string work = mDir.file("work");
@@ -183,7 +183,7 @@ struct PageRun {
 
 void countSyncs(benchmark::State& state, long long syncsBefore) {
   state.counters["syncs_per_page"] =
-      static_cast<double>(quorvex::bench::SyncCountingVfs::syncs() - syncsBefore) /
+      static_cast<double>(quorvex::test::SyncCountingVfs::syncs() - syncsBefore) /
       static_cast<double>(state.iterations());
 }
 
@@ -191,7 +191,7 @@ void runPipeline(benchmark::State& state, const PageRun& run) {
   ReceiveBench bench(run.durable);
   if (!bench.ready()) state.SkipWithError("cannot open the store");
   unsigned long long nextId = 1000000000;
-  const long long syncsBefore = quorvex::bench::SyncCountingVfs::syncs();
+  const long long syncsBefore = quorvex::test::SyncCountingVfs::syncs();
   for (auto _ : state) {
     state.PauseTiming();
     const Page page = nextPage(nextId, run.alternating, run.size);
@@ -216,7 +216,7 @@ void runCApi(benchmark::State& state, const PageRun& run) {
   if (run.durable) sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   unsigned long long nextId = 1000000000;
   std::vector<RawMessageRow> rows;
-  const long long syncsBefore = quorvex::bench::SyncCountingVfs::syncs();
+  const long long syncsBefore = quorvex::test::SyncCountingVfs::syncs();
   {
     RawMessageInsert insert(db);
     for (auto _ : state) {

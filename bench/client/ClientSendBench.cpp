@@ -58,7 +58,7 @@ using quorvex::QVError;
 using quorvex::QVMessage;
 using quorvex::QVTextMessageBody;
 using quorvex::bench::RawDurableCommits;
-using quorvex::bench::SyncCountingVfs;
+using quorvex::test::SyncCountingVfs;
 using quorvex::test::FakeMessageServer;
 using quorvex::test::TempDir;
 

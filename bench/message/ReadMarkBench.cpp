@@ -36,7 +36,7 @@ using quorvex::QVDatabase;
 using quorvex::QVMessage;
 using quorvex::QVPathUtil;
 using quorvex::QVTextMessageBody;
-using quorvex::bench::SyncCountingVfs;
+using quorvex::test::SyncCountingVfs;
 
 constexpr int kMarks = 1000;
 constexpr auto kWritesWait = std::chrono::seconds(120);

@@ -25,6 +25,9 @@ bool Connection::open(const std::string& path) {
     sqlite3_close_v2(mHandle);
     mHandle = nullptr;
   }
+  mWriteAheadLog = false;
+  mDurability = Durability::Durable;
+  mSyncedCommits = true;
   // The handle comes back even when opening fails; the destructor releases it.
   const int opened = sqlite3_open_v2(path.c_str(), &mHandle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -32,8 +35,55 @@ bool Connection::open(const std::string& path) {
     QVLog::getInstance(0)->getErrorLogStream() << "Failed to open conn: " << opened;
     return false;
   }
+  sqlite3_busy_timeout(mHandle, static_cast<int>(kBusyTimeout.count()));
   QVLog::getInstance(0)->getErrorLogStream() << "sqlite version: " << sqlite3_version;
   return true;
+}
+
+bool Connection::useWriteAheadLog() {
+  const auto statement = MakeStmt("PRAGMA journal_mode=WAL;");
+  // The pragma answers with the mode the file is in afterwards.
+  mWriteAheadLog = statement && statement->Step() == SQLITE_ROW &&
+                   statement->GetColumn(0).GetString() == "wal";
+  if (!mWriteAheadLog) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "Connection: the file stays in its rollback journal: " << sqlite3_errmsg(mHandle);
+    return false;
+  }
+  return setDurability(Durability::Lazy);
+}
+
+bool Connection::setDurability(Durability durability) {
+  if (durability == mDurability) return true;
+  if (mHandle == nullptr || inTransaction()) return false;
+  // Outside the write-ahead log only a synced commit keeps the file whole on a power loss.
+  const bool synced = durability == Durability::Durable || !mWriteAheadLog;
+  if (synced != mSyncedCommits &&
+      StepSql(synced ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;") !=
+          SQLITE_DONE) {
+    return false;
+  }
+  mSyncedCommits = synced;
+  mDurability = durability;
+  return true;
+}
+
+bool Connection::checkpoint() {
+  if (!mWriteAheadLog) return true;
+  // Columns: busy (1 when a reader kept the log from being emptied), frames in the log,
+  // frames copied.
+  const auto statement = MakeStmt("PRAGMA wal_checkpoint(TRUNCATE);");
+  const bool emptied = statement && statement->Step() == SQLITE_ROW &&
+                       statement->GetColumn(0).GetInt() == 0;
+  if (!emptied) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "Connection: the log was not emptied into the file: " << sqlite3_errmsg(mHandle);
+  }
+  return emptied;
+}
+
+void Connection::keepLogOnClose() {
+  if (mHandle != nullptr) sqlite3_db_config(mHandle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void Connection::clearStatementCache() { mStatementCache->clear(); }

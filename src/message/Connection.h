@@ -16,6 +16,18 @@
 // the same text binds it anew. While one is held, the same text gets a statement of its own,
 // so nested use of a text works as with fresh statements.
 //
+// Waiting: a read or write of another connection on the same file (a second connection of
+// the store, a test, a backup tool) makes SQLite retry ours for up to kBusyTimeout before it
+// reports SQLITE_BUSY, so a read beside a write delays the write instead of failing it.
+//
+// Durability: in the write-ahead log (useWriteAheadLog) a commit is appended to the log
+// file beside the database file. A lazy commit is not synced: a kill of the process loses
+// nothing, a power loss may lose the newest lazy commits but never damages the file. A
+// durable commit is synced before it returns (synchronous=FULL), and with it every commit
+// before it, the log being one file written in order. Outside the write-ahead log every
+// commit is durable. setDurability chooses for the commits that follow; SQLite lets the
+// level change only between transactions.
+//
 // Ownership: the connection owns its sqlite3 handle and closes it when destroyed, after
 // finalizing the statements it keeps. A statement still held then finalizes itself when let
 // go; the handle is released only once the last of them is gone.
@@ -26,6 +38,7 @@
 #ifndef QUORVEX_CONNECTION_H
 #define QUORVEX_CONNECTION_H
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,16 +52,44 @@ struct sqlite3;
 
 namespace quorvex {
 
+// How the commits of a connection reach the disk (see the file's comment).
+enum class Durability {
+  Lazy,     // written, synced only by a later durable commit or a checkpoint
+  Durable,  // synced before the commit returns
+};
+
 class Connection {
  public:
+  static constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
   Connection() = default;
   virtual ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Opens (creating when missing) the file for reading and writing; a file opened before
-  // is closed first.
+  // Opens (creating when missing) the file for reading and writing, with the busy timeout;
+  // a file opened before is closed first.
   bool open(const std::string& path);
+
+  // --- The journal ---
+
+  // Puts the file into the write-ahead log (a lasting property of the file), its commits
+  // then lazy until setDurability says otherwise. False, with the file left in its journal
+  // and every commit durable, when SQLite cannot (a file system without shared memory, a
+  // connection that holds the file).
+  bool useWriteAheadLog();
+  bool inWriteAheadLog() const { return mWriteAheadLog; }
+  // For the commits that follow. False inside a transaction, where the level cannot
+  // change, and when the pragma fails; the level stays as it was.
+  bool setDurability(Durability durability);
+  Durability durability() const { return mDurability; }
+  // Copies every commit of the log into the file and empties the log, waiting (busy
+  // timeout) for readers of other connections. False when a reader kept part of the log.
+  // True at once outside the write-ahead log.
+  bool checkpoint();
+  // The log stays as it is when this connection closes, instead of being copied into the
+  // file: for a file that must be left exactly as it was found.
+  void keepLogOnClose();
 
   // Finalizes the statements kept for reuse (those held stay valid and are finalized when
   // let go). For a change of the schema that must not meet a statement prepared before it.
@@ -83,6 +124,11 @@ class Connection {
                                    std::shared_ptr<StatementCache::Slot> slot);
 
   sqlite3* mHandle = nullptr;
+  bool mWriteAheadLog = false;
+  // What SQLite gives a new connection: synchronous=FULL.
+  Durability mDurability = Durability::Durable;
+  // synchronous=FULL now (the level the pragma last set).
+  bool mSyncedCommits = true;
   std::shared_ptr<StatementCache> mStatementCache = std::make_shared<StatementCache>();
 };
 

@@ -23,6 +23,14 @@ using Schema = QVDatabaseSchema;
 // Not named like a user's database ("<user>.db"), so no user name leads to it.
 const char* const kTokenKeyFile = "/token.key";
 
+// A log with commits in it beside the file: what a kill before a checkpoint leaves.
+bool logHoldsCommits(const std::string& path) { return QVPathUtil::fileSize(path + "-wal") > 0; }
+
+std::string damageReason(const QVDatabaseProbe::Finding& finding) {
+  return "the file is damaged (" + finding.where + ": " + std::to_string(finding.code) + ", " +
+         finding.message + "); it is left untouched";
+}
+
 std::vector<std::string> snapshot(const QVVector<std::string>& list) {
   std::vector<std::string> names;
   synchronize(list, [&] { names = list.get(); });
@@ -47,7 +55,11 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open ";
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   if (mConnection && user == mUserName) {
-    if (!performMigrationIfNecessary()) return false;
+    const std::string refusal = performMigrationIfNecessary();
+    if (!refusal.empty()) {
+      refuseOpenedFile(refusal, false);
+      return false;
+    }
     createQueryIndexes();
     return true;
   }
@@ -55,6 +67,10 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   close();
 
   const std::string path = mPathUtil ? mPathUtil->dbPathForUser(user) : std::string();
+  // Read before SQLite opens the file, which makes an empty log of its own and would drop
+  // what follows a damaged frame of this one.
+  const bool foundLog = !path.empty() && logHoldsCommits(path);
+  if (foundLog && !logIsSound(path)) return false;
   auto connection = std::make_unique<Connection>();
   if (path.empty() || !connection->open(path)) {
     mUserName.clear();
@@ -62,44 +78,57 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
     return false;
   }
   mConnection = std::move(connection);
-  if (!checkOpenedFile()) return false;
   mUserName = user;
-  if (!performMigrationIfNecessary()) return false;
+  std::string refusal = checkOpenedFile();
+  if (refusal.empty()) refusal = performMigrationIfNecessary();
+  if (!refusal.empty()) {
+    refuseOpenedFile(refusal, foundLog);
+    return false;
+  }
+  // Only a file the store keeps is changed, once it is current; a file left in its rollback
+  // journal still works, every commit then synced.
+  mConnection->useWriteAheadLog();
   createQueryIndexes();
   return true;
 }
 
-bool QVDatabase::checkOpenedFile() {
+bool QVDatabase::logIsSound(const std::string& path) {
+  const QVDatabaseProbe::Finding probe = QVDatabaseProbe::checkLog(path + "-wal");
+  if (!probe.damaged) return true;
+  mUserName.clear();
+  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << damageReason(probe);
+  return false;
+}
+
+std::string QVDatabase::checkOpenedFile() {
   int version = 0;
   if (!Schema::readVersion(*mConnection, version)) {
     // Treating an unreadable version as a new file would stamp an old file current
     // without migrating it.
-    failOpen("the file's version cannot be read");
-    return false;
+    return "the file's version cannot be read";
   }
   const QVDatabaseProbe::Finding probe = QVDatabaseProbe::check(*mConnection);
   if (probe.damaged) {
     // Opening it would answer every read with nothing and let writes build on garbage;
     // the file stays exactly as it is, for whoever recovers it.
-    failOpen("the file is damaged (" + probe.where + ": " + std::to_string(probe.code) + ", " +
-             probe.message + "); it is left untouched");
-    return false;
+    return damageReason(probe);
   }
   if (version > Schema::kVersion) {
     // A later schema may give its columns meanings this store does not know; writing to
     // it, or stamping it older, could damage what that version stored.
-    failOpen("the file has version " + std::to_string(version) + ", newer than " +
-             std::to_string(Schema::kVersion) + "; it is left untouched");
-    return false;
+    return "the file has version " + std::to_string(version) + ", newer than " +
+           std::to_string(Schema::kVersion) + "; it is left untouched";
   }
   if (version == 0 && !createTableIfNotExist(*mConnection)) {
-    failOpen("the tables cannot be created");
-    return false;
+    return "the tables cannot be created";
   }
-  return true;
+  return std::string();
 }
 
-void QVDatabase::failOpen(const std::string& reason) {
+void QVDatabase::refuseOpenedFile(const std::string& reason, bool foundLog) {
+  // Closing copies the log into the file: a refused file's own log stays beside it as it
+  // was. The empty one SQLite made goes when the connection closes.
+  if (foundLog) mConnection->keepLogOnClose();
   mConnection.reset();
   mUserName.clear();
   QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
@@ -107,6 +136,9 @@ void QVDatabase::failOpen(const std::string& reason) {
 
 void QVDatabase::close() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
+  // The log emptied into the file first, so that the closed file holds everything even
+  // while another connection keeps the log open.
+  if (mConnection) mConnection->checkpoint();
   mConnection.reset();
   clearMessageCache();
 }
@@ -156,6 +188,8 @@ void QVDatabase::resetDB() {
     return reset;
   });
   createQueryIndexes();
+  // What was removed leaves the log too, not only the tables.
+  withConnection(false, [](Connection& connection) { return connection.checkpoint(); });
 }
 
 // --- Schema and migrations ---
@@ -198,18 +232,17 @@ bool QVDatabase::createPasswordTableIfNotExist(Connection& connection) {
          transaction.commit();
 }
 
-bool QVDatabase::performMigrationIfNecessary() {
+std::string QVDatabase::performMigrationIfNecessary() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
-  if (!mConnection) return false;
+  if (!mConnection) return "no file is open";
   const int version = getDBVersion();
   QVLog::getInstance(0)->getLogStream()
       << "performMigrationIfNecessary current DB version: " << version;
-  if (version >= Schema::kVersion) return true;
+  if (version >= Schema::kVersion) return std::string();
   const int failedStep = runMigrationSteps(std::max(version, 1));
-  if (failedStep == 0) return true;
-  failOpen("the migration from version " + std::to_string(version) + " failed at step " +
-           std::to_string(failedStep) + "; the file is left untouched");
-  return false;
+  if (failedStep == 0) return std::string();
+  return "the migration from version " + std::to_string(version) + " failed at step " +
+         std::to_string(failedStep) + "; the file is left untouched";
 }
 
 int QVDatabase::runMigrationSteps(int firstStep) {

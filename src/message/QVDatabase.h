@@ -17,10 +17,37 @@
 // to it step by step when it is opened, each step in one transaction that also records the
 // version it reached; then the indexes that serve the reads are made when missing (they
 // belong to no version). A file of a newer version, one whose version cannot be read, and
-// one that SQLite finds damaged are refused and left untouched. Writes made of several
-// statements happen in one transaction: either all of them reach the file or none does.
-// Statements are prepared once and used again (Connection); none holds the file between
-// two operations.
+// one that SQLite finds damaged (through its log too) are refused and left untouched, their
+// log with them. Writes made of several statements happen in one transaction: either all
+// of them reach the file or none does. Statements are prepared once and used again
+// (Connection); none holds the file between two operations.
+//
+// Journal: a file the store keeps is put into the write-ahead log at open (files written
+// before in the rollback journal too): commits are appended to "<user>.db-wal", whose index
+// is "<user>.db-shm". Closing copies the log into the file and empties it, so a closed file
+// holds all of itself; SQLite removes both side files when the last connection to the file
+// closes. A log left by a kill before that is replayed at the next open. Whatever removes,
+// replaces or moves a user's file must treat the two side files with it: a log found beside
+// another file would be replayed into that one. resetDB empties the log as well, so what it
+// removed is in neither file.
+//
+// What durability must keep (the contract every write path is held to):
+// - A sent message whose success the user was told of (its callback's success, status
+//   SUCCESS) is in the file and survives a power loss.
+// - A received message is in the file, durably, before the continuation that acknowledges
+//   its page to the server leaves. A client killed at any moment loses no message of a page
+//   it acknowledged, and stores none twice when the server sends an unacknowledged page
+//   again (a stored id keeps its row).
+// - Everything else (counts, read marks, conversation rows, extension fields, contacts,
+//   groups, the profile row) may be written lazily or in a later transaction, as long as a
+//   kill never leaves the file unopenable nor its counts beyond what a conversation's reload
+//   repairs.
+// So the writes the contract names commit durably (Durability::Durable: synced before they
+// return): insertMessages (a received page, a history page) and updateMessageId (the
+// server's acknowledgement of a sent message, which syncs the row written before it too).
+// Every other write commits lazily: written at once, so a kill loses nothing, and synced by
+// the next durable commit or checkpoint; a power loss may lose the newest lazy commits,
+// never the file. Outside the write-ahead log every commit is synced.
 //
 // The token is kept in the profile row in protected form (QVTokenCipher); its key lives in
 // the work folder's password folder, outside every database file.
@@ -81,7 +108,8 @@ class QVDatabase {
   // `deviceIdentifier` is not used. No mode is defined for `reserved` true: such a call is
   // refused at once and changes nothing.
   bool open(const std::string& user, const std::string& deviceIdentifier, bool reserved);
-  // Closes the file and empties the live-message cache; harmless when closed.
+  // Empties the log into the file, closes it and empties the live-message cache; harmless
+  // when closed.
   void close();
   bool isOpen();
 
@@ -95,7 +123,8 @@ class QVDatabase {
   void clearMessageCache();
 
   // Empties the messages, conversations, contacts, block list, groups and chat rooms; the
-  // profile row and the group read-acknowledgement counts stay. All or nothing.
+  // profile row and the group read-acknowledgement counts stay. All or nothing; then the log
+  // is emptied into the file, so the removed rows are in neither.
   void resetDB();
 
   // --- Profile row (the token, the contact-list version, the encryption settings) ---
@@ -398,9 +427,9 @@ class QVDatabase {
   int getDBVersion();
   bool setDBVersion(int version);
   // Runs every step from the file's version up to the current one, each recording the
-  // version it reached, all in one transaction. When a step fails, none of them is kept,
-  // the store is closed and false returned (open() then fails as for a damaged file).
-  bool performMigrationIfNecessary();
+  // version it reached, all in one transaction. When a step fails, none of them is kept and
+  // the reason is returned ("" otherwise); open() then refuses the file as a damaged one.
+  std::string performMigrationIfNecessary();
   // The steps from `firstStep` on, in one transaction, rolled back unless every one of them
   // and the commit succeed: 0, or the step that failed.
   int runMigrationSteps(int firstStep);
@@ -417,9 +446,13 @@ class QVDatabase {
   // The tables of a new file and its version, all or nothing.
   bool createTableIfNotExist(Connection& connection);
   bool createPasswordTableIfNotExist(Connection& connection);
-  // Refuses a file this store must not change; false with the reason logged.
-  bool checkOpenedFile();
-  void failOpen(const std::string& reason);
+  // False, with the reason logged, when the log beside the file at `path` is damaged
+  // (QVDatabaseProbe::checkLog); nothing is opened then.
+  bool logIsSound(const std::string& path);
+  // Why the file just opened must not be used ("" when it may); a new file gets its tables.
+  std::string checkOpenedFile();
+  // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason logged.
+  void refuseOpenedFile(const std::string& reason, bool foundLog);
 
   // Where the token's key is kept; "" when the folder cannot be made.
   std::string tokenKeyPath();

@@ -64,7 +64,8 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
                                 bool addToCache) {
   return withConnection(false, [&](Connection& connection) {
     if (messages.empty()) return true;
-    QVTransaction transaction(connection);
+    // A received page: durable before its continuation acknowledges it to the server.
+    QVTransaction transaction(connection, Durability::Durable);
     if (!transaction.isActive()) return false;
     QVMessageTable table(connection);
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -169,7 +170,13 @@ std::vector<bool> QVDatabase::messagesAlreadyExist(const std::vector<std::string
 bool QVDatabase::updateMessageId(const std::string& oldId, const std::string& newId) {
   if (oldId.empty() || newId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).rename(oldId, newId)) return false;
+    // The server's acknowledgement of a sent message: durable before its success is told,
+    // and with it the message's row written before.
+    QVTransaction transaction(connection, Durability::Durable);
+    if (!transaction.isActive() || !QVMessageTable(connection).rename(oldId, newId) ||
+        !transaction.commit()) {
+      return false;
+    }
     updateCachedMessageId(oldId, newId);
     return true;
   });

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Connection.h"
+#include "QVPathUtil.h"
 #include "QVDatabaseSchema.h"
 #include "QVTransaction.h"
 
@@ -87,7 +90,134 @@ Finding read(Connection& connection, const std::string& where, const std::string
   return read(connection, where, sql, [](Statement&) {});
 }
 
+// --- The log's own format: a 32-byte header, then frames of a 24-byte header and a page ---
+
+constexpr std::size_t kLogHeaderBytes = 32;
+constexpr std::size_t kFrameHeaderBytes = 24;
+// The last bit tells the byte order of the words the checksums add up.
+constexpr std::uint32_t kLogMagic = 0x377f0682;
+
+std::uint32_t bigEndianWord(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+std::uint32_t littleEndianWord(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+struct LogChecksum {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  bool operator==(const LogChecksum& other) const {
+    return first == other.first && second == other.second;
+  }
+};
+
+class LogFile {
+ public:
+  explicit LogFile(std::string bytes) : mBytes(std::move(bytes)) {}
+
+  bool headerIsSound() const {
+    if (mBytes.size() < kLogHeaderBytes || (bigEndianWord(mBytes, 0) & ~1u) != kLogMagic) {
+      return false;
+    }
+    const std::uint32_t pageSize = bigEndianWord(mBytes, 8);
+    return pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0 &&
+           add({}, 0, 24) == stored(24);
+  }
+  // Frames carrying the header's salts, as far as the file holds whole ones.
+  std::size_t frameCount() const {
+    std::size_t frames = 0;
+    while (offset(frames) + frameBytes() <= mBytes.size() &&
+           mBytes.compare(offset(frames) + 8, 8, mBytes, 16, 8) == 0) {
+      ++frames;
+    }
+    return frames;
+  }
+  // Whether the frame's checksum, going on from `before`, holds.
+  bool frameHolds(std::size_t frame, LogChecksum before) const {
+    return frameSum(frame, before) == stored(offset(frame) + 16);
+  }
+  LogChecksum frameSum(std::size_t frame, LogChecksum before) const {
+    return add(add(before, offset(frame), 8), offset(frame) + kFrameHeaderBytes, pageSize());
+  }
+  LogChecksum storedSum(std::size_t frame) const { return stored(offset(frame) + 16); }
+  LogChecksum headerSum() const { return stored(24); }
+  bool endsATransaction(std::size_t frame) const {
+    return bigEndianWord(mBytes, offset(frame) + 4) != 0;
+  }
+
+ private:
+  std::size_t pageSize() const { return bigEndianWord(mBytes, 8); }
+  std::size_t frameBytes() const { return kFrameHeaderBytes + pageSize(); }
+  std::size_t offset(std::size_t frame) const { return kLogHeaderBytes + frame * frameBytes(); }
+  LogChecksum stored(std::size_t at) const {
+    return {bigEndianWord(mBytes, at), bigEndianWord(mBytes, at + 4)};
+  }
+  LogChecksum add(LogChecksum sum, std::size_t at, std::size_t length) const {
+    const bool bigEndian = (bigEndianWord(mBytes, 0) & 1u) != 0;
+    for (std::size_t i = at; i + 8 <= at + length; i += 8) {
+      sum.first += (bigEndian ? bigEndianWord(mBytes, i) : littleEndianWord(mBytes, i)) +
+                   sum.second;
+      sum.second += (bigEndian ? bigEndianWord(mBytes, i + 4) : littleEndianWord(mBytes, i + 4)) +
+                    sum.first;
+    }
+    return sum;
+  }
+
+  const std::string mBytes;
+};
+
+// A frame past `broken` whose checksum holds going on from the broken frame's stored one and
+// that ends a transaction: committed work SQLite would drop.
+bool commitFollows(const LogFile& log, std::size_t broken, std::size_t frames) {
+  LogChecksum sum = log.storedSum(broken);
+  for (std::size_t frame = broken + 1; frame < frames; ++frame) {
+    if (!log.frameHolds(frame, sum)) return false;
+    if (log.endsATransaction(frame)) return true;
+    sum = log.storedSum(frame);
+  }
+  return false;
+}
+
+Finding damagedLog(const std::string& message) {
+  Finding finding;
+  finding.damaged = true;
+  finding.where = "the log";
+  finding.code = SQLITE_CORRUPT;
+  finding.message = message;
+  return finding;
+}
+
 }  // namespace
+
+QVDatabaseProbe::Finding QVDatabaseProbe::checkLog(const std::string& logPath) {
+  std::string bytes;
+  if (!QVPathUtil::readFile(logPath, bytes) || bytes.empty()) return Finding();
+  // Shorter than a header: the first write of the log was cut off, before any commit.
+  if (bytes.size() < kLogHeaderBytes) return Finding();
+  const LogFile log(std::move(bytes));
+  if (!log.headerIsSound()) return damagedLog("its header does not hold");
+  const std::size_t frames = log.frameCount();
+  LogChecksum sum = log.headerSum();
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    if (!log.frameHolds(frame, sum)) {
+      if (!commitFollows(log, frame, frames)) return Finding();
+      return damagedLog("frame " + std::to_string(frame) +
+                        " does not hold and committed frames follow it");
+    }
+    sum = log.storedSum(frame);
+  }
+  return Finding();
+}
 
 QVDatabaseProbe::Finding QVDatabaseProbe::check(Connection& connection) {
   // One read transaction for all the reads: the file is locked and its header checked once

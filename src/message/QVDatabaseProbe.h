@@ -12,7 +12,16 @@
 // a file of a million messages. Damage in the middle of a large table is left to the reads
 // that reach it.
 //
-// No state; runs on a Connection it is given, under the caller's database lock.
+// The write-ahead log beside a file (what a kill before a checkpoint leaves) is judged by
+// checkLog before SQLite opens the file, on its bytes alone: SQLite takes a log up to its
+// first frame whose checksum fails and silently drops the rest, so a damaged header, or a
+// damaged frame with committed frames after it, would lose commits that were reported
+// durable. A log that merely ends in a frame that was being written when the process died
+// (no commit after it) is what a kill leaves and is sound. The pages a sound log holds are
+// read through it by check, like the file's own.
+//
+// No state; check runs on a Connection it is given, checkLog on a path, both under the
+// caller's database lock.
 #ifndef QUORVEX_QVDATABASEPROBE_H
 #define QUORVEX_QVDATABASEPROBE_H
 
@@ -34,6 +43,8 @@ class QVDatabaseProbe {
   };
 
   static Finding check(Connection& connection);
+  // The log at `logPath` ("<file>-wal"); no finding when there is none or it is empty.
+  static Finding checkLog(const std::string& logPath);
 };
 
 }  // namespace quorvex

@@ -19,9 +19,34 @@ const char* const kRollbackToSavepoint = "ROLLBACK TO qv_nested;";
 
 }  // namespace
 
-QVTransaction::QVTransaction(Connection& connection)
-    : mConnection(connection), mNested(connection.inTransaction()) {
-  mActive = mConnection.StepSql(mNested ? kSavepoint : kBegin) == SQLITE_DONE;
+QVTransaction::QVTransaction(Connection& connection, Durability durability)
+    : mConnection(connection),
+      mNested(connection.inTransaction()),
+      mRestingDurability(connection.durability()) {
+  mActive = begin(durability);
+}
+
+bool QVTransaction::begin(Durability durability) {
+  if (mNested) {
+    if (durability == Durability::Durable && mConnection.durability() != Durability::Durable) {
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "QVTransaction: a durable write cannot join a lazy transaction";
+      return false;
+    }
+    return mConnection.StepSql(kSavepoint) == SQLITE_DONE;
+  }
+  if (!mConnection.setDurability(durability)) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "QVTransaction: the durability cannot be set: " << sqlite3_errmsg(mConnection.handle());
+    return false;
+  }
+  if (mConnection.StepSql(kBegin) == SQLITE_DONE) return true;
+  restoreDurability();
+  return false;
+}
+
+void QVTransaction::restoreDurability() {
+  if (!mNested) mConnection.setDurability(mRestingDurability);
 }
 
 QVTransaction::~QVTransaction() {
@@ -37,6 +62,7 @@ bool QVTransaction::commit() {
     return false;
   }
   mActive = false;
+  restoreDurability();
   return true;
 }
 
@@ -51,6 +77,7 @@ void QVTransaction::rollback() {
   // A failure that already ended the transaction (SQLite rolls back by itself on some
   // errors) leaves nothing to undo.
   if (mConnection.inTransaction()) mConnection.StepSql(kRollback);
+  restoreDurability();
 }
 
 }  // namespace quorvex

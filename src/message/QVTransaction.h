@@ -11,18 +11,23 @@
 // savepoint of it: its commit keeps the changes for the enclosing transaction, its rollback
 // undoes only its own statements.
 //
+// Durability (Connection.h): a Durable transaction's commit is synced before commit()
+// returns; a Lazy one's is not. The level is the outermost transaction's, set before it
+// begins and put back to the connection's own afterwards; a Durable transaction inside a
+// Lazy one could not keep its word and is refused (not active, with an error line).
+//
 // Ownership and threads: lives on the stack of one database operation, under the database
 // lock; the connection must outlive it.
 #ifndef QUORVEX_QVTRANSACTION_H
 #define QUORVEX_QVTRANSACTION_H
 
-namespace quorvex {
+#include "Connection.h"
 
-class Connection;
+namespace quorvex {
 
 class QVTransaction {
  public:
-  explicit QVTransaction(Connection& connection);
+  explicit QVTransaction(Connection& connection, Durability durability = Durability::Lazy);
   ~QVTransaction();
   QVTransaction(const QVTransaction&) = delete;
   QVTransaction& operator=(const QVTransaction&) = delete;
@@ -32,11 +37,16 @@ class QVTransaction {
   bool commit();
 
  private:
+  bool begin(Durability durability);
   void rollback();
+  // After the outermost transaction ends: the connection's own level again.
+  void restoreDurability();
 
   Connection& mConnection;
-  bool mNested;
-  bool mActive;
+  const bool mNested;
+  // The connection's level before an outermost transaction changed it.
+  const Durability mRestingDurability;
+  bool mActive = false;
 };
 
 }  // namespace quorvex

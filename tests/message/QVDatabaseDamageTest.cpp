@@ -1,12 +1,17 @@
-// Damaged files: a file whose header is intact but whose pages were overwritten is refused
-// at open and left byte for byte as it was; sound files of every version still open.
+// Damaged files: a file whose header is intact but whose pages were overwritten, or whose
+// log holds such pages, is refused at open and left byte for byte as it was, its log with
+// it; sound files of every version still open.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "DatabaseFixture.h"
 #include "LogCapture.h"
 #include "OldSchemaFile.h"
 #include "RawSqlite.h"
+#include "WriteAheadLogFile.h"
 
 namespace quorvex {
 namespace {
@@ -50,6 +55,35 @@ class QVDatabaseDamageTest : public test::DatabaseFixture {
     return bytes;
   }
 
+  // The user's files as a kill leaves them after two more contacts, each its own commit in
+  // the log only, and the contact table's first page.
+  struct KilledFiles {
+    std::string file;
+    std::string log;
+    std::uint32_t contactRoot = 0;
+    // Writes them as the files of "alice" in the work folder; the path of the file.
+    std::string placeIn(const test::TempDir& work) const {
+      std::filesystem::create_directories(work.path() + "/quorvexDB");
+      const std::string path = work.path() + "/quorvexDB/alice.db";
+      TempDir::writeFile(path, file);
+      TempDir::writeFile(path + "-wal", log);
+      return path;
+    }
+  };
+  KilledFiles killAfterTwoContacts() {
+    KilledFiles killed;
+    EXPECT_TRUE(database->open("alice", "device", false));
+    database->saveContact("dave");
+    database->saveContact("erin");
+    killed.file = TempDir::readFile(dbFile("alice"));
+    killed.log = TempDir::readFile(dbFile("alice") + "-wal");
+    killed.contactRoot = static_cast<std::uint32_t>(
+        RawSqlite(dbFile("alice"))
+            .queryInt("SELECT rootpage FROM sqlite_master WHERE name = 'contact'"));
+    database->close();
+    return killed;
+  }
+
   size_t pageSize = 0;
 };
 
@@ -78,8 +112,74 @@ TEST_F(QVDatabaseDamageTest, FileWithOverwrittenPagesIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(database->isOpen()) << c.name;
     EXPECT_TRUE(log.contains(kDamaged + std::string(c.where))) << c.name;
     EXPECT_TRUE(damaged == TempDir::readFile(dbFile("alice"))) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(dbFile("alice") + "-journal")) << c.name;
+    // Nothing of the refused open stays beside it either.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+      EXPECT_FALSE(std::filesystem::exists(dbFile("alice") + side)) << c.name << side;
+    }
   }
+}
+
+TEST_F(QVDatabaseDamageTest, ALogThatIsDamagedIsRefusedAndKeptAsItWas) {
+  using Checksums = test::WriteAheadLogFile::Checksums;
+  const KilledFiles killed = killAfterTwoContacts();
+  {
+    test::TempDir work;
+    const test::WriteAheadLogFile log(killed.placeIn(work) + "-wal");
+    ASSERT_GE(log.lastFrameOf(killed.contactRoot), 0);
+  }
+  const struct {
+    const char* name;
+    std::function<void(test::WriteAheadLogFile&)> damage;
+    std::string where;
+  } cases[] = {
+      // SQLite takes the frame, and the probe reads the page through it.
+      {"the contact table's page, its checksums made right",
+       [&](test::WriteAheadLogFile& log) {
+         log.overwritePage(log.lastFrameOf(killed.contactRoot), 0, std::string(8, '\xa5'),
+                           Checksums::MadeRight);
+       },
+       "table contact"},
+      // SQLite would stop at the frame and drop the commit after it.
+      {"the first frame, a commit after it",
+       [&](test::WriteAheadLogFile& log) {
+         log.overwritePage(0, 100, std::string(8, '\xa5'), Checksums::LeftAsTheyWere);
+       },
+       "the log"},
+      {"the header", [](test::WriteAheadLogFile& log) { log.overwriteHeader(16, "salt"); },
+       "the log"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir work;
+    const std::string copy = killed.placeIn(work);
+    test::WriteAheadLogFile log(copy + "-wal");
+    ASSERT_GE(log.frameCount(), 2u) << c.name;
+    c.damage(log);
+    const std::string file = TempDir::readFile(copy);
+    const std::string damagedLog = TempDir::readFile(copy + "-wal");
+
+    QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+    test::LogCapture capture;
+    EXPECT_FALSE(store.open("alice", "device", false)) << c.name;
+    EXPECT_TRUE(capture.contains(kDamaged + c.where)) << c.name;
+    EXPECT_TRUE(file == TempDir::readFile(copy)) << c.name;
+    EXPECT_TRUE(damagedLog == TempDir::readFile(copy + "-wal")) << c.name;
+  }
+}
+
+TEST_F(QVDatabaseDamageTest, ALogCutOffInItsLastTransactionOpensWithTheCommitsBefore) {
+  const KilledFiles killed = killAfterTwoContacts();
+  test::TempDir work;
+  const std::string copy = killed.placeIn(work);
+  test::WriteAheadLogFile log(copy + "-wal");
+  // The last frame half written when the process died: its transaction never committed.
+  log.overwritePage(log.frameCount() - 1, 0, std::string(64, '\0'),
+                    test::WriteAheadLogFile::Checksums::LeftAsTheyWere);
+
+  QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+  ASSERT_TRUE(store.open("alice", "device", false));
+  const std::vector<std::string> contacts = store.loadContacts();
+  EXPECT_NE(contacts.end(), std::find(contacts.begin(), contacts.end(), "dave"));
+  EXPECT_EQ(contacts.end(), std::find(contacts.begin(), contacts.end(), "erin"));
 }
 
 TEST_F(QVDatabaseDamageTest, RefusedFileLeavesTheStoreClosedAndOthersStillOpen) {

@@ -1,4 +1,5 @@
-// Files of every older version are brought to version 6 with their rows intact.
+// Files of every older version, written in the rollback journal or in the write-ahead log,
+// are brought to version 6 with their rows intact, and into the write-ahead log.
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -48,16 +49,25 @@ class QVDatabaseMigrationTest : public test::DatabaseFixture {
 
 TEST_F(QVDatabaseMigrationTest, EveryOlderVersionReachesSixWithItsRowsIntact) {
   const auto expected = currentSchema();
+  std::vector<std::pair<int, std::string>> files;
   for (int version = 1; version <= 5; ++version) {
-    SCOPED_TRACE("version " + std::to_string(version));
+    for (const char* journal : {"delete", "wal"}) files.emplace_back(version, journal);
+  }
+  for (const auto& [version, journal] : files) {
+    SCOPED_TRACE("version " + std::to_string(version) + " in journal " + journal);
     database->close();
     std::filesystem::remove_all(dir.path() + "/quorvexDB");
     writeOldFile(version);
+    ASSERT_EQ(journal, RawSqlite(dbFile("alice")).queryText("PRAGMA journal_mode=" + journal));
 
     ASSERT_TRUE(database->open("alice", "device", false));
     database->close();
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+      EXPECT_FALSE(std::filesystem::exists(dbFile("alice") + side)) << side;
+    }
 
     RawSqlite file(dbFile("alice"));
+    EXPECT_EQ("wal", file.queryText("PRAGMA journal_mode;"));
     EXPECT_EQ(6, file.queryInt("PRAGMA user_version;"));
     for (const char* table : kTables) {
       EXPECT_EQ(expected.at(table), sortedColumns(file, table)) << table;

@@ -1,9 +1,10 @@
 // How often SQLite asks the disk to make what it wrote durable: a VFS over the default one
 // that counts every xSync of every file it opens (database, rollback journal, write-ahead
 // log), for the whole program. install() makes it the default, so every connection opened
-// afterwards, the store's included, goes through it; the counts are what a benchmark reports
-// as syncs per text or per page. Each such xSync is one fsync or fdatasync of the unix VFS
-// (which may add one of the file's folder on the first sync after a journal was made).
+// afterwards, the store's included, goes through it: tests see which writes reach the disk,
+// benchmarks report the syncs per text or per page. Each such xSync is one fsync or
+// fdatasync of the unix VFS (which may add one of the file's folder on the first sync after
+// a journal was made).
 //
 //   SyncCountingVfs::install();
 //   const long long before = SyncCountingVfs::syncs();
@@ -12,8 +13,8 @@
 //
 // Thread safety: the counter is atomic; install() once, before the first open (further calls
 // do nothing). The wrapped files forward every call unchanged.
-#ifndef QUORVEX_BENCH_SYNCCOUNTINGVFS_H
-#define QUORVEX_BENCH_SYNCCOUNTINGVFS_H
+#ifndef QUORVEX_TESTS_SYNCCOUNTINGVFS_H
+#define QUORVEX_TESTS_SYNCCOUNTINGVFS_H
 
 #include <sqlite3.h>
 
@@ -21,7 +22,7 @@
 #include <cstring>
 
 namespace quorvex {
-namespace bench {
+namespace test {
 
 class SyncCountingVfs {
  public:
@@ -115,7 +116,7 @@ class SyncCountingVfs {
   }
 };
 
-}  // namespace bench
+}  // namespace test
 }  // namespace quorvex
 
-#endif  // QUORVEX_BENCH_SYNCCOUNTINGVFS_H
+#endif  // QUORVEX_TESTS_SYNCCOUNTINGVFS_H
