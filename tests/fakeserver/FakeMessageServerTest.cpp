@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,75 @@ TEST(FakeMessageServerTest, HookRelaysOneUsersMessageToAnother) {
   const pb::CommSyncDL page = answerIn<pb::CommSyncDL>(bob.readFrame(), pb::MSync_Command_SYNC);
   ASSERT_EQ(page.metas_size(), 1);
   EXPECT_EQ(page.metas(0).id(), 41u);
+}
+
+// A kept queue as a real server keeps it: a page stays until the continuation with its key,
+// a start answers again from the oldest kept message, and another connection of the user
+// (after a reconnect) finds what the first did not acknowledge.
+TEST(FakeMessageServerTest, KeptQueueDropsAPageOnlyWhenItsContinuationArrives) {
+  FakeMessageServer server;
+  std::vector<pb::Meta> metas;
+  for (unsigned long long id = 1; id <= 5; ++id) {
+    metas.push_back(wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("bob"), wire::jid("alice"), "m"), id));
+  }
+  server.keepMessages("alice", wire::jid("inbox"), metas, 2);
+  const auto ids = [](const pb::CommSyncDL& page) {
+    std::vector<unsigned long long> found;
+    for (const pb::Meta& meta : page.metas()) found.push_back(meta.id());
+    return found;
+  };
+
+  auto first = std::make_unique<HandClient>(server.port());
+  first->send(loginFrame("alice"));
+  provisionAnswerIn(first->readFrame());
+  first->send(unreadFrame());
+  const pb::CommUnreadDL unread = answerIn<pb::CommUnreadDL>(first->readFrame(),
+                                                             pb::MSync_Command_UNREAD);
+  ASSERT_EQ(unread.unread_size(), 1);
+  EXPECT_EQ(unread.unread(0).queue().name(), "inbox");
+  EXPECT_EQ(unread.unread(0).n(), 5u);
+
+  first->send(queueRequestFrame("inbox", 0));
+  const pb::CommSyncDL page1 = answerIn<pb::CommSyncDL>(first->readFrame(), pb::MSync_Command_SYNC);
+  EXPECT_EQ(ids(page1), (std::vector<unsigned long long>{1, 2}));
+  ASSERT_NE(page1.next_key(), 0u);
+  EXPECT_EQ(server.keptMessageCount("alice", "inbox"), 5u) << "not acknowledged yet";
+  first->send(queueRequestFrame("inbox", page1.next_key()));
+  const pb::CommSyncDL page2 = answerIn<pb::CommSyncDL>(first->readFrame(), pb::MSync_Command_SYNC);
+  EXPECT_EQ(ids(page2), (std::vector<unsigned long long>{3, 4}));
+  EXPECT_EQ(server.keptMessageCount("alice", "inbox"), 3u);
+
+  // Gone before acknowledging page 2: the next login gets it again, from the oldest.
+  first.reset();
+  HandClient second(server.port());
+  second.send(loginFrame("alice"));
+  provisionAnswerIn(second.readFrame());
+  const struct {
+    unsigned long long key;
+    std::vector<unsigned long long> ids;
+  } turns[] = {{0, {3, 4}}, {0, {3, 4}}, {page1.next_key(), {3, 4}}};
+  unsigned long long key = 0;
+  for (const auto& turn : turns) {
+    second.send(queueRequestFrame("inbox", turn.key));
+    const pb::CommSyncDL page =
+        answerIn<pb::CommSyncDL>(second.readFrame(), pb::MSync_Command_SYNC);
+    EXPECT_EQ(ids(page), turn.ids) << "asked with key " << turn.key;
+    key = page.next_key();
+  }
+  second.send(queueRequestFrame("inbox", key));
+  const pb::CommSyncDL page5 = answerIn<pb::CommSyncDL>(second.readFrame(), pb::MSync_Command_SYNC);
+  EXPECT_EQ(ids(page5), (std::vector<unsigned long long>{5}));
+  second.send(queueRequestFrame("inbox", page5.next_key()));
+  const pb::CommSyncDL end = answerIn<pb::CommSyncDL>(second.readFrame(), pb::MSync_Command_SYNC);
+  EXPECT_EQ(end.metas_size(), 0);
+  EXPECT_TRUE(end.is_last());
+  EXPECT_FALSE(end.has_next_key());
+  EXPECT_EQ(server.keptMessageCount("alice", "inbox"), 0u);
+  // Nothing kept: the unread query goes back to the script, which answers with a pong.
+  second.send(unreadFrame());
+  EXPECT_EQ(answerIn<pb::CommUnreadDL>(second.readFrame(), pb::MSync_Command_UNREAD).unread_size(),
+            0);
 }
 
 TEST(FakeMessageServerTest, WaitsEndAtTheirBound) {

@@ -171,6 +171,25 @@ bool FakeMessageServer::addSyncPage(int connection, const std::string& queueName
   return true;
 }
 
+void FakeMessageServer::keepMessages(const std::string& userName, const pb::JID& queue,
+                                     const std::vector<pb::Meta>& metas, std::size_t pageSize) {
+  std::lock_guard<std::recursive_mutex> guard(mMutex);
+  mKeptQueues.keep(userName, queue, metas, pageSize);
+}
+
+std::size_t FakeMessageServer::keptMessageCount(const std::string& userName,
+                                                const std::string& queueName) const {
+  std::lock_guard<std::recursive_mutex> guard(mMutex);
+  return mKeptQueues.count(userName, queueName);
+}
+
+bool FakeMessageServer::answerFromKeptQueues(const std::string& userName,
+                                             const ReceivedFrame& frame, Replies& replies) {
+  const bool answered = mKeptQueues.answer(userName, frame, replies);
+  if (answered) mChanged.notify_all();
+  return answered;
+}
+
 bool FakeMessageServer::push(int connection, const Replies& replies) {
   {
     std::lock_guard<std::recursive_mutex> guard(mMutex);

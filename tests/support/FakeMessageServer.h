@@ -21,6 +21,10 @@
 // connection's payloads are read and written under that key with the deployment's
 // initialisation vector, which the server is given.
 //
+// Kept queues (keepMessages): messages the server keeps for a user across connections until
+// the client acknowledges each page with its continuation, as a real server does
+// (FakeKeptQueues). They answer before the connection's script, after its onFrame hook.
+//
 // Connections are numbered from 0 in the order they were accepted. Pushes (notices, pages,
 // metas, provision answers, raw bytes, an end of the stream) go to a connection by number,
 // after everything already queued on it. Hooks see each connection (FakeServerConnection)
@@ -48,6 +52,7 @@
 #include <vector>
 
 #include "FakeFrameCodec.h"
+#include "FakeKeptQueues.h"
 #include "FakeServerConnection.h"
 #include "FakeServerScript.h"
 #include "ReferenceCipher.h"
@@ -91,6 +96,14 @@ class FakeMessageServer {
   // One more page of the queue for that connection (an open one, or the next with that
   // number); false for a connection that is closed.
   bool addSyncPage(int connection, const std::string& queueName, SyncPage page);
+
+  // --- Kept queues (FakeKeptQueues) ---
+  // Messages for the user's queue, kept until acknowledged, served in pages of at most
+  // pageSize to whichever connection of the user asks.
+  void keepMessages(const std::string& userName, const pb::JID& queue,
+                    const std::vector<pb::Meta>& metas, std::size_t pageSize);
+  // How many messages of the queue no continuation has acknowledged yet.
+  std::size_t keptMessageCount(const std::string& userName, const std::string& queueName) const;
 
   // --- Pushes; false when the connection does not exist or is no longer open ---
   bool push(int connection, const Replies& replies);
@@ -136,6 +149,9 @@ class FakeMessageServer {
 
   // For connections, under the lock.
   void record(const ReceivedFrame& frame);
+  // The kept queues' answer to a frame of the user's connection; false when none is theirs.
+  bool answerFromKeptQueues(const std::string& userName, const ReceivedFrame& frame,
+                            Replies& replies);
   void changed();
   unsigned long long nextServerId() { return ++mServerId; }
 
@@ -160,6 +176,7 @@ class FakeMessageServer {
   std::map<int, ConnectionScript> mScripts;  // for connections not accepted yet
   std::vector<std::unique_ptr<FakeServerConnection>> mConnections;
   std::vector<ReceivedFrame> mFrames;
+  FakeKeptQueues mKeptQueues;
   unsigned long long mServerId = 0;
 
   std::thread mThread;  // last: starts once everything above exists

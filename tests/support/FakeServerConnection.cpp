@@ -119,6 +119,11 @@ void FakeServerConnection::handle(ReceivedFrame frame) {
   // What the server cannot read it does not answer; the record says why.
   if (!frame.decoded()) return;
   if (mScript.onFrame && mScript.onFrame(*this, frame)) return;
+  Replies kept;
+  if (mServer.answerFromKeptQueues(mUserName, frame, kept)) {
+    send(kept, frame);
+    return;
+  }
   answerByScript(frame);
 }
 
