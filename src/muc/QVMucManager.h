@@ -324,7 +324,7 @@ class QVMucManager {
                                        bool& needRetry, std::string& newBaseUrl,
                                        std::string& errorDescription);
   // Appends the member names to `url` as the path of a member-list request writes them:
-  // each encoded, "," between them, nothing for an empty list.
+  // each encoded, "," between them, empty names left out, nothing for a list without a name.
   static void addUrlMemeberList(std::string& url, const std::vector<std::string>& members);
 
  private:

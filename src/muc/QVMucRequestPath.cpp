@@ -18,16 +18,20 @@ QVMucRequestPath& QVMucRequestPath::segment(const std::string& text) {
 }
 
 QVMucRequestPath& QVMucRequestPath::listSegment(const std::vector<std::string>& texts) {
-  mSegments += "/" + joinedList(texts);
-  mLastSegmentEmpty = texts.empty();
+  const std::string joined = joinedList(texts);
+  mSegments += "/" + joined;
+  // Decided on the text written, not on the list: {""} writes nothing either.
+  mLastSegmentEmpty = joined.empty();
   return *this;
 }
 
 std::string QVMucRequestPath::joinedList(const std::vector<std::string>& texts) {
   std::string joined;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) joined += ",";
-    joined += QVDNSManager::url_encode(texts[i]);
+  for (const std::string& text : texts) {
+    // An empty name would write ",," or a bare "/", which address nobody or everybody.
+    if (text.empty()) continue;
+    if (!joined.empty()) joined += ",";
+    joined += QVDNSManager::url_encode(text);
   }
   return joined;
 }

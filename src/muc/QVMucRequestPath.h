@@ -30,7 +30,8 @@ class QVMucRequestPath {
  public:
   // "/" and the encoded text. An empty text gives an empty segment ("/users/" then "?").
   QVMucRequestPath& segment(const std::string& text);
-  // "/" and the encoded texts joined with ","; nothing after the "/" for an empty list.
+  // "/" and the encoded texts joined with ","; empty texts name nobody and are left out, so
+  // nothing follows the "/" for a list without a non-empty text.
   QVMucRequestPath& listSegment(const std::vector<std::string>& texts);
   // A parameter before "version=v3".
   QVMucRequestPath& leadingParameter(const std::string& name, const std::string& value);
@@ -39,12 +40,13 @@ class QVMucRequestPath {
   // Leaves the device resource out of this request (it is in by default).
   QVMucRequestPath& withoutResource();
 
-  // The encoded texts joined with ",", as listSegment writes them after its "/".
+  // The encoded non-empty texts joined with ",", as listSegment writes them after its "/".
   static std::string joinedList(const std::vector<std::string>& texts);
 
   bool hasResource() const { return mHasResource; }
-  // True when the last segment written is empty (an empty text or list): the path then
-  // ends in "/" and names the collection above it rather than one element.
+  // True when the last segment written is empty (an empty text, or a list without a
+  // non-empty text): the path then ends in "/" and names the collection above it rather
+  // than one element.
   bool endsWithEmptySegment() const { return mLastSegmentEmpty; }
   // The segments, "?", the leading parameters and "version=v3".
   std::string head() const;

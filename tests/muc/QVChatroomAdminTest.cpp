@@ -227,6 +227,23 @@ TEST_F(QVChatroomAdminTest, ListOperationsWithoutNamesSendNothing) {
   EXPECT_TRUE(roomRequests().empty());
 }
 
+TEST_F(QVChatroomAdminTest, RemovalsNamingOnlyEmptyNamesAreRefusedUnsent) {
+  // Sent, they would address the whole member, mute, block or white list.
+  specifiedRoom("r1");
+  const std::vector<std::function<void(QVError&)>> calls = {
+      [&](QVError& e) { rooms->removeChatroomMembers("r1", {""}, e); },
+      [&](QVError& e) { rooms->unmuteChatroomMembers("r1", {"", ""}, e); },
+      [&](QVError& e) { rooms->unblockChatroomMembers("r1", {""}, e); },
+      [&](QVError& e) { rooms->removeWhiteListMembers("r1", {"", ""}, e); },
+  };
+  for (const auto& call : calls) {
+    QVError error;
+    call(error);
+    EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
+  }
+  EXPECT_EQ(rest.requestCount(), 0u);
+}
+
 TEST_F(QVChatroomAdminTest, AMuteSendsTheDurationAsGiven) {
   specifiedRoom("r1");
   answerJson("POST", roomPath("r1", "/mute"), "{\"data\":[{\"user\":\"bob\",\"result\":true}]}");

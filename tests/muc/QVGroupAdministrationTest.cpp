@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GroupOperationsFixture.h"
@@ -82,6 +83,36 @@ TEST_F(QVGroupAdministrationTest, OperationsThatChangeNothingSendNothing) {
     EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
     EXPECT_EQ(rest.requestCount(), 0u);
   }
+}
+
+TEST_F(QVGroupAdministrationTest, RemovalsNamingOnlyEmptyNamesAreRefusedUnsent) {
+  // Sent, they would address the whole member, mute, block or white list.
+  const std::shared_ptr<QVGroup> g1 = joined("g1");
+  using Operation = std::function<std::shared_ptr<QVGroup>(QVError&)>;
+  const std::vector<std::pair<const char*, Operation>> operations = {
+      {"remove", [&](QVError& e) { return manager->removeGroupMembers("g1", {""}, e); }},
+      {"unmute", [&](QVError& e) { return manager->unmuteGroupMembers("g1", {"", ""}, e); }},
+      {"unblock", [&](QVError& e) { return manager->unblockGroupMembers("g1", {""}, e); }},
+      {"off the white list",
+       [&](QVError& e) { return manager->removeWhiteListMembers("g1", {"", ""}, e); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    QVError error;
+    EXPECT_EQ(operation(error), g1);
+    EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
+  }
+  EXPECT_EQ(rest.requestCount(), 0u);
+}
+
+TEST_F(QVGroupAdministrationTest, AnEmptyNameAmongOthersIsLeftOutOfTheRemoval) {
+  joined("g1");
+  answerJson("DELETE", at("g1", "/users/bob,carol"),
+             R"({"data":[{"result":true,"user":"bob"},{"result":true,"user":"carol"}]})");
+  QVError error;
+  manager->removeGroupMembers("g1", {"", "bob", "", "carol"}, error);
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  EXPECT_EQ(sent(), Names{"DELETE " + at("g1", "/users/bob,carol") + kQuery});
 }
 
 TEST_F(QVGroupAdministrationTest, MutingNobodyIsStillSent) {

@@ -248,10 +248,13 @@ TEST_F(QVMucChangesTest, EachListOperationChangesItsOwnList) {
 TEST_F(QVMucChangesTest, ADeleteWithoutANameSendsNothing) {
   for (const auto type : {QVMucManager::REMOVE, QVMucManager::UNMUTE, QVMucManager::UNBLOCK,
                           QVMucManager::REMOVE_WHITE_LIST}) {
-    SCOPED_TRACE(type);
-    const QVError error = occupants({}, type);
-    EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(error.mDescription, "Illegal argument");
+    // Empty names name nobody either.
+    for (const Names& members : {Names{}, Names{""}, Names{"", ""}}) {
+      SCOPED_TRACE(std::to_string(type) + " of " + std::to_string(members.size()));
+      const QVError error = occupants(members, type);
+      EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
+      EXPECT_EQ(error.mDescription, "Illegal argument");
+    }
   }
   QVError error;
   groups->mucRoleOperation(state(), QVMucManager::REMOVE_ADMIN, "", error);

@@ -26,6 +26,11 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
        "/chatrooms/r1/users/a%2Cb,c%20d?version=v3", "", false},
       {"an empty list", QVMucRequestPath().segment("users").listSegment({}),
        "/users/?version=v3", "", true},
+      {"a list of empty names", QVMucRequestPath().segment("users").listSegment({"", ""}),
+       "/users/?version=v3", "", true},
+      {"empty names among others",
+       QVMucRequestPath().segment("users").listSegment({"", "a", "", "b"}),
+       "/users/a,b?version=v3", "", false},
       {"an empty segment", QVMucRequestPath().segment("admin").segment(""),
        "/admin/?version=v3", "", true},
       {"leading and trailing parameters",
@@ -43,6 +48,7 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
   }
   EXPECT_EQ(QVMucRequestPath::joinedList({"a,b", "c d"}), "a%2Cb,c%20d");
   EXPECT_EQ(QVMucRequestPath::joinedList({}), "");
+  EXPECT_EQ(QVMucRequestPath::joinedList({"", "a", ""}), "a");
   EXPECT_FALSE(QVMucRequestPath().segment("ban").withoutResource().hasResource());
 }
 
