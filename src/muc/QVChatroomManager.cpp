@@ -48,6 +48,7 @@ QVChatroomManager::~QVChatroomManager() {
 void QVChatroomManager::onInit() { leaveAllJoinedChatrooms(); }
 
 void QVChatroomManager::onDestroy() {
+  mLoginEpoch.advance();
   std::map<std::string, std::weak_ptr<QVChatroom>> released;
   mAllChatrooms.swap(released);
   released.clear();

@@ -59,6 +59,7 @@
 #include "QVManagerBase.h"
 #include "QVMucCreator.h"
 #include "QVMucManager.h"
+#include "QVTaskEpoch.h"
 #include "QVTaskQueue.h"
 #include "qvstl.h"
 
@@ -182,7 +183,8 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   // --- QVManagerBase ---
   // After each login: leaves every room the previous login stored.
   void onInit() override;
-  // At logout: forgets every room in memory; the stored rows stay, no list update.
+  // At logout: forgets every room in memory, and the jobs still queued for the user; the
+  // stored rows stay, no list update.
   void onDestroy() override;
 
   // --- QVMucCreator: the live room of the id (chatroomWithId) ---
@@ -320,6 +322,9 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   std::recursive_mutex mMutex;
   // Every event job goes through it, so that none runs on a manager being destroyed.
   QVLifetimeGuard mEventGuard;
+  // Advanced at every logout: the event jobs and background leaves queued for one user do
+  // nothing under the next.
+  QVTaskEpoch mLoginEpoch;
 };
 
 }  // namespace quorvex

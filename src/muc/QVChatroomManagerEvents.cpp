@@ -28,13 +28,6 @@ std::vector<std::string> targetNames(const protocol::MUCBody& body) {
   return names;
 }
 
-bool contains(const std::vector<std::string>& names, const std::string& name) {
-  for (const std::string& each : names) {
-    if (each == name) return true;
-  }
-  return false;
-}
-
 // A change that applies `change` to each member, under one hold of the room's state lock.
 std::function<void(QVChatroom&)> forEachMember(const std::vector<std::string>& members,
                                                void (QVMucPrivate::*change)(const std::string&)) {
@@ -59,9 +52,8 @@ void QVChatroomManager::handleMUCOperation(const protocol::MUCBody& body) {
   }
   const std::string user = loginUser();
   if (operation == Operation::KICK) {
-    // Whoever kicked, a kick naming other users only is not the login user's.
-    const std::vector<std::string> targets = targetNames(body);
-    if (!targets.empty() && !contains(targets, user)) return;
+    // The service tells a user only of its own removal from a room, and may name the user
+    // in another form than the login name: the targets are not read.
     const QVMuc::QVMucLeaveReason reason =
         body.reason() == kKickOfflineReason ? QVMuc::KICKED_OFFLINE : QVMuc::KICKED;
     mainLog()->getLogStream() << "User be kicked out for reason: " << static_cast<int>(reason);
@@ -160,10 +152,10 @@ void QVChatroomManager::dispatchEvent(const protocol::MUCBody& body, const std::
 
 void QVChatroomManager::postEvent(const std::string& chatroomId, EventChange change,
                                   EventCall call) {
-  mEventGuard.post(mCallbackThread,
-                   [this, chatroomId, change = std::move(change), call = std::move(call)] {
-                     runEvent(chatroomId, change, call);
-                   });
+  QVTaskQueue::Task job = [this, chatroomId, change = std::move(change), call = std::move(call)] {
+    runEvent(chatroomId, change, call);
+  };
+  mEventGuard.post(mCallbackThread, mLoginEpoch.bind(std::move(job)));
 }
 
 void QVChatroomManager::runEvent(const std::string& chatroomId, const EventChange& change,

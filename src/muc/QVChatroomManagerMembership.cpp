@@ -101,10 +101,10 @@ void QVChatroomManager::leaveAllJoinedChatrooms() {
   }
   mPendingLeaveChatrooms = mJoinedChatrooms;
   if (mSessionManager->isConnected()) {
-    mTaskQueue->executeTask([this, stored] { leaveStoredChatrooms(stored); });
+    mTaskQueue->executeTask(mLoginEpoch.bind([this, stored] { leaveStoredChatrooms(stored); }));
   } else {
     // Shown as joined until the first connection sends their leaves.
-    mTaskQueue->executeTask([this] { callbackMyChatroomListUpdate(); });
+    mTaskQueue->executeTask(mLoginEpoch.bind([this] { callbackMyChatroomListUpdate(); }));
   }
 }
 
@@ -144,7 +144,7 @@ void QVChatroomManager::leavePendingChatrooms() {
   const std::map<std::string, std::shared_ptr<QVChatroom>> pending =
       mPendingLeaveChatrooms.clone();
   if (pending.empty()) return;
-  mTaskQueue->executeTask([this, pending] {
+  mTaskQueue->executeTask(mLoginEpoch.bind([this, pending] {
     const bool ownerLeaveAllowed = isOwnerLeaveAllowed();
     for (const auto& entry : pending) {
       std::lock_guard<std::recursive_mutex> lock(mMutex);
@@ -154,7 +154,7 @@ void QVChatroomManager::leavePendingChatrooms() {
       QVError ignored;
       leaveChatroom(entry.first, ignored);
     }
-  });
+  }));
 }
 
 }  // namespace quorvex

@@ -74,8 +74,13 @@ void QVGroupManager::onInit() {}
 void QVGroupManager::onDestroy() {
   std::map<std::string, std::weak_ptr<QVGroup>> released;
   synchronize(mAllGroups, [&] { mAllGroups.swap(released); });
-  mMyGroup.clear();
-  mIsMyGroupLoaded = false;
+  // Under the joined groups' lock, which a load holds throughout: a load under way ends
+  // first, and none after this one fills the cache for the user who left.
+  synchronize(mMyGroup, [&] {
+    mMyGroup.clear();
+    mIsMyGroupLoaded = false;
+    mLoginEpoch.advance();
+  });
 }
 
 std::string QVGroupManager::loginUser() const { return mConfigManager->userName(); }
@@ -115,15 +120,26 @@ void QVGroupManager::clearReleasedGroups() {
 
 // --- The joined groups ---
 
+bool QVGroupManager::isUserStoreOpen() const {
+  return !mSessionManager->isLogout() && mDatabase->isOpen();
+}
+
 QVGroupManager::Groups QVGroupManager::loadAllMyGroupsFromDB() {
   QVTimeTag tag;
   tag.start();
-  Groups groups = mDatabase->loadAllGroupsFromDB(mAllGroups);
+  Groups groups;
+  bool loaded = false;
   synchronize(mMyGroup, [&] {
+    // Nobody's file, or the file of a user who is leaving: what it holds is nobody's groups
+    // now, and the next user's must still be read.
+    if (!isUserStoreOpen()) return;
+    groups = mDatabase->loadAllGroupsFromDB(mAllGroups);
     mMyGroup.clear();
     for (const auto& group : groups) mMyGroup.insert({group->groupId(), group});
+    mIsMyGroupLoaded = true;
+    loaded = true;
   });
-  mIsMyGroupLoaded = true;
+  if (!loaded) return groups;
   tag.stop();
   QVCollector::collectLoadAllLocalGroups(tag, static_cast<int>(groups.size()));
   return groups;
@@ -148,7 +164,10 @@ QVGroupManager::Groups QVGroupManager::joinedGroupsInIdOrder() {
 
 void QVGroupManager::updateMyGroups(const Groups& groups) {
   std::map<std::string, std::shared_ptr<QVGroup>> previous;
+  bool replaced = false;
   synchronize(mMyGroup, [&] {
+    if (!isUserStoreOpen()) return;
+    replaced = true;
     mMyGroup.swap(previous);
     for (const auto& group : groups) {
       if (!group) continue;
@@ -158,6 +177,11 @@ void QVGroupManager::updateMyGroups(const Groups& groups) {
     }
     mIsMyGroupLoaded = true;
   });
+  if (!replaced) {
+    QVLog::getInstance(0)->getWarningLogStream()
+        << "updateMyGroups: nobody is logged in, the list is dropped";
+    return;
+  }
   const bool removeConversations = deletesConversationOnExit();
   for (const auto& vanished : previous) {
     mDatabase->removeGroup(vanished.first, removeConversations);
@@ -195,7 +219,8 @@ std::shared_ptr<QVGroup> QVGroupManager::joinedGroup(const QVMucPrivate* state) 
 }
 
 void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group) {
-  if (!group) return;
+  // Without a user, the group would wait in the cache for whoever logs in next.
+  if (!group || !isUserStoreOpen()) return;
   const std::string id = group->groupId();
   if (mMyGroup.find(id) != mMyGroup.end()) return;
   mMyGroup.insert({id, group});
@@ -225,11 +250,15 @@ void QVGroupManager::removeMyGroup(const std::string& groupId) {
 
 void QVGroupManager::callbackMyGroupListUpdate() {
   Groups groups = joinedGroupsInIdOrder();
-  mTaskGuard.post(mCallbackThread, [this, groups = std::move(groups)] {
+  postTask([this, groups = std::move(groups)] {
     synchronize(mListeners, [&] {
       for (QVGroupManagerListener* listener : mListeners) listener->onUpdateMyGroupList(groups);
     });
   });
+}
+
+void QVGroupManager::postTask(QVTaskQueue::Task task) {
+  mTaskGuard.post(mCallbackThread, mLoginEpoch.bind(std::move(task)));
 }
 
 bool QVGroupManager::deletesConversationOnExit() const {

@@ -10,7 +10,9 @@
 // the database and the chat manager, and registers it as a connection listener of the
 // session. Login: nothing to do (onInit); the joined groups are read from the database on
 // first use. Logout (onDestroy): both caches are emptied, so the next user's groups come from
-// that user's database; listeners stay.
+// that user's database; listeners stay. The joined groups are read, replaced or added to
+// only while a user is logging in or logged in and that user's database is open, and the
+// tasks queued under one login do nothing under the next.
 //
 // Ownership: shares the configuration manager, the session manager and the database; owns
 // the REST worker; borrows the chat manager and the listeners, which outlive it (or are
@@ -56,6 +58,7 @@
 #include "QVMucManager.h"
 #include "QVMultiDevicesCallbackInterface.h"
 #include "QVMyGroupsInterface.h"
+#include "QVTaskEpoch.h"
 #include "QVTaskQueue.h"
 #include "qvstl.h"
 
@@ -212,17 +215,18 @@ class QVGroupManager : public QVGroupManagerInterface,
   // The complete list the server returned: it becomes the joined set, in the cache and the
   // database. A group no longer in it loses its row; its conversation goes too (its
   // messages stay) when the configuration says so (the client deletes a left group's
-  // messages, the default). Listeners hear the new list.
+  // messages, the default). Listeners hear the new list. Dropped while nobody is logged in.
   void updateMyGroups(const Groups& groups);
   // Erases the object-map entries whose objects are gone.
   void clearReleasedGroups();
   // The joined group of the id, after reading the joined groups from the database when they
-  // were not read yet; empty when the user has not joined it.
+  // were not read yet (and can be: see isUserStoreOpen); empty when the user has not joined
+  // it.
   std::shared_ptr<QVGroup> joinedGroupById(const std::string& groupId);
   // The joined group whose state is `state`; no read from the database.
   std::shared_ptr<QVGroup> joinedGroup(const QVMucPrivate* state);
   // Joins the group to the joined groups, writes its row and tells the listeners; a group
-  // whose id is joined already changes nothing.
+  // whose id is joined already, or a call while nobody is logged in, changes nothing.
   void insertMyGroup(std::shared_ptr<QVGroup> group) override;
   // The login user is out of the group: it leaves the joined groups and its row, and when
   // the configuration says so its conversation goes with its messages. For a group not
@@ -280,6 +284,11 @@ class QVGroupManager : public QVGroupManagerInterface,
   QVMultiDevicesCallbackInterface* mMultiDevicesCallback = nullptr;
   // Keeps posted tasks off a manager that is going away.
   QVLifetimeGuard mTaskGuard;
+  // Advanced at every logout: the tasks queued for one user do nothing under the next.
+  QVTaskEpoch mLoginEpoch;
+  // The most pages fetchAllMyGroups asks for: a service that keeps answering full pages of
+  // new groups is not followed for ever.
+  int mMyGroupsPageLimit = 1000;
 
  private:
   // --- Other devices (QVGroupManagerMultiDevices.cpp) ---
@@ -377,6 +386,11 @@ class QVGroupManager : public QVGroupManagerInterface,
   void runGroupEvent(const std::string& groupId, const GroupChange& change,
                      const GroupNotice& notice, bool writeRow);
 
+  // Posts the task to the callback thread through the lifetime guard, bound to this login.
+  void postTask(QVTaskQueue::Task task);
+  // A user is logging in or logged in, and that user's database is open: the joined groups
+  // may be read and changed.
+  bool isUserStoreOpen() const;
   // Whether leaving a group takes its conversation too: the configuration's choice, yes
   // without a configuration.
   bool deletesConversationOnExit() const;

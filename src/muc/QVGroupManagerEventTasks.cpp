@@ -2,7 +2,8 @@
 // A poster runs on the connection thread and only copies its arguments into a task; the
 // task finds the group (asking the server for one not joined), changes it, writes its row
 // where the event says so, and only then tells the listeners, so that every listener sees
-// the group already changed. Every task is posted through the manager's lifetime guard.
+// the group already changed. Every task is posted through the manager's lifetime guard and
+// bound to the login it was queued under.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,13 +36,12 @@ void QVGroupManager::notifyListeners(const ListenerCall& call) {
 }
 
 void QVGroupManager::postListenerCall(ListenerCall call) {
-  mTaskGuard.post(mCallbackThread, [this, call = std::move(call)] { notifyListeners(call); });
+  postTask([this, call = std::move(call)] { notifyListeners(call); });
 }
 
 void QVGroupManager::postGroupEvent(const std::string& groupId, GroupChange change,
                                     GroupNotice notice, bool writeRow) {
-  mTaskGuard.post(mCallbackThread, [this, groupId, change = std::move(change),
-                                notice = std::move(notice), writeRow] {
+  postTask([this, groupId, change = std::move(change), notice = std::move(notice), writeRow] {
     runGroupEvent(groupId, change, notice, writeRow);
   });
 }
@@ -68,7 +68,7 @@ void QVGroupManager::callbackInviteToJoinGroup(const std::string& groupId,
 void QVGroupManager::callbackAutoAcceptInvite(const std::string& groupId,
                                               const std::string& inviter,
                                               const std::string& message) {
-  mTaskGuard.post(mCallbackThread, [this, groupId, inviter, message] {
+  postTask([this, groupId, inviter, message] {
     QVError error;
     const std::shared_ptr<QVGroup> group = acceptInvitationFromGroup(groupId, inviter, error);
     // A refused or failed acceptance is nobody's news: the invitation stays unanswered.
@@ -302,7 +302,7 @@ void QVGroupManager::callbackUpdateAnnouncement(const std::string& groupId,
 }
 
 void QVGroupManager::callbackAddShareFile(const std::string& groupId, const std::string& json) {
-  mTaskGuard.post(mCallbackThread, [this, groupId, json] {
+  postTask([this, groupId, json] {
     const std::shared_ptr<QVMucSharedFile> file = sharedFileFromJsonString(json);
     if (!file) return;
     runGroupEvent(

@@ -52,7 +52,8 @@ class QVGroupManagerInterface {
   // The joined groups: from the database on the first call after login (in stored order),
   // then from the cache (in id order); 201 and none when nobody is logged in.
   virtual Groups allMyGroups(QVError& error) = 0;
-  // Reads the joined groups from the database into the cache, in stored order.
+  // Reads the joined groups from the database into the cache, in stored order; none, and
+  // the cache as it was, when nobody is logged in or the user's database is closed.
   virtual Groups loadAllMyGroupsFromDB() = 0;
 
   // --- Lists of groups ---

@@ -234,9 +234,15 @@ void QVGroupManager::leaveFromOtherDevice(const std::string& groupId) {
 
 void QVGroupManager::postOtherDeviceJoin(QVMultiDevicesListener::MultiDevicesOperation reported,
                                          const std::string& groupId, const Names& users) {
+  if (groupId.empty()) {
+    // A group without an id cannot be stored or found again, as on the server-event path.
+    QVLog::getInstance(0)->getWarningLogStream()
+        << "handleMultiDevicesGroupEvent: a join without a group id, dropped";
+    return;
+  }
   std::shared_ptr<QVGroup> group = groupWithId(groupId);
   std::lock_guard<std::recursive_mutex> lock(mMutex);
-  mTaskGuard.post(mCallbackThread, [this, group, reported, groupId, users] {
+  postTask([this, group, reported, groupId, users] {
     joinFromOtherDevice(group);
     reportMultiDevicesEvent(reported, groupId, users);
   });
@@ -259,7 +265,7 @@ void QVGroupManager::postMultiDevicesReport(
     const Names& users) {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   if (!mMultiDevicesCallback) return;
-  mTaskGuard.post(mCallbackThread, [this, reported, groupId, users] {
+  postTask([this, reported, groupId, users] {
     reportMultiDevicesEvent(reported, groupId, users);
   });
 }

@@ -3,9 +3,11 @@
 // list, shared files and announcement, and the public search by id. A list of a group the
 // look-up refuses comes from what the group already holds.
 #include <functional>
+#include <set>
 
 #include "QVDatabase.h"
 #include "QVGroupManager.h"
+#include "QVLog.h"
 #include "QVMucPrivate.h"
 #include "QVMucSetting.h"
 #include "QVSessionManager.h"
@@ -20,10 +22,25 @@ using Groups = std::vector<std::shared_ptr<QVGroup>>;
 // The joined groups come in pages of this size; a full page may have another behind it.
 constexpr int kMyGroupsPageSize = 200;
 
+QVLog* mainLog() { return QVLog::getInstance(0); }
+
 void appendGroups(const Objects& objects, Groups& groups) {
   for (const std::shared_ptr<QVBaseObject>& object : objects) {
     if (auto group = std::dynamic_pointer_cast<QVGroup>(object)) groups.push_back(group);
   }
+}
+
+// Appends the groups whose ids are not in `seen` yet; true when there was one.
+bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups& groups) {
+  Groups page;
+  appendGroups(objects, page);
+  bool added = false;
+  for (const std::shared_ptr<QVGroup>& group : page) {
+    if (!seen.insert(group->groupId()).second) continue;
+    groups.push_back(group);
+    added = true;
+  }
+  return added;
 }
 
 }  // namespace
@@ -32,18 +49,28 @@ void appendGroups(const Objects& objects, Groups& groups) {
 
 std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& error) {
   Groups groups;
-  int pageNum = 1;
-  size_t entries = 0;
-  do {
+  std::set<std::string> seen;
+  for (int pageNum = 1;; ++pageNum) {
+    if (pageNum > mMyGroupsPageLimit) {
+      // Still full pages of new groups: a list that long is the service's fault, and an
+      // unfinished one must not replace the stored groups.
+      mainLog()->getErrorLogStream() << "fetchAllMyGroups: still full pages after "
+                                     << mMyGroupsPageLimit << " pages, the list is dropped";
+      error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");
+      break;
+    }
     Objects page;
     int unusedCount = 0;
-    entries = 0;
-    mMucManager->fetchMucsByPage(pageNum++, kMyGroupsPageSize, false, page, unusedCount, error,
+    size_t entries = 0;
+    mMucManager->fetchMucsByPage(pageNum, kMyGroupsPageSize, false, page, unusedCount, error,
                                  &entries);
     if (error.mErrorCode != QVError::NO_ERROR) break;
-    appendGroups(page, groups);
-    // A full page is told by its entries: an unusable one does not end the list early.
-  } while (entries == static_cast<size_t>(kMyGroupsPageSize));
+    const bool broughtNewGroups = appendNewGroups(page, seen, groups);
+    // A full page is told by its entries: an unusable one does not end the list early. A
+    // page with nothing new ends it too: a service that ignores the page number answers
+    // the same page for ever.
+    if (entries != static_cast<size_t>(kMyGroupsPageSize) || !broughtNewGroups) break;
+  }
   if (error.mErrorCode == QVError::NO_ERROR) {
     updateMyGroups(groups);
     clearReleasedGroups();

@@ -23,6 +23,7 @@ class OpenGroupManager : public QVGroupManager {
   using QVGroupManager::mAllGroups;
   using QVGroupManager::mIsMyGroupLoaded;
   using QVGroupManager::mMyGroup;
+  using QVGroupManager::mMyGroupsPageLimit;
   using QVGroupManager::QVGroupManager;
 };
 

@@ -78,12 +78,13 @@ TEST_F(QVChatroomEventsTest, AKickWithoutTargetsIsTheLoginUsers) {
   EXPECT_EQ(rooms->joinedChatroomById("r1"), nullptr);
 }
 
-TEST_F(QVChatroomEventsTest, AKickNamingOnlyOthersIsIgnored) {
+TEST_F(QVChatroomEventsTest, AKickNamingOtherUsersIsStillTheLoginUsers) {
+  // The service may name the user in another form: a kick reaching this client is its own.
   joinedRoom();
-  EXPECT_TRUE(eventsAfter(roomBody(pb::MUCBody_Operation_KICK, "r1", "bob", {"dave", "eve"}))
-                  .empty());
-  EXPECT_NE(rooms->joinedChatroomById("r1"), nullptr);
-  EXPECT_EQ(storedRooms(), (Texts{"r1"}));
+  EXPECT_EQ(eventsAfter(roomBody(pb::MUCBody_Operation_KICK, "r1", "bob", {"dave", "Alice"})),
+            (Texts{"onLeaveChatroom r1 0"}));
+  EXPECT_EQ(rooms->joinedChatroomById("r1"), nullptr);
+  EXPECT_TRUE(storedRooms().empty());
 }
 
 TEST_F(QVChatroomEventsTest, AKickThroughTheMessageServerReachesTheListener) {
@@ -95,6 +96,23 @@ TEST_F(QVChatroomEventsTest, AKickThroughTheMessageServerReachesTheListener) {
                                            body.muc_id())}));
   EXPECT_EQ(call("onLeaveChatroom"), "onLeaveChatroom r1 " + std::to_string(QVMuc::KICKED_OFFLINE));
   EXPECT_EQ(rooms->joinedChatroomById("r1"), nullptr);
+}
+
+TEST_F(QVChatroomEventsTest, EventsQueuedUnderOneLoginDoNothingUnderTheNext) {
+  joinedRoom();
+  {
+    TaskQueueHold hold(*session->getCallbackThread());
+    ASSERT_TRUE(hold.started());
+    deliver(roomBody(pb::MUCBody_Operation_KICK, "r1", "bob", {kUser}));
+    deliver(roomBody(pb::MUCBody_Operation_PRESENCE, "r1", "erin"));
+    // The logout of the user the events were for, and the next login's own room r1.
+    rooms->onDestroy();
+    joinRoom("r1");
+  }
+  drainCallbackThread();
+  EXPECT_TRUE(events().empty());
+  EXPECT_NE(rooms->joinedChatroomById("r1"), nullptr);
+  EXPECT_EQ(storedRooms(), (Texts{"r1"}));
 }
 
 TEST_F(QVChatroomEventsTest, ADestroyByAnotherUserRemovesTheRoomAndOneByTheUserIsIgnored) {

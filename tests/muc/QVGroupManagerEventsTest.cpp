@@ -488,6 +488,27 @@ TEST_F(QVGroupManagerEventsTest, EventsQueuedWhenTheManagerGoesAwayDoNothing) {
   EXPECT_TRUE(rest.requests().empty());
 }
 
+TEST_F(QVGroupManagerEventsTest, EventsQueuedUnderOneLoginDoNothingUnderTheNext) {
+  storeJoined("g1");
+  answerJson("GET", kGroups + std::string("g2"), specification("g2", ",\"permission\":\"member\""));
+  {
+    TaskQueueHold hold(*session->getCallbackThread());
+    ASSERT_TRUE(hold.started());
+    deliver(groupBody(Op::MUCBody_Operation_PRESENCE, "g1", "bob"));
+    deliver(groupBody(Op::MUCBody_Operation_KICK, "g1", "olga", {kUser}));
+    deliverFromOtherDevice(pb::MUCBody_Operation_JOIN, "g2", {});
+    // The logout of the user the events were for; the session stands for the next login.
+    manager->onDestroy();
+  }
+  settle();
+  EXPECT_TRUE(groupListener.calls().empty());
+  EXPECT_TRUE(multiDevices.calls().empty());
+  EXPECT_TRUE(rest.requests().empty());
+  EXPECT_TRUE(isJoined("g1"));
+  EXPECT_FALSE(isJoined("g2"));
+  EXPECT_EQ(storedGroupIds(), Texts{"g1"});
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace quorvex

@@ -186,6 +186,22 @@ TEST_F(QVGroupManagerMultiDevicesTest, JoinAndLeaveTellOnlyTheJoinedGroups) {
   EXPECT_EQ(multiDevices.calls(), (Texts{"12 g2", "13 g1"}));
 }
 
+TEST_F(QVGroupManagerMultiDevicesTest, AJoinWithoutAGroupIdIsDroppedWithAWarning) {
+  for (const int operation : {pb::MUCBody_Operation_CREATE, pb::MUCBody_Operation_JOIN,
+                              pb::MUCBody_Operation_INVITE_ACCEPT}) {
+    deliverFromOtherDevice(operation, "", {"bob"});
+  }
+  // The user's own accepted application is a join too.
+  deliverFromOtherDevice(pb::MUCBody_Operation_APPLY_ACCEPT, "", {kUser});
+  settle();
+  EXPECT_FALSE(isJoined(""));
+  EXPECT_EQ(storedRows(""), 0);
+  EXPECT_TRUE(groupListener.calls().empty());
+  EXPECT_TRUE(multiDevices.calls().empty());
+  EXPECT_TRUE(rest.requests().empty());
+  EXPECT_TRUE(log.contains("handleMultiDevicesGroupEvent: a join without a group id, dropped"));
+}
+
 TEST_F(QVGroupManagerMultiDevicesTest, JoinFailingToFetchTheGroupStillJoinsIt) {
   // Nothing is scripted for g3: the service answers 404.
   deliverFromOtherDevice(pb::MUCBody_Operation_INVITE_ACCEPT, "g3", {"bob"});

@@ -241,6 +241,24 @@ TEST_F(QVGroupManagerTest, AfterLogoutTheJoinedGroupsAreReadFromTheDatabaseAgain
   EXPECT_EQ(groupListUpdates().size(), updates + 1);
 }
 
+TEST_F(QVGroupManagerTest, WhileNobodyIsLoggedInTheJoinedGroupsAreNeitherReadNorAddedTo) {
+  ASSERT_TRUE(database->insertGroup(group("g1")));
+  // The logout's order: the session, the managers, then the file.
+  session->logout();
+  manager->onDestroy();
+  for (const bool fileOpen : {true, false}) {
+    SCOPED_TRACE(fileOpen ? "before the file closes" : "after");
+    if (!fileOpen) database->close();
+    EXPECT_FALSE(manager->joinedGroupById("g1"));
+    EXPECT_TRUE(manager->loadAllMyGroupsFromDB().empty());
+    manager->insertMyGroup(group("g2"));
+    manager->updateMyGroups({group("g3")});
+    EXPECT_FALSE(manager->mIsMyGroupLoaded);
+    EXPECT_TRUE(manager->mMyGroup.clone().empty());
+  }
+  EXPECT_TRUE(groupListUpdates().empty());
+}
+
 // --- Listeners ---
 
 TEST_F(QVGroupManagerTest, ListenerAddedTwiceHearsOnceAndARemovedOneNothing) {

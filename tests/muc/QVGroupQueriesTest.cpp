@@ -96,6 +96,33 @@ TEST_F(QVGroupQueriesTest, EveryFullPageIsFollowedByAnother) {
   EXPECT_EQ(groupListUpdates().size(), 3u);
 }
 
+TEST_F(QVGroupQueriesTest, AServiceAnsweringTheSameFullPageForEveryNumberEndsTheList) {
+  const Names ids = idsFrom("g", 200);
+  rest.answer("GET", kJoinedList, page(ids));
+  QVError error;
+  const Groups groups = manager->fetchAllMyGroups(error);
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  EXPECT_EQ(sent(), (Names{pageRequest(1), pageRequest(2)}));
+  EXPECT_EQ(idsOf(groups), ids);
+  EXPECT_EQ(cachedIds(), ids);
+  EXPECT_EQ(file()->queryInt("SELECT count(*) FROM 'group'"), 200);
+}
+
+TEST_F(QVGroupQueriesTest, FullPagesOfNewGroupsBeyondTheLimitLeaveTheJoinedGroupsAsTheyWere) {
+  joined("kept");
+  manager->mMyGroupsPageLimit = 2;
+  rest.answer("GET", kJoinedList,
+              {page(idsFrom("a", 200)), page(idsFrom("b", 200)), page(idsFrom("c", 200))});
+  QVError error;
+  const Groups groups = manager->fetchAllMyGroups(error);
+  EXPECT_EQ(error.mErrorCode, QVError::SERVER_UNKNOWN_ERROR);
+  EXPECT_EQ(groups.size(), 400u);
+  EXPECT_EQ(sent(), (Names{pageRequest(1), pageRequest(2)}));
+  EXPECT_EQ(cachedIds(), Names{"kept"});
+  EXPECT_EQ(storedGroupIds(), Names{"kept"});
+  EXPECT_TRUE(log.contains("fetchAllMyGroups: still full pages after 2 pages, the list is dropped"));
+}
+
 TEST_F(QVGroupQueriesTest, AFailingPageLeavesTheJoinedGroupsAndRowsAsTheyWere) {
   joined("kept");
   const Names first = idsFrom("g", 200);
