@@ -28,10 +28,6 @@ QVLog* mainLog() { return QVLog::getInstance(0); }
 
 std::shared_ptr<QVError> errorOf(int code) { return std::make_shared<QVError>(code, ""); }
 
-std::string normalizedUserName(const std::string& user) {
-  return QVStringUtil::trimWhiteSpace(QVStringUtil::lowercaseString(user));
-}
-
 }  // namespace
 
 // --- Login and logout ---
@@ -79,7 +75,7 @@ std::shared_ptr<QVError> QVChatClientImpl::login(const std::string& user,
                                                  const std::string& passwordOrToken,
                                                  QVSessionManager::LoginType type) {
   std::lock_guard<std::recursive_mutex> lock(mClientMutex);
-  const std::string name = normalizedUserName(user);
+  const std::string name = QVStringUtil::canonicalUserName(user);
   if (std::shared_ptr<QVError> refusal = refuseSecondLogin(name, false)) return refusal;
 
   QVTimeTag stopwatch;
@@ -106,7 +102,7 @@ std::shared_ptr<QVError> QVChatClientImpl::autoLogin(const std::string& user,
                                                      const std::string& passwordOrToken,
                                                      bool isToken) {
   std::lock_guard<std::recursive_mutex> lock(mClientMutex);
-  const std::string name = normalizedUserName(user);
+  const std::string name = QVStringUtil::canonicalUserName(user);
   if (std::shared_ptr<QVError> refusal = refuseSecondLogin(name, true)) return refusal;
 
   mConfigManager->onInit();
@@ -170,7 +166,7 @@ std::shared_ptr<QVError> QVChatClientImpl::getUserTokenFromServer(const std::str
                                                                   std::string& token) {
   const std::string current = mConfigManager->userName();
   if (mSessionManager->loginState() != 0 && !current.empty() &&
-      normalizedUserName(user) != current) {
+      QVStringUtil::canonicalUserName(user) != current) {
     // Another user's token must not become the session's: the managers would send their
     // requests as that user.
     std::string fetched;

@@ -69,6 +69,8 @@ QVContactManager::~QVContactManager() {
 void QVContactManager::onInit() {}
 
 void QVContactManager::onDestroy() {
+  // A wait still open is the user's who left: it ends now, not after its time.
+  mRequests->endAll(QVError::USER_NOT_LOGGED_IN);
   mContacts.clear();
   mBlackList.clear();
   mContactsLoaded = false;

@@ -14,10 +14,11 @@
 //   std::vector<std::string> all = contacts.getContactsFromServer(error);
 //
 // Codes: 0; 101 (an empty user name, or an invitation to oneself: nothing is sent); 201
-// (nobody logged in); 300 (no connection, or the service not reachable); 301 (no
-// confirmation in time); 303 (the server refused the operation, or answered what cannot be
-// read); 202, 204 and 205 from the REST reads (credentials refused twice, no such user, the
-// login user changed during the read).
+// (nobody logged in, or a logout while the operation waited); 300 (no connection, or the
+// service not reachable); 301 (no confirmation in time); 303 (the server refused the
+// operation, or answered what cannot be read); 202, 204 and 205 from the REST reads
+// (credentials refused twice, no such user, the login user changed during the read); 3 (a
+// list read that could not be stored: memory and the database keep the list they had).
 //
 // Ownership: the client creates one and owns it for its whole life. The manager shares the
 // configuration manager, the database and the session manager (whose protocol chat client it
@@ -116,7 +117,7 @@ class QVContactManager : public QVContactManagerInterface,
   // Does nothing: the lists are loaded when first asked for.
   void onInit() override;
   // Empties both memory lists and marks them not loaded, so the next user's reads start
-  // from that user's database.
+  // from that user's database; the operations still waiting end with 201.
   void onDestroy() override;
 
   // --- From the chat client, on its receive thread ---
@@ -190,7 +191,8 @@ class QVContactManager : public QVContactManagerInterface,
                      const SuccessReader& readSuccess);
   static QVRestExchange::Outcome outcomeOfFailure(const QVRestExchange::Attempt& attempt,
                                                   ListRead& read);
-  bool replaceContacts(const std::vector<std::string>& names);
+  // Whether a list read was stored; when not, a log line and 3 in the error.
+  static bool storedList(const std::string& operation, bool stored, QVError& error);
 
   // The events (QVContactManagerEvents.cpp). The stores write the row, then memory, where a
   // name is held once; storeContact is true when memory did not hold the name yet.

@@ -133,17 +133,19 @@ std::vector<std::string> QVContactManager::getContactsFromServer(QVError& error)
   error.setErrorCode(read.code, read.description);
   if (read.code != QVError::NO_ERROR) return {};
   if (read.names.empty() && newVersion == oldVersion) return allContacts(error);
-  // The version is stored only with the list it belongs to, so that a list that could not
-  // be stored is read again next time.
-  if (replaceContacts(read.names) && newVersion != oldVersion) {
-    mDatabase->saveRosterVersion(newVersion);
+  // Memory keeps what the file keeps, and the version is stored only with the list it
+  // belongs to, so that a list that could not be stored is read again next time.
+  if (!storedList("getContactsFromServer", mDatabase->replaceContacts(read.names), error)) {
+    return {};
   }
+  if (newVersion != oldVersion) mDatabase->saveRosterVersion(newVersion);
   return loadList(mContacts, mContactsLoaded, read.names);
 }
 
-bool QVContactManager::replaceContacts(const std::vector<std::string>& names) {
-  if (mDatabase->replaceContacts(names)) return true;
-  mainLog()->getErrorLogStream() << "getContactsFromServer: the contact list could not be stored";
+bool QVContactManager::storedList(const std::string& operation, bool stored, QVError& error) {
+  if (stored) return true;
+  mainLog()->getErrorLogStream() << operation << ": the list could not be stored";
+  error.setErrorCode(QVError::DATABASE_OPERATION_FAILED, "");
   return false;
 }
 
@@ -163,7 +165,10 @@ std::vector<std::string> QVContactManager::getBlackListFromServer(QVError& error
   error.setErrorCode(read.code, read.description);
   if (read.code != QVError::NO_ERROR) return {};
   // One replacement: the table never holds an empty or a partial list in between.
-  mDatabase->saveBlackList(QVVector<std::string>(read.names));
+  if (!storedList("getBlackListFromServer",
+                  mDatabase->saveBlackList(QVVector<std::string>(read.names)), error)) {
+    return {};
+  }
   return loadList(mBlackList, mBlackListLoaded, read.names);
 }
 

@@ -5,6 +5,8 @@
 #include "QVContactManager.h"
 #include "QVDataReport.h"
 #include "QVLog.h"
+#include "QVSessionManager.h"
+#include "QVStringUtil.h"
 #include "QVTimeTag.h"
 
 // The chat manager's interface is only named by the header; the removal of a deleted
@@ -42,6 +44,13 @@ void QVContactManager::performRosterOperation(const RosterRequest& request, QVEr
   timeTag.start();
   const int number = mRequests->open(request.operation, request.userNames);
   if (number == QVRosterRequests::kClosed) return;
+  // A logout since the check ended the waits before this one opened: it would wait its
+  // whole time for an answer that cannot come.
+  if (!mSessionManager->isLoggedIn()) {
+    mRequests->abandon(number);
+    error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
+    return;
+  }
   protocol::ChatClient* client = mChatClient.get();
   // The tracked send carries the request's number, so that its answer ends this request.
   if (client == nullptr || !client->rosterOp(targets, request.operation, request.reason, this,
@@ -81,7 +90,8 @@ void QVContactManager::deleteContact(const std::string& userName, QVError& error
       {"deleteContact", protocol::REMOVE, QVReportEvent::ROSTER_REMOVE, {userName}, "", false},
       error);
   if (error.mErrorCode != QVError::NO_ERROR || keepConversation || !mChatManager) return;
-  mChatManager->removeConversation(userName, true);
+  // The conversation has the name as the service spells it, whatever the caller wrote.
+  mChatManager->removeConversation(QVStringUtil::canonicalUserName(userName), true);
 }
 
 void QVContactManager::acceptInvitation(const std::string& userName, QVError& error) {

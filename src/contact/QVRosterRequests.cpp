@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "QVError.h"
+#include "QVStringUtil.h"
 
 namespace quorvex {
 
@@ -64,16 +65,25 @@ void QVRosterRequests::answer(int number, int statusCode) {
 
 void QVRosterRequests::confirm(protocol::RosterOperation operation, const std::string& user) {
   if (isConfirmedByAnswer(operation)) return;
+  const std::string named = QVStringUtil::canonicalUserName(user);
+  const auto isNamed = [&](const std::string& target) {
+    return QVStringUtil::canonicalUserName(target) == named;
+  };
   std::lock_guard<std::mutex> lock(mMutex);
   std::vector<int> confirmed;
   for (const auto& [number, request] : mOpen) {
     if (request.operation != operation) continue;
     const auto& targets = request.targets;
-    if (std::find(targets.begin(), targets.end(), user) != targets.end()) {
-      confirmed.push_back(number);
-    }
+    if (std::any_of(targets.begin(), targets.end(), isNamed)) confirmed.push_back(number);
   }
   for (const int number : confirmed) end(number, QVError::NO_ERROR);
+}
+
+void QVRosterRequests::endAll(int code) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<int> open;
+  for (const auto& entry : mOpen) open.push_back(entry.first);
+  for (const int number : open) end(number, code);
 }
 
 void QVRosterRequests::close() {

@@ -15,7 +15,9 @@
 //   targets, whose confirmation can only be that answer;
 // - the event that confirms the operation (confirm()): a REMOVE, ACCEPT, BAN or ALLOW event
 //   about a user confirms every open request of that operation whose targets include the
-//   user;
+//   user, names compared as the service compares them (QVStringUtil::canonicalUserName):
+//   "Bob" is confirmed by an event about "bob";
+// - the logout (endAll()): the code it gives;
 // - its time running out, or close(): 301.
 //
 // Ownership: borrows the manager's semaphore tracker, which must outlive it. Thread safety:
@@ -48,8 +50,9 @@ class QVRosterRequests {
   // Gives up a request that was never sent.
   void abandon(int number);
   // Waits up to `ms` for the request's end and forgets it: 0 when confirmed,
-  // QVError::SERVER_UNKNOWN_ERROR when the server refused it, QVError::SERVER_RESPONSE_TIMEOUT
-  // when nothing ended it in time or it was closed.
+  // QVError::SERVER_UNKNOWN_ERROR when the server refused it, the code of endAll() when that
+  // ended it, QVError::SERVER_RESPONSE_TIMEOUT when nothing ended it in time or it was
+  // closed.
   int wait(int number, long ms);
 
   // The server's answer to request `number`, with its status code (0 when it carried none).
@@ -57,6 +60,8 @@ class QVRosterRequests {
   // An event of `operation` about `user` came from the server.
   void confirm(protocol::RosterOperation operation, const std::string& user);
 
+  // Ends every open request with `code`; later ones open as usual.
+  void endAll(int code);
   // Ends every open request as not confirmed, and refuses every later one.
   void close();
 

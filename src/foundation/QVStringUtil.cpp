@@ -62,6 +62,10 @@ std::string QVStringUtil::trimWhiteSpace(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+std::string QVStringUtil::canonicalUserName(const std::string& name) {
+  return trimWhiteSpace(lowercaseString(name));
+}
+
 void QVStringUtil::split(const std::string& text, const std::string& separators,
                          std::vector<std::string>& pieces) {
   splitInto(text, separators, pieces);

@@ -21,6 +21,10 @@ class QVStringUtil {
   // tab (form feed is kept).
   static std::string trimWhiteSpace(const std::string& text);
 
+  // A user name as the service keeps it: lowercased, then trimmed. Two names the service
+  // takes for one user give the same text.
+  static std::string canonicalUserName(const std::string& name);
+
   // Cuts `text` at every character of `separators`, keeping empty pieces: "a,,b" gives
   // "a", "", "b" and "a," gives "a", "". An empty separator set gives the whole text as one
   // piece. An empty text leaves `pieces` as it was; otherwise `pieces` is replaced.

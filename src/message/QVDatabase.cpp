@@ -425,9 +425,9 @@ std::vector<std::string> QVDatabase::getBlackList() {
   });
 }
 
-void QVDatabase::saveBlackList(const QVVector<std::string>& userNames) {
+bool QVDatabase::saveBlackList(const QVVector<std::string>& userNames) {
   const std::vector<std::string> names = snapshot(userNames);
-  withConnection(false, [&](Connection& connection) {
+  return withConnection(false, [&](Connection& connection) {
     return QVUserListTable(connection, Schema::kTableBlacklist).replaceAll(names);
   });
 }

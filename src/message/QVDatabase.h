@@ -163,8 +163,9 @@ class QVDatabase {
   // --- Block list ---
 
   std::vector<std::string> getBlackList();
-  // Replaces the whole list in one transaction; a failure leaves the old list.
-  void saveBlackList(const QVVector<std::string>& userNames);
+  // Replaces the whole list in one transaction; a failure leaves the old list. False when
+  // closed or when the list could not be stored.
+  bool saveBlackList(const QVVector<std::string>& userNames);
   void addToBlackList(const std::string& userName);
   void removeFromBlackList(const std::string& userName);
   bool clearBlackList();

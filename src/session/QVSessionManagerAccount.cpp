@@ -73,7 +73,7 @@ std::string withoutSecret(std::string body, const std::string& secret) {
 std::shared_ptr<QVError> QVSessionManager::createAccount(const std::string& user,
                                                          const std::string& password) {
   mainLog()->getDebugLogStream() << "QVSessionManager::createAccount()";
-  const std::string name = QVStringUtil::trimWhiteSpace(QVStringUtil::lowercaseString(user));
+  const std::string name = QVStringUtil::canonicalUserName(user);
   if (!QVStringUtil::regexUsername(name)) {
     return std::make_shared<QVError>(QVError::USERNAME_ILLEGAL, "");
   }

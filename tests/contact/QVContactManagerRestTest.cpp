@@ -131,6 +131,26 @@ TEST_F(QVContactManagerRestTest, TheBlockListReplacesTheStoredOne) {
   EXPECT_EQ(blockRows(), Names{});
 }
 
+TEST_F(QVContactManagerRestTest, AListThatCannotBeStoredIsReportedAndLeavesTheOneThatWas) {
+  storeKnownLists();
+  for (const char* table : {"contact", "blacklist"}) {
+    RawSqlite(dbFile()).exec(std::string("CREATE TRIGGER refuse_") + table +
+                             " BEFORE INSERT ON " + table +
+                             " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  }
+  rest.answer("GET", kRosterPath, rosterAnswer("[\"a\"]", "v2"));
+  rest.answer("GET", kBlocksPath, json("{\"data\":[\"m\"]}"));
+  QVError contactsError;
+  EXPECT_EQ(contacts->getContactsFromServer(contactsError), Names{});
+  EXPECT_EQ(contactsError.mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+  QVError blocksError;
+  EXPECT_EQ(contacts->getBlackListFromServer(blocksError), Names{});
+  EXPECT_EQ(blocksError.mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+  expectKnownListsKept();
+  EXPECT_TRUE(log.contains("getContactsFromServer: the list could not be stored"));
+  EXPECT_TRUE(log.contains("getBlackListFromServer: the list could not be stored"));
+}
+
 // --- How each answer ends a read ---
 
 enum class Read { CONTACTS, BLOCKS };

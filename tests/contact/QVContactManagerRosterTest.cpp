@@ -152,6 +152,38 @@ TEST_F(QVContactManagerRosterTest, ADeletionReturnsOnceTheRowIsGoneAndTheListene
   EXPECT_EQ(chat.calls().size(), 1u);
 }
 
+TEST_F(QVContactManagerRosterTest, AnEventNamingTheUserAsTheServiceSpellsItConfirms) {
+  storeContacts({"bob"});
+  roster.answerWith({0, false});
+  QVError error(QVError::GENERAL_ERROR, "");
+  const auto started = std::chrono::steady_clock::now();
+  std::thread remove([&] { contacts->deleteContact("Bob", error, false); });
+  ASSERT_TRUE(RosterServerScript::waitForOperations(server, 1));
+  EXPECT_EQ(RosterServerScript::targetsOf(RosterServerScript::operations(server)[0]),
+            Names{"Bob"});
+  pushEvent(pb::RosterBody::REMOVE, "bob");
+  remove.join();
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  // Well before the wait of kConfirmationWaitMs would have run out.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10000));
+  EXPECT_EQ(contactRows(), Names{});
+  EXPECT_EQ(chat.calls(), Names{"removeConversation bob with messages"});
+}
+
+TEST_F(QVContactManagerRosterTest, ALogoutEndsTheOperationsStillWaiting) {
+  roster.answerWith({0, false});
+  QVError error;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread accept([&] { contacts->acceptInvitation("bob", error); });
+  ASSERT_TRUE(RosterServerScript::waitForOperations(server, 1));
+  // As the client logs out: the session first, then the managers.
+  session->logout();
+  contacts->onDestroy();
+  accept.join();
+  EXPECT_EQ(error.mErrorCode, QVError::USER_NOT_LOGGED_IN);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10000));
+}
+
 TEST_F(QVContactManagerRosterTest, AnOperationNobodyConfirmsTimesOutAndKeepsTheConversation) {
   makeContacts(300);
   storeContacts({"bob"});

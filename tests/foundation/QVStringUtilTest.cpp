@@ -24,6 +24,11 @@ TEST(QVStringUtilTest, TrimsTheFiveWhiteSpaceCharacters) {
   EXPECT_EQ(QVStringUtil::trimWhiteSpace("\fbob "), "\fbob");
 }
 
+TEST(QVStringUtilTest, AUserNameIsKeptLowercasedAndTrimmed) {
+  EXPECT_EQ(QVStringUtil::canonicalUserName(" Bob\t"), "bob");
+  EXPECT_EQ(QVStringUtil::canonicalUserName("bob"), "bob");
+}
+
 TEST(QVStringUtilTest, SplitKeepsEmptyPieces) {
   const struct {
     const char* text;
