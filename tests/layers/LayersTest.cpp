@@ -7,13 +7,13 @@
 //               lock-carrying containers and the fixed texts)
 //   schema      the wire schema; protoc writes its headers (*.pb.h) at build time
 //   protocol    transport, frames and nodes over the schema
-//   records     the group and chat-room records of src/muc (named below): plain values over
-//               the foundation, which the per-user database builds from its rows and the
-//               group managers hand out, and the group listener interface over them, which
-//               the chat manager implements below the group manager
-//   callbacks   the multi-device listener and callback interfaces of src/client (named
-//               below): interfaces over the standard library only, through which the contact
-//               and group managers call up to the client that implements them
+//   records     the group and chat-room records (src/muc/records): plain values over the
+//               foundation, which the per-user database builds from its rows and the group
+//               managers hand out, and the group listener interface over them, which the
+//               chat manager implements below the group manager
+//   callbacks   the multi-device listener and callback interfaces (src/client/callbacks):
+//               interfaces over the standard library only, through which the contact and
+//               group managers call up to the client that implements them
 //   store       the per-user database (src/message) and the configuration (src/config): they
 //               hold each other by design (the configuration manager keeps its REST token in
 //               the database, the database asks the configuration how to order messages), so
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,9 +40,6 @@ namespace fs = std::filesystem;
 struct Layer {
   const char* name;
   std::vector<const char*> folders;  // relative to the project root, not recursive
-  // When set, only the files of the folders whose names begin with one of these (a class's
-  // header and source); the folders' other files belong to a later layer that lists them.
-  std::vector<const char*> classes = {};
 };
 
 const std::vector<Layer>& layers() {
@@ -51,13 +47,8 @@ const std::vector<Layer>& layers() {
       {"foundation", {"include", "src/foundation"}},
       {"schema", {"protocol/schema"}},
       {"protocol", {"protocol"}},
-      {"records",
-       {"src/muc"},
-       {"QVMuc.", "QVMucPrivate.", "QVGroup.", "QVChatroom.", "QVMucSetting.",
-        "QVMucSharedFile.", "QVMucMemberType.", "QVMucCreator.", "QVGroupManagerListener."}},
-      {"callbacks",
-       {"src/client"},
-       {"QVMultiDevicesCallbackInterface.", "QVMultiDevicesListener."}},
+      {"records", {"src/muc/records"}},
+      {"callbacks", {"src/client/callbacks"}},
       {"store", {"src/message", "src/config"}},
       {"session", {"src/session"}},
       {"chat", {"src/chat"}},
@@ -89,31 +80,19 @@ bool isHeader(const fs::path& path) {
   return path.extension() == ".h" || path.extension() == ".hpp";
 }
 
-bool claimedBy(const Layer& layer, const fs::path& path) {
-  if (layer.classes.empty()) return true;
-  const std::string name = path.filename().string();
-  return std::any_of(layer.classes.begin(), layer.classes.end(), [&](const char* prefix) {
-    return name.compare(0, std::strlen(prefix), prefix) == 0;
-  });
-}
-
+// Every source file of the layers' folders, each in the layer of its folder.
 std::vector<SourceFile> sourceFiles() {
-  // The lowest layer that claims a file owns it: a class list takes its files out of the
-  // later layer that holds the rest of their folder.
-  std::map<fs::path, size_t> owner;
+  std::vector<SourceFile> files;
   for (size_t layer = 0; layer < layers().size(); ++layer) {
     for (const char* folder : layers()[layer].folders) {
       const fs::path directory = projectRoot() / folder;
       if (!fs::is_directory(directory)) continue;
       for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         if (!entry.is_regular_file() || !isSource(entry.path())) continue;
-        if (!claimedBy(layers()[layer], entry.path())) continue;
-        owner.emplace(entry.path(), layer);
+        files.push_back({entry.path(), layer});
       }
     }
   }
-  std::vector<SourceFile> files;
-  for (const auto& [path, layer] : owner) files.push_back({path, layer});
   return files;
 }
 
@@ -162,10 +141,28 @@ class HeaderOwners {
 TEST(LayersTest, TheTreeIsWhereTheTestLooks) {
   const std::vector<SourceFile> files = sourceFiles();
   // Without these the other tests would pass on an empty list.
-  for (const char* expected : {"src/foundation/QVLog.h", "protocol/MSync.h"}) {
+  for (const char* expected : {"src/foundation/QVLog.h", "protocol/MSync.h",
+                               "src/muc/records/QVGroup.h",
+                               "src/client/callbacks/QVMultiDevicesListener.h"}) {
     EXPECT_TRUE(std::any_of(files.begin(), files.end(),
                             [&](const SourceFile& f) { return fromRoot(f.path) == expected; }))
         << expected << " under " << projectRoot();
+  }
+}
+
+TEST(LayersTest, EveryFolderOfTheSourcesBelongsToALayer) {
+  // A folder no layer names would hold files whose includes nobody reads.
+  std::vector<std::string> named;
+  for (const Layer& layer : layers()) named.insert(named.end(), layer.folders.begin(),
+                                                   layer.folders.end());
+  for (const char* top : {"src", "protocol", "include"}) {
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(projectRoot() / top)) {
+      if (!entry.is_directory()) continue;
+      const std::string folder = fromRoot(entry.path());
+      EXPECT_NE(std::find(named.begin(), named.end(), folder), named.end())
+          << folder << " is in no layer";
+    }
   }
 }
 
