@@ -130,6 +130,12 @@ bool ChatClient::connect(bool stayInReceiveLoop, int timeout) {
   mStayInReceiveLoop = stayInReceiveLoop;
   mConnection->setServer(mHost, mPort);
   if (mConnection->connect(timeout, false) != ConnOk) return false;
+  // The first login message could not be written: the connection is closed again (its
+  // disconnect has been reported), and a connect that left nothing to read from failed.
+  if (mConnection->state() == ConnectionBase::StateDisconnected) {
+    logError("ChatClient::connect(): the connection closed while the login was sent");
+    return false;
+  }
   if (mStayInReceiveLoop) mConnection->receive();
   return true;
 }

@@ -136,8 +136,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void setClock(Clock clock);
 
   // --- Connection ---
-  // False when no host is set or the connect failed; true when connected, or already
-  // connecting or connected. `timeout` in seconds. With `stayInReceiveLoop`, returns only
+  // False when no host is set, the connect failed or the connection closed again while the
+  // first login message was written; true when connected, or already connecting or
+  // connected. `timeout` in seconds. With `stayInReceiveLoop`, returns only
   // once the connection's receive loop has ended.
   bool connect(bool stayInReceiveLoop, int timeout);
   // Closes the connection with the reason; ConnClosedByClient tells no listener.

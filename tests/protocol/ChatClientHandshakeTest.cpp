@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ChatClientFixture.h"
+#include "ConnectionBase.h"
 #include "FakeWire.h"
 #include "Hex.h"
 
@@ -134,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       "ChatClient::handleProvision: status code 3 ignored"},
         HandshakeCase{"SuccessWithCodeZero", {answer::provisionCode(0)}, {"connect"}, 1, false},
+        HandshakeCase{"RedirectWithoutServersDoesNothing",
+                      {then(answer::redirect({}), answer::success())},
+                      {"connect"},
+                      1,
+                      false},
         HandshakeCase{"TwoSuccessesOneConnect", {then(answer::success(), answer::success())},
                       {"connect"},
                       1,
@@ -164,6 +171,25 @@ TEST_F(ChatClientTest, RenegotiatedProvisionsFollowTheServersWishes) {
   EXPECT_EQ(mClient->getEncryptPublicKey(), "");
   EXPECT_TRUE(logHolds(mLog, "Server ENCRYPT_ENABLE"));
   EXPECT_TRUE(logHolds(mLog, "Server ENCRYPT_DISABLE"));
+}
+
+// A server key that does not wrap the session key: the login goes without encryption, and
+// says so to the server.
+TEST_F(ChatClientTest, AFailedKeyWrapSendsTheLoginInClear) {
+  useEncryption();
+  mClient->setEncryptPublicKey("not a public key");
+  logIn();
+  const ReceivedFrame login = provisions().back();
+  ASSERT_TRUE(login.decoded()) << login.error;
+  EXPECT_EQ(login.envelope.encrypt_type(0), pb::ENCRYPT_NONE);
+  EXPECT_TRUE(login.envelope.has_encrypt_key());
+  EXPECT_TRUE(login.envelope.encrypt_key().empty());
+  EXPECT_EQ(login.envelope.payload(), login.payload) << "the payload went in clear";
+  EXPECT_EQ(login.provision->auth(), kToken);
+  EXPECT_EQ(mClient->getEncryptType(), ENCRYPT_NONE);
+  RecordingLogHandler::Line line;
+  ASSERT_TRUE(mLog.find("encryptByRSAPublicKey failure!", line));
+  EXPECT_EQ(line.level, LogLevelError);
 }
 
 TEST_F(ChatClientTest, FirstFrameAfterAKeylessSuccessIsTheBareUnreadQuery) {
@@ -249,6 +275,46 @@ TEST_F(ChatClientTest, ConnectionEdges) {
   ASSERT_TRUE(mServer.waitForClientClose(1));
   EXPECT_EQ(mJournal.count("disconnect 14"), 0) << "a close of our own tells nobody";
   EXPECT_EQ(mServer.connectionCount(), 2) << "the second connect opened nothing";
+}
+
+// A connection that connects at once and whose socket refuses every write, as one whose
+// peer has gone.
+class WriteRefusingConnection : public ConnectionBase {
+ public:
+  WriteRefusingConnection() : ConnectionBase(nullptr, "", -1) {}
+  ConnectionError connect(int, bool) override {
+    setState(StateConnected);
+    if (dataHandler()) dataHandler()->handleConnect(this);
+    return ConnOk;
+  }
+  ConnectionError recv(int) override {
+    return state() == StateConnected ? ConnOk : ConnNoConnection;
+  }
+  bool send(const std::string&, bool) override {
+    setState(StateDisconnected);
+    if (dataHandler()) dataHandler()->handleDisconnect(this, ConnNetworkIssue);
+    return false;
+  }
+  ConnectionError receive() override { return ConnNoConnection; }
+  void disconnect() override {}
+  void cleanup() override { setState(StateDisconnected); }
+  void getStatistics(long& received, long& sent) override { received = sent = 0; }
+  std::unique_ptr<ConnectionBase> newInstance() const override {
+    return std::make_unique<WriteRefusingConnection>();
+  }
+};
+
+TEST(ChatClientConnectTest, AConnectWhoseFirstLoginCannotBeWrittenFailed) {
+  ChatClient client([](ConnectionType) { return std::make_unique<WriteRefusingConnection>(); });
+  Journal journal;
+  RecordingListener listener(journal);
+  client.registerConnectionListener(&listener);
+  client.setServer("127.0.0.1", 1);
+  client.setJid(JID("alice", "org#app", "d", "res"), "$t$token");
+  EXPECT_FALSE(client.connect(false, 5));
+  EXPECT_EQ(journal.entries(), std::vector<std::string>{"disconnect 1"});
+  EXPECT_EQ(client.recv(1000), ConnNoConnection);
+  client.removeConnectionListener(&listener);
 }
 
 }  // namespace
