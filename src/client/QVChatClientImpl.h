@@ -210,6 +210,9 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   // Held by login, automatic login, logout, presence, the application-key change and the
   // session accessor.
   std::recursive_mutex mClientMutex;
+  // Logins (manual or automatic) from before they ask for the client lock until they
+  // return: the application-key change refuses at once instead of waiting for one.
+  std::atomic<int> mLoginsUnderWay{0};
   std::atomic<long> mLastLoginDuration{0};
   std::shared_ptr<QVUserInfoManager> mUserInfoManager;
   QVSet<QVMultiDevicesListener*> mMultiDevicesListeners;

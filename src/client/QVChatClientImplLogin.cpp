@@ -1,6 +1,10 @@
 // Login, logout, account, application key, tokens, the log bundle, presence, the self-check
 // and the connection queries of the chat client.
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "QVChatClientImpl.h"
@@ -23,10 +27,25 @@ namespace quorvex {
 namespace {
 
 constexpr const char* kLogBundleName = "log.gz";
+// How long the application-key change waits between two tries of the client lock, each
+// with a look at whether a login holds it.
+constexpr std::chrono::milliseconds kLockLook{2};
 
 QVLog* mainLog() { return QVLog::getInstance(0); }
 
 std::shared_ptr<QVError> errorOf(int code) { return std::make_shared<QVError>(code, ""); }
+
+// Counts a login from before it asks for the client lock until it returns.
+class LoginUnderWay {
+ public:
+  explicit LoginUnderWay(std::atomic<int>& count) : mCount(count) { ++mCount; }
+  ~LoginUnderWay() { --mCount; }
+  LoginUnderWay(const LoginUnderWay&) = delete;
+  LoginUnderWay& operator=(const LoginUnderWay&) = delete;
+
+ private:
+  std::atomic<int>& mCount;
+};
 
 }  // namespace
 
@@ -74,6 +93,7 @@ void QVChatClientImpl::destroyUserManagers() {
 std::shared_ptr<QVError> QVChatClientImpl::login(const std::string& user,
                                                  const std::string& passwordOrToken,
                                                  QVSessionManager::LoginType type) {
+  const LoginUnderWay underWay(mLoginsUnderWay);
   std::lock_guard<std::recursive_mutex> lock(mClientMutex);
   const std::string name = QVStringUtil::canonicalUserName(user);
   if (std::shared_ptr<QVError> refusal = refuseSecondLogin(name, false)) return refusal;
@@ -101,6 +121,7 @@ std::shared_ptr<QVError> QVChatClientImpl::login(const std::string& user,
 std::shared_ptr<QVError> QVChatClientImpl::autoLogin(const std::string& user,
                                                      const std::string& passwordOrToken,
                                                      bool isToken) {
+  const LoginUnderWay underWay(mLoginsUnderWay);
   std::lock_guard<std::recursive_mutex> lock(mClientMutex);
   const std::string name = QVStringUtil::canonicalUserName(user);
   if (std::shared_ptr<QVError> refusal = refuseSecondLogin(name, true)) return refusal;
@@ -138,8 +159,14 @@ QVLoginInfo& QVChatClientImpl::getLoginInfo() { return mConfigManager->loginInfo
 
 std::shared_ptr<QVError> QVChatClientImpl::changeAppkey(const std::string& appKey) {
   // Under the client lock: a login on a pool thread either finishes first (and the key is
-  // refused) or starts with the whole new layout.
-  std::lock_guard<std::recursive_mutex> lock(mClientMutex);
+  // refused) or starts with the whole new layout. A login holds the lock for all its
+  // network work: the script's thread does not wait for that, the change is refused at
+  // once, as it would be once the login is in force.
+  std::unique_lock<std::recursive_mutex> lock(mClientMutex, std::defer_lock);
+  while (!lock.try_lock()) {
+    if (mLoginsUnderWay > 0) return errorOf(QVError::SAME_USER_ALREADY_LOGGED_IN);
+    std::this_thread::sleep_for(kLockLook);
+  }
   if (mSessionManager && mSessionManager->loginState() != 0) {
     return errorOf(QVError::SAME_USER_ALREADY_LOGGED_IN);
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "ClientFixture.h"
@@ -10,6 +12,7 @@
 #include "QVConfigManager.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -46,6 +49,28 @@ TEST_F(QVClientAppKeyTest, TheKeyChangesOnlyWhileNobodyIsLoggedIn) {
   EXPECT_EQ(requestsTo(kListPath), 2u) << "the list is downloaded again for the new key";
   EXPECT_EQ(requestsTo("/org/other/token"), 1u);
   EXPECT_EQ(requestsTo(kTokenPath), 1u) << "the old key's only for the first login";
+}
+
+// A login on another thread holds the client lock for all its network work: the change is
+// refused at once, not after the login.
+TEST_F(QVClientAppKeyTest, TheKeyChangeDuringALoginIsRefusedAtOnce) {
+  std::unique_ptr<QVClient> client = makeClient("alice");
+  answerTokens();
+  server.setDefaultScript(ConnectionScript().provisionAnswers({answer::silence()}));
+  auto login = std::async(std::launch::async,
+                          [&] { return client->login("alice", kPassword)->mErrorCode; });
+  ASSERT_TRUE(server.waitForFrames(1));
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::shared_ptr<QVError> refused = client->changeAppkey("org#other");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(refused->mErrorCode, QVError::SAME_USER_ALREADY_LOGGED_IN);
+  EXPECT_EQ(client->getChatConfigs()->getAppKey(), kAppKey);
+
+  ASSERT_TRUE(server.push(0, answer::success()));
+  ASSERT_EQ(login.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(login.get(), QVError::NO_ERROR);
+  client->logout();
 }
 
 TEST_F(QVClientAppKeyTest, ATokenNeedsALogin) {
