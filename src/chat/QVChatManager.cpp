@@ -1,5 +1,7 @@
 #include "QVChatManager.h"
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "ChatClient.h"
@@ -123,11 +125,19 @@ void QVChatManager::onDestroy() {
   });
 }
 
-void QVChatManager::onConnect() { mSemaphoreTracker->removeAll(-2); }
+// Without a session no connection has a number: every wait is of an earlier one.
+uint64_t QVChatManager::noticedConnection() const {
+  return mSessionManager ? mSessionManager->noticedConnection()
+                         : std::numeric_limits<uint64_t>::max();
+}
+
+void QVChatManager::onConnect() {
+  cancelAnswerWaits(kCancelledConnected, noticedConnection(), false);
+}
 
 void QVChatManager::onDisconnect(std::shared_ptr<QVError> error) {
   if (error && error->mErrorCode == QVError::USER_NOT_LOGGED_IN) return;
-  mSemaphoreTracker->removeAll(-3);
+  cancelAnswerWaits(kCancelledConnectionLost, noticedConnection(), true);
 }
 
 // --- Joined groups and chat rooms ---

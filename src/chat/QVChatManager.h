@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -206,9 +207,12 @@ class QVChatManager : public QVChatManagerInterface,
   using protocol::SyncTrackHandler::handleSync;
 
   // --- QVConnectionListener, on the callback thread ---
-  // Every answer wait started before the connection came up ends with -2.
+  // Every answer wait of a connection before the one that came up ends with -2: the
+  // requests sent on that connection (its notice may reach this manager after them) wait
+  // on.
   void onConnect() override;
-  // Every answer wait ends with -3, unless the error is 201 (user not logged in).
+  // Every answer wait of the lost connection or an earlier one ends with -3, unless the
+  // error is 201 (user not logged in).
   void onDisconnect(std::shared_ptr<QVError> error) override;
 
   // --- Event posts: each copies its arguments and queues the event on the callback
@@ -299,9 +303,12 @@ class QVChatManager : public QVChatManagerInterface,
   // meta id) and waits for it at most the answer wait: `send` returns whether the request
   // was written. The wait is registered before the request leaves, so an answer that comes
   // back at once still ends it. A request not written ends at once, cancelled with
-  // kCancelledConnectionLost. `code` is the answer's error code, or the cancellation's.
+  // kCancelledConnectionLost. `code` is the answer's error code, or the cancellation's;
+  // `sentOn`, when given, receives the number of the connection the request went out on
+  // (QVSessionManager::connectionNumber), for a reconnect that replaces that one.
   QVSemaphoreTracker::Result sendAndWaitForAnswer(const std::string& key,
-                                                  const std::function<bool()>& send, int& code);
+                                                  const std::function<bool()>& send, int& code,
+                                                  uint64_t* sentOn = nullptr);
   // The record takes the server's id, and so does its row.
   void updateMessageId(std::shared_ptr<QVMessage> message, const std::string& newId);
   // A history page the server sent (QVChatManagerRoaming.cpp).
@@ -497,12 +504,20 @@ class QVChatManager : public QVChatManagerInterface,
   long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
   int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
   void queueSend(const std::shared_ptr<QVMessage>& message);
-  // waitConnectToServer after a reconnect when asked; the outcome, logged for `phase`.
-  int waitForConnection(bool reconnectFirst, const char* phase);
+  // The session's wait for the connection (a reconnect first when asked, replacing the
+  // connection `abandoned` when it is still the current one); the outcome, logged for
+  // `phase`.
+  int waitForConnection(bool reconnectFirst, const char* phase, uint64_t abandoned = 0);
   bool prepareAttachments(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   void sendWithRetries(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   QVSemaphoreTracker::Result sendOnce(const std::shared_ptr<QVMessage>& message,
-                                      const SendTask& task, int& code);
+                                      const SendTask& task, int& code, uint64_t& sentOn);
+  // Ends the answer waits of connections before `connection` (with `connectionItself`,
+  // of that one too) with `code`; waits registered without a connection of their own end
+  // in any case.
+  void cancelAnswerWaits(int code, uint64_t connection, bool connectionItself);
+  // The connection the session's notice now being delivered is about.
+  uint64_t noticedConnection() const;
   void sendSucceeded(const std::shared_ptr<QVMessage>& message);
   void sendRefused(const std::shared_ptr<QVMessage>& message, int code, std::string& errorText);
   void finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task);
@@ -572,6 +587,8 @@ class QVChatManager : public QVChatManagerInterface,
   std::recursive_mutex mListenerMutex;
   protocol::ChatClient* mChatClient = nullptr;
   std::shared_ptr<QVSemaphoreTracker> mSemaphoreTracker;
+  // The connection each answer wait of sendAndWaitForAnswer was sent on, by its key.
+  QVMap<std::string, uint64_t> mAnswerConnections;
   QVMap<std::string, std::shared_ptr<QVMessage>> mMessagePool;
   std::unique_ptr<QVConversationManager> mConversationManager;
   // Set from the script's thread, read on the connection and callback threads.

@@ -10,6 +10,7 @@
 #include "QVError.h"
 #include "QVLog.h"
 #include "QVMessage.h"
+#include "QVSessionManager.h"
 #include "Status.h"
 #include "SyncDL.h"
 #include "msync.pb.h"
@@ -42,17 +43,41 @@ const std::map<std::string, int>& refusalCodes() {
 
 }  // namespace
 
-QVSemaphoreTracker::Result QVChatManager::sendAndWaitForAnswer(
-    const std::string& key, const std::function<bool()>& send, int& code) {
+QVSemaphoreTracker::Result QVChatManager::sendAndWaitForAnswer(const std::string& key,
+                                                                const std::function<bool()>& send,
+                                                                int& code, uint64_t* sentOn) {
+  const uint64_t connection = mSessionManager ? mSessionManager->connectionNumber() : 0;
+  if (sentOn) *sentOn = connection;
+  // Known before the wait is registered: a connection's notice that comes meanwhile decides
+  // by it.
+  synchronize(mAnswerConnections, [&] {
+    mAnswerConnections.erase(key);
+    mAnswerConnections.insert({key, connection});
+  });
   // Registered first: the answer may come back before this thread would begin to wait.
   const bool registered = mSemaphoreTracker->prepare(key);
-  if (!send()) {
+  QVSemaphoreTracker::Result result = QVSemaphoreTracker::CANCELLED;
+  if (send()) {
+    result = mSemaphoreTracker->wait(key, code, answerWaitMs());
+  } else {
     if (registered) mSemaphoreTracker->discard(key);
     mainLog()->getErrorLogStream() << "sendAndWaitForAnswer: " << key << " was not sent";
     code = kCancelledConnectionLost;
-    return QVSemaphoreTracker::CANCELLED;
   }
-  return mSemaphoreTracker->wait(key, code, answerWaitMs());
+  mAnswerConnections.erase(key);
+  return result;
+}
+
+void QVChatManager::cancelAnswerWaits(int code, uint64_t connection, bool connectionItself) {
+  mSemaphoreTracker->removeAllExcept(code, [&](const std::string& key) {
+    bool keep = false;
+    synchronize(mAnswerConnections, [&] {
+      const auto found = mAnswerConnections.find(key);
+      if (found == mAnswerConnections.end()) return;
+      keep = connectionItself ? found->second > connection : found->second >= connection;
+    });
+    return keep;
+  });
 }
 
 void QVChatManager::handleSync(const protocol::SyncDL& answer) {

@@ -1,6 +1,7 @@
 // The send pipeline: a message from the caller is stored, pooled and queued; on its queue
 // thread its attachments are uploaded and it is sent, with bounded retries, until the
 // server acknowledges it, refuses it, or the attempts are used up.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,19 +119,17 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message) {
   finishSend(message, task);
 }
 
-int QVChatManager::waitForConnection(bool reconnectFirst, const char* phase) {
-  if (reconnectFirst) mSessionManager->reconnect();
-  const int outcome = mSessionManager->waitConnectToServer(connectionWaitSeconds());
+int QVChatManager::waitForConnection(bool reconnectFirst, const char* phase, uint64_t abandoned) {
+  // Shared with every other request that waits meanwhile: one connect serves them all, and
+  // once connected, the connection's notice has ended the waits of the connections before.
+  const int outcome =
+      mSessionManager->awaitConnection(connectionWaitSeconds(), reconnectFirst, abandoned);
   if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) {
     mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
                                    << " wait connect failed, user logout";
   } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
     mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
                                    << " wait connect timeout or disconnected, try again";
-  } else {
-    // The connection's notice ends every answer wait then under way, this send's too if it
-    // went out first.
-    mSessionManager->awaitConnectionNotice();
   }
   return outcome;
 }
@@ -186,7 +185,8 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
       if (outcome != QVSessionManager::OUTCOME_CONNECTED) continue;
     }
 
-    const auto result = sendOnce(message, task, code);
+    uint64_t sentOn = 0;
+    const auto result = sendOnce(message, task, code, sentOn);
     if (result == QVSemaphoreTracker::CANCELLED && code == kCancelledLogout) {
       errorText = "send message failed, user logout";
       mainLog()->getErrorLogStream() << "asyncSendMessage after send message failed, user logout";
@@ -205,7 +205,10 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
       mainLog()->getErrorLogStream() << "asyncSendMessage after send message wait server ack "
                                         "timeout, reconnect and then try again: "
                                      << trackerRetry;
-      if (waitForConnection(true, "after send message") == QVSessionManager::OUTCOME_LOGGED_OUT) {
+      // The connection that did not answer is replaced, unless another request has done so
+      // already.
+      if (waitForConnection(true, "after send message", sentOn) ==
+          QVSessionManager::OUTCOME_LOGGED_OUT) {
         break;
       }
       continue;
@@ -224,7 +227,8 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
 }
 
 QVSemaphoreTracker::Result QVChatManager::sendOnce(const std::shared_ptr<QVMessage>& message,
-                                                   const SendTask& task, int& code) {
+                                                   const SendTask& task, int& code,
+                                                   uint64_t& sentOn) {
   const protocol::JID to =
       QVJidUtil::jidFromFullString(message->to(), mConfigManager->appKey(), task.domain);
   protocol::Message node(to, nullptr,
@@ -236,7 +240,7 @@ QVSemaphoreTracker::Result QVChatManager::sendOnce(const std::shared_ptr<QVMessa
                               [this, &node] {
                                 return mChatClient && mChatClient->send(node, this, -1, true);
                               },
-                              code);
+                              code, &sentOn);
 }
 
 void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message) {

@@ -179,4 +179,13 @@ void QVSemaphoreTracker::removeAll(int code) {
   signalAll([code](QVSemaphore& s) { s.cancel(code); });
 }
 
+void QVSemaphoreTracker::removeAllExcept(int code,
+                                         const std::function<bool(const std::string&)>& keep) {
+  synchronize(mRegistry, [&] {
+    for (auto& entry : mRegistry) {
+      if (!keep(entry.first)) entry.second->cancel(code);
+    }
+  });
+}
+
 }  // namespace quorvex

@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,9 @@ class QVSemaphoreTracker {
   // waits registered afterwards are not affected.
   void removeAll();
   void removeAll(int code);
+  // The same for every registered wait whose key `keep` does not accept. `keep` runs under
+  // the registry's lock: it must not call back into the tracker.
+  void removeAllExcept(int code, const std::function<bool(const std::string& key)>& keep);
 
  private:
   using SemaphorePtr = std::shared_ptr<QVSemaphore>;

@@ -114,6 +114,11 @@ void QVSessionManager::onDestroy() {
 
 void QVSessionManager::addConnectionListener(QVConnectionListener* listener) {
   mainLog()->getDebugLogStream() << "addConnectionListener";
+  // Every notice calls each listener: a null one would bring the callback thread down.
+  if (listener == nullptr) {
+    mainLog()->getErrorLogStream() << "addConnectionListener: no listener, refused";
+    return;
+  }
   mConnectionListeners.insert(listener);
 }
 
@@ -132,12 +137,16 @@ void QVSessionManager::clearTasksBeforeDestroy() {
 }
 
 void QVSessionManager::notifyStateChange(QVError::QVErrorCode code) {
-  mCallbackThread->executeTask([this, code] {
+  // Taken now: a connect notice that onConnect posts under the connection state's lock names
+  // its own connection, however late the callback thread gets to it.
+  const uint64_t connection = mConnectionNumber;
+  mCallbackThread->executeTask([this, code, connection] {
     mainLog()->getErrorLogStream() << "notify state change to connection listener";
     synchronize(mConnectionListeners, [&] {
       const int login = loginState();
       if (code == QVError::NO_ERROR) {
         if (login == 0) return;
+        mNoticedConnection = connection;
         notifyConnectResult(CONNECTED);
         const std::string resource = mAssignedResource.get();
         mConfigManager->setDeviceResource(resource.empty() ? DEFAULT_CLIENT_RESOURCE : resource);
@@ -145,6 +154,7 @@ void QVSessionManager::notifyStateChange(QVError::QVErrorCode code) {
         for (QVConnectionListener* listener : mConnectionListeners) listener->onConnect();
         return;
       }
+      mNoticedConnection = connection;
       notifyConnectResult(CONNECT_FAILED);
       QVLog::getInstance(1)->getMsgLogStream() << "onDisconnect: error: " << code;
       for (QVConnectionListener* listener : mConnectionListeners) {
@@ -205,8 +215,10 @@ void QVSessionManager::onConnect() {
     return;
   }
   mAssignedResource.set(provision->resource());
+  mRedirected = false;
   {
     std::lock_guard<std::recursive_mutex> lock(mConnectStateMutex);
+    ++mConnectionNumber;
     setConnectState(2);
     notifyStateChange(QVError::NO_ERROR);
   }

@@ -18,7 +18,13 @@
 // listeners hear (all but 202); the codes of a session that may not go on (206, 207, 213,
 // 214, 216, 217, 305) log the user out, every other one plans a reconnect after a growing
 // random delay, on another server for the reasons that point at the server, with a fresh
-// token after refused credentials.
+// token after refused credentials. A token login has no password to fetch a new token with:
+// a refused token ends it, as a refused password does.
+//
+// Requests that need the connection share one connect: while one is queued or under way,
+// checkConnect and awaitConnection wait for it instead of starting another. Connections are
+// numbered as they come up, and every notice names its own, so that a request sent on a
+// connection is not ended by that connection's notice arriving after it.
 //
 // Ownership: the session owns the chat client (created by the constructor, destroyed last),
 // its two threads, the login and ping trackers, the connect semaphore and the reconnect
@@ -126,9 +132,10 @@ class QVSessionManager : public protocol::ConnectionListener,
     int connectTimeoutSeconds = 5;
     // The time-out of an account registration request, in seconds.
     long accountTimeoutSeconds = 40;
-    // How long a wait for the connection without a limit of its own lasts at most
-    // (waitConnectToServer below 1 second, checkConnect), and the slices it is made of:
-    // between two slices the wait looks at the states again.
+    // How long a wait without a limit of its own lasts at most (waitConnectToServer below
+    // 1 second, checkConnect, awaitConnection below 1 second, a ping's wait for its pong
+    // below 1 millisecond), and the slices a wait for the connection is made of: between
+    // two slices it looks at the states again.
     std::chrono::milliseconds unlimitedConnectWait{60000};
     std::chrono::milliseconds connectWaitSlice{200};
     // The watchdog's clock; empty: the steady clock.
@@ -163,7 +170,7 @@ class QVSessionManager : public protocol::ConnectionListener,
   void onDestroy() override;
 
   // --- Listeners and threads ---
-  // A listener added twice is kept once.
+  // A listener added twice is kept once; a null one is refused.
   void addConnectionListener(QVConnectionListener* listener);
   void removeConnectionListener(QVConnectionListener* listener);
   std::unique_ptr<protocol::ChatClient>& getChatClient() { return mChatClient; }
@@ -187,6 +194,16 @@ class QVSessionManager : public protocol::ConnectionListener,
   bool isLogout() const { return loginState() == 0; }
   // The network type last reported, or the configured network callback's answer.
   int networkType() const;
+  // Connections are numbered from 1 in the order their login succeeded: the number of the
+  // newest one (0 before the first).
+  uint64_t connectionNumber() const { return mConnectionNumber; }
+  // On the callback thread, inside a listener's onConnect or onDisconnect: the number of the
+  // connection that notice is about (for a disconnect, the newest connection when it was
+  // posted); elsewhere the number of the last notice delivered. A request sent on a
+  // connection of this number or a later one is not ended by a connect notice.
+  uint64_t noticedConnection() const { return mNoticedConnection; }
+  // Receive steps taken so far.
+  uint64_t receiveStepCount() const { return mReceiveSteps; }
   // How long the last login waited for its connection, in milliseconds.
   long long loginTimeSpent() const { return mLoginTimeSpent; }
 
@@ -226,7 +243,17 @@ class QVSessionManager : public protocol::ConnectionListener,
   int connectWaiterCount() const { return mConnectResults->waiters; }
   // True when connected; otherwise starts a reconnect when disconnected and waits: false
   // with 201 when the user logs out, 300 when the connect fails or does not come in time.
+  // While a connect is queued or under way the call waits for that one instead.
   bool checkConnect(QVError& error);
+  // The wait of a request that needs the connection (the send pipeline, history requests):
+  // a ConnectOutcome. At once when connected on another connection than `abandoned` (the
+  // number of one the request gave up on; 0: none). Otherwise, with reconnectFirst, a
+  // reconnect, unless a connect is queued or under way or `abandoned` has been replaced
+  // already (the request then shares that connect); then a wait of at most `seconds`
+  // (below 1: Settings::unlimitedConnectWait) for a connection other than `abandoned`, a
+  // failed connect or the logout. Connected, it returns once the listeners heard of the
+  // connection (awaitConnectionNotice).
+  int awaitConnection(int seconds, bool reconnectFirst, uint64_t abandoned);
   // 201 when not logged in, 300 without network, else checkConnect.
   bool checkSessionStatusValid(QVError& error);
 
@@ -238,7 +265,7 @@ class QVSessionManager : public protocol::ConnectionListener,
   // The keep-alive, when connected.
   void sendPing();
   // False when not connected or the ping was not written; with waitForPong, true only when
-  // the answer came within timeoutMs.
+  // the answer came within timeoutMs (below 1: Settings::unlimitedConnectWait).
   bool sendPing(bool waitForPong, long timeoutMs);
 
   // --- Disconnecting and reconnecting (QVSessionManagerReconnect.cpp) ---
@@ -251,7 +278,7 @@ class QVSessionManager : public protocol::ConnectionListener,
   void cancelReconnectschedule();
   // Logged in only: closes the connection and connects again.
   void reconnect();
-  // The same on another server.
+  // The same on another server; a host without an address is refused and changes nothing.
   void reconnect(const QVDNSManager::Host& host);
   // Plans the next reconnect: with updateServer on the next message server of the list,
   // with updateToken after fetching a new token. Nothing without network or login.
@@ -343,8 +370,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   // Connect task and receive step (QVSessionManagerConnect.cpp).
   void connectTask(bool isAutoConnect);
   // The connect of a plan of the reconnect schedule: only while that plan is current, the
-  // user logged in and the network there.
-  void connectPlanned(uint64_t plan);
+  // user logged in (or, with whileLoggingIn, a login under way) and the network there.
+  void connectPlanned(uint64_t plan, bool whileLoggingIn = false);
   // The connect itself once the connection state is 1: the attempt, its report to the
   // usage reporter, and the receive loop it starts.
   void connectAttempt(bool isAutoConnect);
@@ -355,6 +382,16 @@ class QVSessionManager : public protocol::ConnectionListener,
   // not take over (the chain goes on).
   bool handOverIdleConnection();
   static int connectOutcomeOf(int semaphoreResult);
+  // A wait's bound in milliseconds: `seconds`, or below 1 Settings::unlimitedConnectWait.
+  long long connectWaitLimitMs(int seconds) const;
+  // The wait of waitConnectToServer and awaitConnection for a result given after
+  // `serialAtStart`; with lookAtStates also for a connection other than `abandoned` or the
+  // logout.
+  int waitForResult(uint64_t serialAtStart, long long limitMs, bool lookAtStates,
+                    uint64_t abandoned);
+  // The reconnect of a request that needs the connection: none while a connect is queued
+  // or under way, or while a connection other than `abandoned` is up. Logged in only.
+  void shareReconnect(uint64_t abandoned);
 
   // Reconnection (QVSessionManagerReconnect.cpp). `plan` is the plan a step belongs to:
   // what it starts is refused once the schedule has moved past it.
@@ -363,6 +400,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   void planReconnect(bool updateServer, bool updateToken, uint64_t plan);
   void reconnectStep(bool updateToken, uint64_t plan);
   bool isPlanCurrent(uint64_t plan) const { return plan == mPlan; }
+  // A redirect of a connect that a redirect started: planned after the reconnect delay.
+  void planRedirectedConnect();
   // Fetches a token for the stored user; on success hands it to the chat client.
   int refreshToken();
   // A code that ends the session: notifies it and logs out.
@@ -412,6 +451,18 @@ class QVSessionManager : public protocol::ConnectionListener,
   // Each connect task starts a receive chain of its own number; a step of an older chain
   // ends instead of reading.
   std::atomic<uint64_t> mReceiveGeneration{0};
+  std::atomic<uint64_t> mReceiveSteps{0};
+  // Moved on under mConnectStateMutex as the state goes to 2.
+  std::atomic<uint64_t> mConnectionNumber{0};
+  std::atomic<uint64_t> mNoticedConnection{0};
+  // Connect tasks queued and not yet begun; once begun, the state 1 says a connect is under
+  // way.
+  std::atomic<int> mQueuedConnects{0};
+  // onDisconnect calls so far: a connect that failed without one is handled as refused.
+  std::atomic<uint64_t> mDisconnectsHeard{0};
+  // A redirect moved the connect under way to another server, and no login succeeded
+  // since.
+  std::atomic<bool> mRedirected{false};
   // Set by the destructor; nothing is queued any more.
   std::atomic<bool> mClosing{false};
   // Guards adding to the connection queue against its destruction: once mClosing is set

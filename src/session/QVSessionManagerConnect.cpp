@@ -20,6 +20,7 @@ QVLog* mainLog() { return QVLog::getInstance(0); }
 // --- Connecting ---
 
 void QVSessionManager::doConnect(bool isAutoConnect) {
+  ++mQueuedConnects;
   onConnectionThread([this, isAutoConnect] { connectTask(isAutoConnect); });
 }
 
@@ -28,11 +29,13 @@ void QVSessionManager::connectTask(bool isAutoConnect) {
   mainLog()->getWarningLogStream() << "current connectState: " << connectState();
   cancelReconnectschedule();
   if (connectState() != 0) stopReceive();
+  // The state says "under way" before the count of queued connects lets go of this one.
   setConnectState(1);
+  --mQueuedConnects;
   connectAttempt(isAutoConnect);
 }
 
-void QVSessionManager::connectPlanned(uint64_t plan) {
+void QVSessionManager::connectPlanned(uint64_t plan, bool whileLoggingIn) {
   mainLog()->getDebugLogStream() << "doConnect()";
   mainLog()->getWarningLogStream() << "current connectState: " << connectState();
   {
@@ -40,7 +43,9 @@ void QVSessionManager::connectPlanned(uint64_t plan) {
     // either comes first (and nothing connects) or finds the connect under way (state 1)
     // and closes it with the disconnect it queues next.
     std::lock_guard<std::mutex> lock(mScheduleLock);
-    if (!isPlanCurrent(plan) || loginState() != 2 || mNetworkType == 0) {
+    const int login = loginState();
+    const bool loginAllows = login == 2 || (whileLoggingIn && login == 1);
+    if (!isPlanCurrent(plan) || !loginAllows || mNetworkType == 0) {
       mainLog()->getDebugLogStream() << "planned connect dropped: the schedule moved on";
       return;
     }
@@ -56,6 +61,7 @@ void QVSessionManager::connectAttempt(bool isAutoConnect) {
   const long long start = nowMs();
   mConnectStartTime = start;
   const uint64_t generation = ++mReceiveGeneration;
+  const uint64_t disconnectsBefore = mDisconnectsHeard;
 
   const bool connected = mChatClient->connect(
       false, isAutoConnect ? mSettings.connectTimeoutSeconds : mSettings.firstConnectTimeoutSeconds);
@@ -64,7 +70,15 @@ void QVSessionManager::connectAttempt(bool isAutoConnect) {
       static_cast<int>(nowMs() - start), static_cast<short>(connected ? 200 : -1),
       connected ? "" : "conn_im_fail", configs ? configs->deviceUuid() : std::string());
   mainLog()->getDebugLogStream() << "Calling connect result: " << connected;
-  if (!connected) return;
+  if (!connected) {
+    // A connect that nobody was told of (no server to connect to) would leave the state 1
+    // with nothing to end it: it fails as a refused one does.
+    if (mDisconnectsHeard == disconnectsBefore) {
+      mainLog()->getErrorLogStream() << "connect failed without a disconnect, handled as refused";
+      onDisconnect(protocol::ConnRefused);
+    }
+    return;
+  }
   if (loginState() == 0) {
     mChatClient->disconnect(protocol::ConnClosedByClient);
     setConnectState(0);
@@ -79,7 +93,14 @@ void QVSessionManager::connectAttempt(bool isAutoConnect) {
 
 void QVSessionManager::startReceive(uint64_t generation) {
   if (!mIsReceiving || generation != mReceiveGeneration) return;
-  mChatClient->recv(static_cast<int>(mSettings.receiveStep.count()));
+  ++mReceiveSteps;
+  // Without a connection every further step would return at once, for ever. What closed
+  // the connection decides what follows: its disconnect, or the redirect that stopped it.
+  if (mChatClient->recv(static_cast<int>(mSettings.receiveStep.count())) ==
+      protocol::ConnNoConnection) {
+    mainLog()->getDebugLogStream() << "startReceive: no connection, the receive loop ends";
+    return;
+  }
   if (watchdogFired()) return;
   if (handOverIdleConnection()) return;
   queueReceiveStep(generation);
@@ -143,8 +164,10 @@ bool QVSessionManager::sendPing(bool waitForPong, long timeoutMs) {
     return false;
   }
   if (!waitForPong) return true;
-  if (mPingTracker->wait(kPingKey, timeoutMs) == QVSemaphoreTracker::NOTIFIED) return true;
-  mainLog()->getErrorLogStream() << "pong is not received after timeout : " << timeoutMs;
+  const long bound =
+      timeoutMs >= 1 ? timeoutMs : static_cast<long>(mSettings.unlimitedConnectWait.count());
+  if (mPingTracker->wait(kPingKey, bound) == QVSemaphoreTracker::NOTIFIED) return true;
+  mainLog()->getErrorLogStream() << "pong is not received after timeout : " << bound;
   return false;
 }
 

@@ -71,13 +71,15 @@ std::shared_ptr<QVError> QVSessionManager::login(const std::string& user,
                                  << ", id: " << user;
   QVLog::getInstance(1)->getMsgLogStream()
       << "QVSessionManager::login(): is autoLogin? " << isAutoLogin << ", id: " << user;
-  mReconnectCount = -1;
-  mDnsRefetchCount = 0;
   std::shared_ptr<QVError> result = validate(user, passwordOrToken, type);
   if (result->mErrorCode != QVError::NO_ERROR) return result;
 
   std::unique_lock<std::recursive_mutex> lock(mLoginMutex);
+  // A refused login leaves the session in force exactly as it was.
   if (loginState() != 0) return refuseSecondLogin(user);
+  mReconnectCount = -1;
+  mDnsRefetchCount = 0;
+  mRedirected = false;
 
   mLoginUser.set(user);
   mConfigManager->setUserName(user);
@@ -251,6 +253,8 @@ void QVSessionManager::finishLogin(const std::shared_ptr<QVError>& result,
 }
 
 void QVSessionManager::failLogin() {
+  // A redirect of this login may have planned its next connect.
+  cancelReconnectschedule();
   mConfigManager->clearLoginInfo();
   mLoginUser.set(std::string());
   setLoginState(0);
@@ -287,6 +291,7 @@ void QVSessionManager::logout() {
   }
   mLoginUser.set(std::string());
   mReconnectCount = -1;
+  mRedirected = false;
   notifyConnectResult(LOGGED_OUT);
   setLoginState(0);
   mainLog()->getLogStream() << "logout complete";
@@ -311,28 +316,35 @@ int QVSessionManager::connectOutcomeOf(int semaphoreResult) {
   return OUTCOME_CONNECTED;
 }
 
+long long QVSessionManager::connectWaitLimitMs(int seconds) const {
+  const long long limitMs = static_cast<long long>(seconds) * 1000;
+  return limitMs >= 1 ? limitMs : static_cast<long long>(mSettings.unlimitedConnectWait.count());
+}
+
 int QVSessionManager::waitConnectToServer(int seconds) {
+  const bool unlimited = static_cast<long long>(seconds) * 1000 < 1;
+  return waitForResult(mConnectResults->serial, connectWaitLimitMs(seconds), unlimited, 0);
+}
+
+int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, bool lookAtStates,
+                                    uint64_t abandoned) {
   // Own references: the destructor's cancel reaches this wait while the session goes, and
   // after a signal nothing of the session is touched.
   const std::shared_ptr<QVSemaphoreTracker::QVSemaphore> semaphore = mConnectSemaphore;
   const std::shared_ptr<ConnectResults> results = mConnectResults;
-  const uint64_t serialAtStart = results->serial;
   ++results->waiters;
   struct Leave {
     ConnectResults& results;
     ~Leave() { --results.waiters; }
   } leave{*results};
 
-  const bool unlimited = static_cast<long long>(seconds) * 1000 < 1;
-  const long long limitMs = unlimited ? static_cast<long long>(mSettings.unlimitedConnectWait.count())
-                                      : static_cast<long long>(seconds) * 1000;
   const long long sliceMs = mSettings.connectWaitSlice.count();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
     if (results->closed) return OUTCOME_LOGGED_OUT;
     if (results->serial != serialAtStart) return connectOutcomeOf(results->last);
-    if (unlimited && isConnected()) return OUTCOME_CONNECTED;
-    if (unlimited && isLogout()) return OUTCOME_LOGGED_OUT;
+    if (lookAtStates && isConnected() && mConnectionNumber != abandoned) return OUTCOME_CONNECTED;
+    if (lookAtStates && isLogout()) return OUTCOME_LOGGED_OUT;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return OUTCOME_TIMED_OUT;
     const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
@@ -342,9 +354,19 @@ int QVSessionManager::waitConnectToServer(int seconds) {
   }
 }
 
+int QVSessionManager::awaitConnection(int seconds, bool reconnectFirst, uint64_t abandoned) {
+  // Taken before the reconnect: the result of the connect it shares may come at once.
+  const uint64_t serialAtStart = mConnectResults->serial;
+  if (reconnectFirst) shareReconnect(abandoned);
+  const int outcome = waitForResult(serialAtStart, connectWaitLimitMs(seconds), true, abandoned);
+  if (outcome == OUTCOME_CONNECTED) awaitConnectionNotice();
+  return outcome;
+}
+
 bool QVSessionManager::checkConnect(QVError& error) {
   if (isConnected()) return true;
-  if (connectState() == 0) reconnect();
+  // Shared: callers that find the connection down at once make one connect between them.
+  shareReconnect(0);
   const int outcome = waitConnectToServer(-1);
   if (outcome == OUTCOME_LOGGED_OUT) {
     error.setErrorCode(QVError::USER_NOT_LOGGED_IN);

@@ -160,19 +160,27 @@ std::shared_ptr<QVError> QVSessionManager::checkAccount(const std::string& user,
 }
 
 // Sets the login up under the login lock, as a login does (and is refused as a second
-// login is), then waits without it, so that logout ends the wait with 201.
+// login is), then waits without it, so that logout ends the wait with 201. Without a
+// server to connect to it is refused before anything changes: that connect would fail
+// without telling anybody.
 std::shared_ptr<QVError> QVSessionManager::checkLogin(const std::string& user,
                                                       const std::string& password) {
   {
     std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
     if (loginState() != 0) return refuseSecondLogin(user);
+    QVDNSManager::Host host;
+    int hostCode = QVError::SERVER_CONFIGS_UNAVAILABLE;
+    if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
+      hostCode = dns->getCurrentHost(QVDNSManager::MSYNC_IM, host, true)->mErrorCode;
+    }
+    if (host.getAddress().empty()) {
+      mainLog()->getErrorLogStream() << "QVServiceChecker, no server to log in at: " << hostCode;
+      return errorOf(hostCode != QVError::NO_ERROR ? hostCode
+                                                   : QVError::SERVER_CONFIGS_UNAVAILABLE);
+    }
     mLoginUser.set(user);
     mConfigManager->setUserName(user);
     mConfigManager->setPassword(password);
-    QVDNSManager::Host host;
-    if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
-      dns->getCurrentHost(QVDNSManager::MSYNC_IM, host, true);
-    }
     const protocol::JID jid(user, mConfigManager->appKey(), mConfigManager->chatDomain(),
                             mConfigManager->clientResource());
     const std::string address = host.getAddress();

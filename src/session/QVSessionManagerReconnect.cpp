@@ -99,12 +99,19 @@ constexpr int kPrivateFirstDelayMs = 1000;
 // Server-list downloads that connect failures may cause per login.
 constexpr int kMaxDnsRefetches = 2;
 
+// A redirect's entry that a connect can use.
+bool isUsableServer(const std::string& host, int port) {
+  return !host.empty() && port >= 1 && port <= 65535;
+}
+
 }  // namespace
 
 // --- The disconnect ---
 
 void QVSessionManager::onDisconnect(protocol::ConnectionError reason) {
   mainLog()->getLogStream() << "QVSessionManager::onDisConnect(): " << static_cast<int>(reason);
+  ++mDisconnectsHeard;
+  mRedirected = false;
   stopReceive();
   setConnectState(0);
   const DisconnectMapping mapping = mapDisconnect(reason);
@@ -229,7 +236,14 @@ void QVSessionManager::reconnectStep(bool updateToken, uint64_t plan) {
 // the server refused.
 int QVSessionManager::refreshToken() {
   const std::string user = mConfigManager->userName();
-  const int code = mConfigManager->fetchToken(user, mConfigManager->password());
+  const std::string password = mConfigManager->password();
+  // A token login keeps no password: the refused token cannot be replaced, and retrying
+  // with it would go on for ever. That is a refusal of the login.
+  if (password.empty()) {
+    mainLog()->getErrorLogStream() << "Fetch token: no password to fetch a token with";
+    return QVError::USERNAME_OR_PASSWORD_WRONG;
+  }
+  const int code = mConfigManager->fetchToken(user, password);
   if (code != QVError::NO_ERROR) return code;
   mainLog()->getDebugLogStream() << "Fetch token successed";
   const protocol::JID jid(user, mConfigManager->appKey(), mConfigManager->chatDomain(),
@@ -352,9 +366,14 @@ void QVSessionManager::reconnect() {
 
 void QVSessionManager::reconnect(const QVDNSManager::Host& host) {
   mainLog()->getWarningLogStream() << "QVSessionManager::reconnect(const QVDNSManager::QVHost&)";
+  const std::string address = host.getAddress();
+  // A connect without a server fails without telling anybody.
+  if (address.empty()) {
+    mainLog()->getWarningLogStream() << "QVSessionManager::reconnect: no server, ignored";
+    return;
+  }
   std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
   if (loginState() != 2) return;
-  const std::string address = host.getAddress();
   const int port = host.getPort();
   mainLog()->getDebugLogStream() << "setServer: " << address;
   onConnectionThread([this, address, port] { mChatClient->setServer(address, port); });
@@ -367,15 +386,38 @@ void QVSessionManager::reconnect(const QVDNSManager::Host& host) {
 void QVSessionManager::onRedirect(std::string const& host, int port) {
   mainLog()->getLogStream() << "QVSessionManager::onRedirect to host: " << host
                             << " port: " << port;
-  if (host.empty() || port < 1 || port > 65535) {
+  if (!isUsableServer(host, port)) {
     mainLog()->getWarningLogStream() << "QVSessionManager::onRedirect: no usable server, ignored";
     return;
   }
   if (loginState() == 0) return;
   cancelReconnectschedule();
   onConnectionThread([this, host, port] { mChatClient->setServer(host, port); });
+  // Servers that send each other the session would otherwise have it reconnect without
+  // pause for as long as they do.
+  if (mRedirected.exchange(true)) {
+    planRedirectedConnect();
+    return;
+  }
   doDisconnect(true);
   doConnect(true);
+}
+
+void QVSessionManager::planRedirectedConnect() {
+  mainLog()->getLogStream() << "QVSessionManager::onRedirect: redirected again, reconnect later";
+  planStep([this](uint64_t plan) { connectPlanned(plan, true); }, -1, mPlan);
+}
+
+void QVSessionManager::shareReconnect(uint64_t abandoned) {
+  if (loginState() != 2) return;
+  std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
+  if (loginState() != 2) return;
+  if (mQueuedConnects > 0 || connectState() == 1) {
+    mainLog()->getDebugLogStream() << "a connect is under way: waiting for it";
+    return;
+  }
+  if (connectState() == 2 && mConnectionNumber != abandoned) return;
+  reconnect();
 }
 
 void QVSessionManager::disableServing() {

@@ -37,6 +37,16 @@ class QVChatManagerSendTest : public SendFixture {
     sendAndWait(recorded, textMessage("bob", text));
     ASSERT_EQ(results(recorded), Texts{"onSuccess"});
   }
+  // The server answers the one meta it was delivered, on the newest connection: the send
+  // succeeds, having gone out once.
+  void answerTheOnlyDelivery(const RecordingCallback& recorded) {
+    ASSERT_TRUE(server.push(server.connectionCount() - 1,
+                            answer::sync(answers.answerFor(deliveredMetas()[0].id(),
+                                                           ServerAnswers::Answer()))));
+    ASSERT_TRUE(waitForResult(recorded));
+    EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+    EXPECT_EQ(deliveredMetas().size(), 1u);
+  }
   // A short answer wait: a test that lets one pass stays quick.
   void useAnswerWait(std::chrono::milliseconds wait) {
     QVChatManager::Settings settings = chatSettings();
@@ -151,6 +161,8 @@ TEST_F(QVChatManagerSendTest, AnswersThatComeAtOnceNeverRunIntoTheAnswerWait) {
   EXPECT_FALSE(log.contains("wait server ack timeout"));
 }
 
+// A new connection ends the waits of the connection before: the message goes out once more
+// on it, and the next new connection ends that wait too.
 TEST_F(QVChatManagerSendTest, ConnectionComingUpDuringTheWaitSendsOnceMoreThenGivesUp) {
   answers.setRule([](const pb::Meta&, int uploads) {
     return uploads < 2 ? ServerAnswers::withheld() : ServerAnswers::Answer();
@@ -159,13 +171,13 @@ TEST_F(QVChatManagerSendTest, ConnectionComingUpDuringTheWaitSendsOnceMoreThenGi
   const auto message = textMessage("bob", "hello");
   chat->sendMessage(withCallback(message, recorded));
   ASSERT_TRUE(waitForDeliveredMetas(1));
-  chat->onConnect();
+  session->reconnect();
   ASSERT_TRUE(waitForDeliveredMetas(2));
   const auto metas = deliveredMetas();
   EXPECT_EQ(metas[0].id(), metas[1].id());
   EXPECT_TRUE(log.contains("asyncSendMessage after send message connect or disconnect, try "
                            "again: 1"));
-  chat->onConnect();
+  session->reconnect();
   ASSERT_TRUE(waitForResult(recorded));
   EXPECT_EQ(results(recorded), Texts{"onFail 300 Server is not reachable"});
   EXPECT_EQ(message->status(), QVMessage::FAIL);
@@ -198,12 +210,44 @@ TEST_F(QVChatManagerSendTest, ASendThatWaitedForAReconnectGoesOutOnce) {
   held.release();
   ASSERT_TRUE(waitForDeliveredMetas(1));
   drainCallbacks();
-  ASSERT_TRUE(server.push(server.connectionCount() - 1,
-                          answer::sync(answers.answerFor(deliveredMetas()[0].id(),
-                                                         ServerAnswers::Answer()))));
-  ASSERT_TRUE(waitForResult(recorded));
+  answerTheOnlyDelivery(recorded);
+}
+
+// The first answer does not come in time: the send replaces the connection and goes out
+// again, and the answer to that one counts.
+TEST_F(QVChatManagerSendTest, AMessageAcknowledgedAfterItsReconnectSucceeds) {
+  useAnswerWait(std::chrono::milliseconds(300));
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  const auto message = textMessage("bob", "hello");
+  sendAndWait(recorded, message);
   EXPECT_EQ(results(recorded), Texts{"onSuccess"});
-  EXPECT_EQ(deliveredMetas().size(), 1u);
+  EXPECT_EQ(message->status(), QVMessage::SUCCESS);
+  EXPECT_EQ(deliveredMetas().size(), 2u);
+  EXPECT_EQ(server.connectionCount(), 2);
+  EXPECT_TRUE(log.contains("asyncSendMessage after send message wait server ack timeout"));
+}
+
+// A send that goes out on a connection whose notice the listeners have not heard yet: that
+// notice, however late, does not end its wait.
+TEST_F(QVChatManagerSendTest, TheLateNoticeOfItsOwnConnectionLeavesAWaitAlone) {
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  {
+    HeldCallbackThread held(*session);
+    session->reconnect();
+    ASSERT_TRUE(eventually([&] { return session->connectionNumber() == 2; }));
+    chat->sendMessage(withCallback(textMessage("bob", "hello"), recorded));
+    ASSERT_TRUE(waitForDeliveredMetas(1));
+  }
+  drainCallbacks();
+  EXPECT_FALSE(waitForDeliveredMetas(2, std::chrono::milliseconds(100)));
+  EXPECT_TRUE(results(recorded).empty());
+  answerTheOnlyDelivery(recorded);
 }
 
 TEST_F(QVChatManagerSendTest, LogoutDuringTheWaitEndsWithoutAFinalReport) {
@@ -307,9 +351,8 @@ TEST_F(QVChatManagerSendTest, CommandMessageIsPooledSentAndReportedButNeverStore
 }
 
 // One queue thread and one answer wait on it: texts behind a send whose answer does not come
-// wait until that send has ended, and then go out in order, each reported once. (The send
-// that stalled reconnects and sends again; whether that second answer still counts depends
-// on when the new connection's own announcement arrives, so its result is only counted.)
+// wait until that send has ended, and then go out in order, each reported once. The send
+// that stalled reconnects and sends again, and the answer to that one counts.
 TEST_F(QVChatManagerSendTest, TextsBehindAStalledSendGoOutInOrderOnceItEnds) {
   useAnswerWait(std::chrono::milliseconds(300));
   answers.setRule([](const pb::Meta&, int uploads) {
@@ -325,10 +368,7 @@ TEST_F(QVChatManagerSendTest, TextsBehindAStalledSendGoOutInOrderOnceItEnds) {
   }
   for (size_t i = 0; i < recorded.size(); ++i) {
     ASSERT_TRUE(waitForResult(*recorded[i]));
-    EXPECT_EQ(results(*recorded[i]).size(), 1u);
-    if (i > 0) {
-      EXPECT_EQ(results(*recorded[i]), Texts{"onSuccess"});
-    }
+    EXPECT_EQ(results(*recorded[i]), Texts{"onSuccess"});
   }
   EXPECT_TRUE(log.contains("asyncSendMessage after send message wait server ack timeout"));
   // The frames of each message come after every frame of the one before.

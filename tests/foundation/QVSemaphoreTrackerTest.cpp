@@ -106,6 +106,19 @@ TEST(QVSemaphoreTrackerTest, RemoveAllCancelsEveryWaiterWithTheCode) {
   EXPECT_EQ(tracker.wait("c", 50), QVSemaphoreTracker::TIMEOUT);
 }
 
+TEST(QVSemaphoreTrackerTest, RemoveAllExceptSparesTheKeysItIsTold) {
+  QVSemaphoreTracker tracker;
+  auto spared = waitAsync(tracker, "keep-1", kLongWaitMs);
+  auto ended = waitAsync(tracker, "end-1", kLongWaitMs);
+  ASSERT_TRUE(eventually([&] { return tracker.count() == 2; }));
+
+  tracker.removeAllExcept(-2, [](const std::string& key) { return key.rfind("keep", 0) == 0; });
+  expectEnded(ended, QVSemaphoreTracker::CANCELLED, -2);
+  EXPECT_EQ(spared.wait_for(50ms), std::future_status::timeout);
+  EXPECT_TRUE(tracker.notify("keep-1", 4));
+  expectEnded(spared, QVSemaphoreTracker::NOTIFIED, 4);
+}
+
 TEST(QVSemaphoreTrackerTest, FilterNotifiesEveryKeyFoundInTheText) {
   QVSemaphoreTracker tracker;
   auto longKey = waitAsync(tracker, "msg-12", kLongWaitMs);

@@ -100,6 +100,16 @@ TEST_F(QVSessionCheckTest, TheLoginStepLogsInAndIsRefusedWhileLoggedIn) {
   EXPECT_EQ(server.connectionCount(), 1);
 }
 
+TEST_F(QVSessionCheckTest, TheLoginStepWithoutAServerIsRefusedAndChangesNothing) {
+  configs->privateConfigs()->setChatServer("");
+  EXPECT_EQ(check(kUser, kPassword, QVChatConfigs::DO_LOGIN), QVError::SERVER_CONFIGS_UNAVAILABLE);
+  EXPECT_TRUE(session->isLogout());
+  EXPECT_EQ(session->connectState(), 0);
+  EXPECT_TRUE(configManager->userName().empty());
+  EXPECT_TRUE(configManager->loginInfo().loginPassword().empty());
+  EXPECT_EQ(journal->connectCount(), 0u);
+}
+
 TEST_F(QVSessionCheckTest, TheWatchdogCancelsTheLoginStep) {
   server.setDefaultScript(ConnectionScript().afterProvisionAnswers(answer::silence()));
   QVSessionManager::Settings settings = testSettings();

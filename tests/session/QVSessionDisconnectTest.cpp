@@ -3,6 +3,7 @@
 // the code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,24 @@ TEST_F(QVSessionDisconnectTest, RefusedCredentialsFetchATokenAndReconnectWithIt)
   EXPECT_EQ(tokenRequests(), tokensBefore + 1);
   drainCallbacks(*session);
   EXPECT_TRUE(listener.disconnects().empty());
+}
+
+// A token login keeps no password to fetch a new token with: the refusal ends the session,
+// and the listeners hear it.
+TEST_F(QVSessionDisconnectTest, ATokenRefusedOnALaterConnectEndsTheTokenLogin) {
+  ASSERT_EQ(session->login(kUser, "tok-1", QVSessionManager::TOKEN)->mErrorCode,
+            QVError::NO_ERROR);
+  server.setDefaultScript(ConnectionScript().provisionAnswers({answer::provisionCode(2)}));
+  const std::size_t tokensBefore = tokenRequests();
+  session->reconnect();
+  ASSERT_TRUE(listener.waitForDisconnects(1));
+  EXPECT_EQ(listener.disconnects(), std::vector<int>{QVError::USERNAME_OR_PASSWORD_WRONG});
+  EXPECT_TRUE(eventually([&] { return session->isLogout(); }));
+  EXPECT_TRUE(log.contains("Fetch token failed, force logout: 202"));
+  EXPECT_EQ(tokenRequests(), tokensBefore);
+  EXPECT_EQ(journal->connectCount(), 2u);
+  EXPECT_FALSE(journal->waitForConnects(3, std::chrono::milliseconds(100)));
+  EXPECT_EQ(planned->count(), 0u);
 }
 
 TEST_F(QVSessionDisconnectTest, AnswersOfTheServerThatEndOrRestartTheSession) {

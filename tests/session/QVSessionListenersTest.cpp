@@ -35,6 +35,45 @@ TEST_F(QVSessionListenersTest, AConnectThatSucceedsAfterLogoutIsClosedAtOnce) {
   EXPECT_EQ(listener.connects(), 0);
 }
 
+// The login answer comes once the user has logged out: no connection is reported, and the
+// connection closes.
+TEST_F(QVSessionListenersTest, ALoginAnswerThatArrivesAfterLogoutIsNoConnection) {
+  QVSessionManager::Settings settings = testSettings();
+  settings.loginWait = std::chrono::milliseconds(50);
+  // Long enough for the held step to find the answer whenever the server writes it.
+  settings.receiveStep = std::chrono::seconds(2);
+  restartSession(settings);
+  server.setDefaultScript(ConnectionScript().provisionAnswers({answer::silence()}));
+  // The first receive step is held: the answer waits in the socket, and the logout's
+  // disconnect queues behind that step.
+  journal->pauseNextReceive();
+  ASSERT_EQ(session->login(kUser, "tok-1", QVSessionManager::TOKEN, true)->mErrorCode,
+            QVError::NO_ERROR);
+  ASSERT_TRUE(journal->waitForPausedReceive());
+  ASSERT_TRUE(waitForProvisions(server, 1));
+  ASSERT_TRUE(server.push(0, answer::success()));
+  session->logout();
+  journal->resumeReceiving();
+
+  ASSERT_TRUE(eventually([&] { return log.contains("QVSessionManager::onConnect()"); }));
+  EXPECT_TRUE(server.waitForClientClose(0));
+  EXPECT_TRUE(eventually([&] { return session->connectState() == 0; }));
+  drainCallbacks(*session);
+  EXPECT_EQ(listener.connects(), 0);
+  EXPECT_TRUE(listener.disconnects().empty());
+  EXPECT_EQ(session->connectionNumber(), 0u);
+}
+
+TEST_F(QVSessionListenersTest, ANullListenerIsRefused) {
+  session->addConnectionListener(nullptr);
+  EXPECT_TRUE(log.contains("addConnectionListener: no listener, refused"));
+  session->notifyStateChange(QVError::SERVER_NOT_REACHABLE);
+  ASSERT_TRUE(listener.waitForDisconnects(1));
+  logIn();
+  drainCallbacks(*session);
+  EXPECT_EQ(listener.connects(), 1);
+}
+
 TEST_F(QVSessionListenersTest, AListenerAddedTwiceHearsOnce) {
   session->addConnectionListener(&listener);
   logIn();

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ConnectionBase.h"
 #include "RefusingPort.h"
+#include "ServerListFixture.h"
 #include "SessionFixture.h"
 #include "SessionTestHelpers.h"
 
@@ -173,6 +176,31 @@ TEST_F(QVSessionLoginTest, ARefusedConnectFailsTheLoginAtOnceWithTheProductWaits
   EXPECT_EQ(session->connectState(), 0);
 }
 
+// A chat client that cannot even try (no connection to connect with) is told of nothing: its
+// connect fails as a refused one, and the login does not wait for an answer.
+TEST_F(QVSessionLoginTest, AConnectThatFailsWithoutADisconnectFailsAsRefused) {
+  QVSessionManager::Settings settings = testSettings();
+  settings.connectionMaker = [](protocol::ConnectionType) {
+    return std::unique_ptr<protocol::ConnectionBase>();
+  };
+  restartSession(settings);
+  const auto started = Clock::now();
+  EXPECT_EQ(session->login(kUser, "tok-1", QVSessionManager::TOKEN)->mErrorCode,
+            QVError::SERVER_NOT_REACHABLE);
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  expectLoggedOutAndEmpty();
+  EXPECT_EQ(session->connectState(), 0);
+  EXPECT_TRUE(log.contains("connect failed without a disconnect, handled as refused"));
+
+  // Logged in already, the listeners hear it and a reconnect is planned.
+  planned->parkAfter(0);
+  EXPECT_EQ(session->autoLogin(kUser, "tok-1", true)->mErrorCode, QVError::NO_ERROR);
+  ASSERT_TRUE(listener.waitForDisconnects(1));
+  EXPECT_EQ(listener.disconnects(), std::vector<int>{QVError::SERVER_NOT_REACHABLE});
+  EXPECT_TRUE(planned->waitForCount(1));
+  EXPECT_EQ(session->connectState(), 0);
+}
+
 class QVSessionSilentServerTest : public QVSessionLoginTest {
  protected:
   void SetUp() override {
@@ -214,6 +242,40 @@ TEST_F(QVSessionSilentServerTest, ALoginWaitShorterThanTheWatchdogTimesOut) {
   EXPECT_EQ(result->mErrorCode, QVError::SERVER_RESPONSE_TIMEOUT);
   EXPECT_TRUE(log.contains("login timeout"));
   expectLoggedOutAndEmpty();
+}
+
+class QVSessionServerListLoginTest : public ServerListFixture {};
+
+TEST_F(QVSessionServerListLoginTest, AServerListThatCannotBeHadOrDisablesServingFailsTheLogin) {
+  struct Case {
+    const char* name;
+    FakeHttpAnswer list;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      // The list's server fails, and so does the built-in resolver after it.
+      {"no list", FakeHttpAnswer::withStatus(500, "down"), QVError::SERVER_CONFIGS_UNAVAILABLE},
+      {"serving disabled",
+       FakeHttpAnswer::ok(
+           document({&server}).insert(1, "\"serving_config\":{\"serving_type\":\"2\"},"),
+           "application/json"),
+       QVError::SERVING_DISABLED},
+  };
+  answerTokens();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rest.answer("GET", kListPath, c.list);
+    const std::size_t linesBefore = log.texts().size();
+    EXPECT_EQ(session->login(kUser, kPassword, QVSessionManager::PASSWORD)->mErrorCode, c.code);
+    EXPECT_EQ(linesFrom(log, linesBefore, "getDnsListFromServer failed"), 1u);
+    EXPECT_TRUE(session->isLogout());
+    EXPECT_TRUE(configManager->userName().empty());
+    EXPECT_TRUE(configManager->loginInfo().loginPassword().empty());
+  }
+  EXPECT_EQ(requestsTo(rest, kTokenPath), 0u);
+  EXPECT_EQ(journal->connectCount(), 0u);
+  drainCallbacks(*session);
+  EXPECT_TRUE(listener.disconnects().empty());
 }
 
 }  // namespace

@@ -129,6 +129,36 @@ TEST_F(QVSessionNetworkTest, AnAutomaticLoginInShortConnectModeWaitsForASlowLogi
   EXPECT_EQ(journal->connectCount(), 1u);
 }
 
+// In short-connect mode an idle session keeps its plan across a network loss, and the
+// network's return leaves the connect to that plan.
+TEST_F(QVSessionNetworkTest, InShortConnectModeANetworkBlipLeavesThePlannedReconnectToItself) {
+  session->getChatClient()->setClock([this] { return clientSeconds.load(); });
+  logIn();
+  serving().set(Serving::DELAYED, 180, 180);
+  // The connection thread is held in a receive step: the planned connect waits behind it.
+  journal->pauseNextReceive();
+  ASSERT_TRUE(journal->waitForPausedReceive());
+  session->onDisconnect(protocol::ConnNetworkIssue);
+  ASSERT_TRUE(planned->waitForCount(1));
+  clientSeconds += 181;
+  const std::size_t lines = log.texts().size();
+  session->onNetworkChanged(QVNetworkListener::NONE, false);
+  session->onNetworkChanged(QVNetworkListener::WIFI, false);
+  EXPECT_EQ(linesFrom(log, lines, "network broken, short connect state, keep reconnect schedule"),
+            1u);
+  EXPECT_EQ(linesFrom(log, lines, "network comes back, short connect state, do nothing"), 1u);
+  EXPECT_EQ(journal->connectCount(), 1u);
+
+  journal->resumeReceiving();
+  ASSERT_TRUE(listener.waitForConnects(2));
+  EXPECT_EQ(journal->connectCount(), 2u);
+  EXPECT_EQ(planned->count(), 1u);
+  EXPECT_EQ(linesFrom(log, lines, "QVSessionManager::reconnect()"), 0u);
+  drainCallbacks(*session);
+  EXPECT_EQ(listener.disconnects(),
+            (std::vector<int>{QVError::SERVER_UNKNOWN_ERROR, QVError::NETWORK_NOT_AVAILABLE}));
+}
+
 class QVSessionShortConnectListTest : public ServerListFixture {};
 
 TEST_F(QVSessionShortConnectListTest, AManualLoginInShortConnectModeWaitsForASlowLoginAnswer) {

@@ -1,9 +1,11 @@
-// The receive loop and the keep-alive: a ping waits for its pong, and however often the
-// session reconnects only one chain of receive steps reads.
+// The receive loop and the keep-alive: a ping waits for its pong, however often the session
+// reconnects only one chain of receive steps reads, and a connection that closes while its
+// first login message is written leaves no chain behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "SessionFixture.h"
 #include "SessionTestHelpers.h"
@@ -41,6 +43,16 @@ TEST_F(QVSessionReceiveTest, APingThatIsNotAnsweredFailsWithItsLine) {
   }));
 }
 
+TEST_F(QVSessionReceiveTest, APingWaitWithoutALimitOfItsOwnEndsAtTheBound) {
+  QVSessionManager::Settings settings = testSettings();
+  settings.unlimitedConnectWait = std::chrono::milliseconds(300);
+  restartSession(settings);
+  logIn();
+  server.setScript(0, ConnectionScript().afterUnreadAnswers(answer::silence()));
+  EXPECT_FALSE(session->sendPing(true, 0));
+  EXPECT_TRUE(log.contains("pong is not received after timeout : 300"));
+}
+
 TEST_F(QVSessionReceiveTest, NoPingIsSentWithoutAConnection) {
   EXPECT_FALSE(session->sendPing(true, 3000));
   logIn();
@@ -73,6 +85,27 @@ TEST_F(QVSessionReceiveTest, AfterReconnectsOneReceiveChainReads) {
   EXPECT_EQ(journal->receiveCount(), receives);
   // Every reconnect after the first connect waited 5 s at most.
   EXPECT_EQ(journal->connectTimeouts(), (std::vector<int>{10, 5, 5, 5}));
+}
+
+TEST_F(QVSessionReceiveTest, AFirstLoginThatCannotBeWrittenFailsTheConnectAndNothingSpins) {
+  answerTokens();
+  journal->failSendsWith(protocol::ConnNetworkIssue);
+  const auto result = session->login(kUser, kPassword, QVSessionManager::PASSWORD);
+  // A network issue's code, from the disconnect the failed write reported.
+  EXPECT_EQ(result->mErrorCode, QVError::SERVER_UNKNOWN_ERROR);
+  // The login's wait ends with the disconnect, inside the connect.
+  EXPECT_TRUE(eventually([&] { return log.contains("Calling connect result: 0"); }));
+  EXPECT_TRUE(session->isLogout());
+  EXPECT_EQ(session->connectState(), 0);
+  // A chain left reading a closed connection would take a step after step at once; the
+  // session reads in steps of 50 ms.
+  const uint64_t steps = session->receiveStepCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(session->receiveStepCount(), steps);
+
+  journal->failSendsWith(protocol::ConnOk);
+  logIn();
+  EXPECT_TRUE(session->isConnected());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A server that sends the session to another one: during a login, while logged in, and
-// redirects that name no usable server or come while logged out.
+// A server that sends the session to another one: during a login, while logged in, servers
+// that send it to each other, redirects that name no usable server or come while logged
+// out, and a reconnect to a host without an address.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +75,41 @@ TEST_F(QVSessionRedirectTest, AnUnusableRedirectOrALoggedOutSessionChangesNothin
   EXPECT_FALSE(journal->waitForConnects(3, std::chrono::milliseconds(100)));
   EXPECT_EQ(serverB.connectionCount(), 0);
   EXPECT_TRUE(session->isLogout());
+}
+
+TEST_F(QVSessionRedirectTest, ServersThatRedirectToEachOtherReconnectAfterTheDelay) {
+  logIn();
+  server.setDefaultScript(ConnectionScript().provisionAnswers({answer::redirect(toB())}));
+  serverB.setDefaultScript(ConnectionScript().provisionAnswers(
+      {answer::redirect({{server.host(), server.port()}})}));
+  // The third planned connect waits: the bouncing stops there.
+  planned->parkAfter(2);
+  ASSERT_TRUE(server.push(0, answer::unreadStatus(5, toB())));
+  ASSERT_TRUE(planned->waitForCount(3));
+  EXPECT_FALSE(journal->waitForConnects(5, std::chrono::milliseconds(100)));
+  // The login's, the first redirect's at once, then one per planned delay.
+  EXPECT_EQ(journal->connectCount(), 4u);
+  EXPECT_EQ(server.connectionCount(), 2);
+  EXPECT_EQ(serverB.connectionCount(), 2);
+  const std::vector<int> delays = planned->delays();
+  EXPECT_EQ(delays[0], 1000);
+  EXPECT_GE(delays[1], 5000);
+  EXPECT_TRUE(session->isLoggedIn());
+  drainCallbacks(*session);
+  EXPECT_TRUE(listener.disconnects().empty());
+}
+
+TEST_F(QVSessionRedirectTest, AReconnectToAHostWithoutAddressChangesNothing) {
+  logIn();
+  session->reconnect(QVDNSManager::Host());
+  EXPECT_TRUE(log.contains("QVSessionManager::reconnect: no server, ignored"));
+  EXPECT_FALSE(journal->waitForConnects(2, std::chrono::milliseconds(100)));
+  EXPECT_TRUE(session->isConnected());
+  EXPECT_TRUE(server.isOpen(0));
+  // The next reconnect still goes to the server of the login.
+  session->reconnect();
+  ASSERT_TRUE(listener.waitForConnects(2));
+  EXPECT_EQ(server.connectionCount(), 2);
 }
 
 }  // namespace

@@ -98,6 +98,18 @@ TEST_F(QVSessionScheduleTest, APrivateDeploymentStopsRetryingAfterTwentyOneDelay
   EXPECT_EQ(listener.disconnects(), heard);
 }
 
+TEST_F(QVSessionScheduleTest, ARefusedSecondLoginLeavesTheReconnectCountAlone) {
+  restartDrawing(false);
+  logIn();
+  // Four delays counted: the private deployment's first, then three of 5 s.
+  for (int i = 0; i < 4; ++i) session->getDelayedTime();
+  EXPECT_EQ(session->login(kUser, kPassword, QVSessionManager::PASSWORD)->mErrorCode,
+            QVError::SAME_USER_ALREADY_LOGGED_IN);
+  EXPECT_EQ(session->login("bob", "bob-pw", QVSessionManager::TOKEN, true)->mErrorCode,
+            QVError::ANOTHER_USER_ALREADY_LOGGED_IN);
+  EXPECT_EQ(session->getDelayedTime(), 20000) << "the fifth delay, not a first one";
+}
+
 TEST_F(QVSessionScheduleTest, TheTenthDelayIsLongEvenAfterSuccessfulReconnects) {
   logIn();
   for (int round = 1; round <= 10; ++round) {
@@ -130,6 +142,26 @@ TEST_F(QVSessionScheduleServerListTest, ConnectTimeoutsDownloadTheListAtMostTwic
   EXPECT_EQ(linesFrom(log, linesBefore, "ConnTimeout or host not found, fetch dns again"), 3u);
   EXPECT_EQ(listDownloads(), downloads + 2);
   EXPECT_EQ(journal->connectTimeouts(), (std::vector<int>{10, 5, 5, 5}));
+}
+
+// No message server to be had (the list names none that is left, and downloading it again
+// fails): the session stays logged in and asks again after each delay.
+TEST_F(QVSessionScheduleServerListTest, AHostLookupThatFailsDuringAPlannedReconnectIsTriedLater) {
+  answerList({{&server}});
+  logIn();
+  rest.answer("GET", kListPath, FakeHttpAnswer::withStatus(500, "down"));
+  const std::size_t linesBefore = log.texts().size();
+  server.closeConnection(0);
+  ASSERT_TRUE(planned->waitForCount(2));
+  EXPECT_GE(linesFrom(log, linesBefore, "getNextAvailableHost get empty host, try later"), 2u);
+  EXPECT_EQ(journal->connectCount(), 1u);
+  EXPECT_TRUE(session->isLoggedIn());
+
+  answerList({{&server}});
+  ASSERT_TRUE(listener.waitForConnects(2));
+  EXPECT_EQ(server.connectionCount(), 2);
+  drainCallbacks(*session);
+  EXPECT_EQ(listener.disconnects(), std::vector<int>{QVError::SERVER_UNKNOWN_ERROR});
 }
 
 TEST_F(QVSessionScheduleServerListTest, AListThatDisablesServingEndsTheSession) {

@@ -22,6 +22,16 @@ void ConnectionJournal::failConnectsWith(ConnectionError reason) {
   mFailure = reason;
 }
 
+void ConnectionJournal::failSendsWith(ConnectionError reason) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mSendFailure = reason;
+}
+
+ConnectionError ConnectionJournal::sendFailure() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mSendFailure;
+}
+
 void ConnectionJournal::holdConnectsAt(std::shared_ptr<Gate> gate) {
   std::lock_guard<std::mutex> lock(mMutex);
   mConnectGate = std::move(gate);
@@ -171,6 +181,14 @@ ConnectionError RecordingConnection::recv(int timeout) {
 }
 
 bool RecordingConnection::send(const std::string& data, bool withLength) {
+  const ConnectionError failure = mJournal->sendFailure();
+  if (failure != protocol::ConnOk) {
+    // What the connection does with a write the socket refuses.
+    mInner->cleanup();
+    mirrorState();
+    if (dataHandler()) dataHandler()->handleDisconnect(this, failure);
+    return false;
+  }
   const std::size_t deliveries = mJournal->deliveriesBeforeSend();
   const bool sent = mInner->send(data, withLength);
   mirrorState();

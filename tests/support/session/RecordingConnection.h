@@ -39,6 +39,9 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   // Every later connect fails with the reason (reported to the chat client as a real
   // failure is); ConnOk lets connects through again.
   void failConnectsWith(protocol::ConnectionError reason);
+  // Every later send fails as a socket that refuses the write does: the connection closes
+  // and the chat client hears the reason; ConnOk lets sends through again.
+  void failSendsWith(protocol::ConnectionError reason);
   // Later connects wait at the gate before they connect (null: no more waiting).
   void holdConnectsAt(std::shared_ptr<Gate> gate);
   // The next receive step waits until resumeReceiving(), before it reads.
@@ -66,6 +69,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   // --- For the connections ---
   // Records the connect; the reason it must fail with (ConnOk: connect), after any hold.
   protocol::ConnectionError enterConnect(int timeout);
+  // The reason a send must fail with (ConnOk: send).
+  protocol::ConnectionError sendFailure() const;
   void enterReceive();
   void recordDisconnect();
   // Around a send: the deliveries so far, and the hold after the send.
@@ -81,6 +86,7 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   mutable std::mutex mMutex;
   mutable std::condition_variable mChanged;
   protocol::ConnectionError mFailure = protocol::ConnOk;
+  protocol::ConnectionError mSendFailure = protocol::ConnOk;
   std::shared_ptr<Gate> mConnectGate;
   bool mConnectHeld = false;
   bool mPauseArmed = false;
