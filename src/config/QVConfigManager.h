@@ -268,6 +268,24 @@ class QVConfigManager : public QVManagerBase, public QVMessageSettings {
                   const std::string& resource, QVError& error);
   void kickAllDevices(const std::string& user, const std::string& password, QVError& error);
 
+  // --- The readers of the REST answers above (the body of a 2xx answer), without any I/O ---
+
+  // A token answer: 0 with its non-empty string "access_token" in `token`; 303 otherwise
+  // (`token` then unchanged).
+  static int readTokenAnswer(const std::string& body, std::string& token);
+  // A security answer: 303 for a body that is no JSON; otherwise 0, with `publicKey` taking
+  // a string "public_key" and `encryptType` a boolean "app_security_enabled" (1 or 0) of its
+  // "data" object, each left as it was when missing or of another type.
+  static int readSecurityAnswer(const std::string& body, std::string& publicKey,
+                                int& encryptType);
+  // A device listing: 0 with one record per object of its "data" array (the other elements
+  // skipped) appended to `devices`; 303 without such an array.
+  static int readDevicesAnswer(const std::string& body,
+                               std::vector<std::shared_ptr<QVDeviceInfo>>& devices);
+  // A sign-out answer: 0 for a "data" object with members, unless its "result" is false;
+  // 303 otherwise.
+  static int readSignOutAnswer(const std::string& body);
+
  private:
   using ConfigMap = QVMap<std::string, std::shared_ptr<QVAttributeValue>>;
 

@@ -126,12 +126,15 @@ std::vector<std::shared_ptr<QVDeviceInfo>> QVConfigManager::getLoggedInDevicesFr
                          error, body)) {
     return devices;
   }
+  error.setErrorCode(readDevicesAnswer(body, devices), "");
+  return devices;
+}
+
+int QVConfigManager::readDevicesAnswer(const std::string& body,
+                                       std::vector<std::shared_ptr<QVDeviceInfo>>& devices) {
   rapidjson::Document document;
   const rapidjson::Value* data = dataOf(document, body);
-  if (data == nullptr || !data->IsArray()) {
-    error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");
-    return devices;
-  }
+  if (data == nullptr || !data->IsArray()) return QVError::SERVER_UNKNOWN_ERROR;
   for (const auto& entry : data->GetArray()) {
     if (!entry.IsObject()) continue;
     auto device = std::make_shared<QVDeviceInfo>();
@@ -140,8 +143,7 @@ std::vector<std::shared_ptr<QVDeviceInfo>> QVConfigManager::getLoggedInDevicesFr
     copyString(entry, KEY_DEVICE_NAME, device->mDeviceName);
     devices.push_back(std::move(device));
   }
-  error.setErrorCode(QVError::NO_ERROR, "");
-  return devices;
+  return QVError::NO_ERROR;
 }
 
 void QVConfigManager::kickDeviceWithResource(const std::string& user,
@@ -159,15 +161,18 @@ void QVConfigManager::kickDeviceWithResource(const std::string& user,
                          body)) {
     return;
   }
+  error.setErrorCode(readSignOutAnswer(body), "");
+}
+
+int QVConfigManager::readSignOutAnswer(const std::string& body) {
   rapidjson::Document document;
   const rapidjson::Value* data = dataOf(document, body);
   if (data == nullptr || !data->IsObject() || data->MemberCount() == 0) {
-    error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");
-    return;
+    return QVError::SERVER_UNKNOWN_ERROR;
   }
   const auto result = data->FindMember(KEY_RESULT.c_str());
   const bool refused = result != data->MemberEnd() && result->value.IsFalse();
-  error.setErrorCode(refused ? QVError::SERVER_UNKNOWN_ERROR : QVError::NO_ERROR, "");
+  return refused ? QVError::SERVER_UNKNOWN_ERROR : QVError::NO_ERROR;
 }
 
 void QVConfigManager::kickDevice(const std::string& user, const std::string& password,

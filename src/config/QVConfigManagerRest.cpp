@@ -48,19 +48,7 @@ struct TokenOutcome {
 
 TokenOutcome tokenOutcome(long status, const std::string& body, std::string& token) {
   if (QVConfigManager::isSuccessStatus(status)) {
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
-    if (document.HasParseError() || !document.IsObject()) {
-      return {QVError::SERVER_UNKNOWN_ERROR, true, false};
-    }
-    const auto member = document.FindMember(KEY_ACCESS_TOKEN.c_str());
-    // An empty token would only be refused by every later request.
-    if (member == document.MemberEnd() || !member->value.IsString() ||
-        member->value.GetStringLength() == 0) {
-      return {QVError::SERVER_UNKNOWN_ERROR, true, false};
-    }
-    token.assign(member->value.GetString(), member->value.GetStringLength());
-    return {QVError::NO_ERROR, true, false};
+    return {QVConfigManager::readTokenAnswer(body, token), true, false};
   }
   switch (status) {
     case 400:
@@ -203,6 +191,20 @@ std::string QVConfigManager::tokenBaseUrl(bool nextHost) {
 }
 
 // --- Token ---
+
+int QVConfigManager::readTokenAnswer(const std::string& body, std::string& token) {
+  rapidjson::Document document;
+  document.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+  if (document.HasParseError() || !document.IsObject()) return QVError::SERVER_UNKNOWN_ERROR;
+  const auto member = document.FindMember(KEY_ACCESS_TOKEN.c_str());
+  // An empty token would only be refused by every later request.
+  if (member == document.MemberEnd() || !member->value.IsString() ||
+      member->value.GetStringLength() == 0) {
+    return QVError::SERVER_UNKNOWN_ERROR;
+  }
+  token.assign(member->value.GetString(), member->value.GetStringLength());
+  return QVError::NO_ERROR;
+}
 
 int QVConfigManager::fetchTokenForUser(const std::string& user, const std::string& password,
                                        std::string& token) {
@@ -370,6 +372,11 @@ int QVConfigManager::fetchEncryptionInfoForUser(std::string& publicKey, int& enc
     if (status == -5 || status == -6) restBaseUrl(true, true);
     return QVError::SERVER_UNKNOWN_ERROR;
   }
+  return readSecurityAnswer(body, publicKey, encryptType);
+}
+
+int QVConfigManager::readSecurityAnswer(const std::string& body, std::string& publicKey,
+                                        int& encryptType) {
   rapidjson::Document document;
   document.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
   if (document.HasParseError()) return QVError::SERVER_UNKNOWN_ERROR;

@@ -147,6 +147,26 @@ class QVContactManager : public QVContactManagerInterface,
   // name; nobody hears the result but the usage report.
   void autoAcceptInvitation(const std::string& userName);
 
+  // --- The readers of the two REST answers (the body of a 2xx answer), without any I/O ---
+  // Each gives 0, or 303 for an answer it cannot use; the names are the non-empty strings
+  // of the answer's list, each once, in order.
+
+  // What a contact-list answer holds.
+  struct ContactsAnswer {
+    std::vector<std::string> names;
+    // The answer's "version".
+    std::string version;
+    // The roster's length, the unusable elements included.
+    int rosterSize = 0;
+  };
+  // The answer to a request sent with `storedVersion`: "data" must be an object with
+  // "roster" and a string "version"; when that version is the stored one (and not empty)
+  // the list has not changed and the roster is not read, otherwise it must be an array.
+  static int readContactsAnswer(const std::string& answer, const std::string& storedVersion,
+                                ContactsAnswer& read);
+  // The block list: "data" must be an array.
+  static int readBlockListAnswer(const std::string& answer, std::vector<std::string>& names);
+
  private:
   // One contact operation as the frame sends it.
   struct RosterRequest {

@@ -96,6 +96,38 @@ QVContactManager::ListRead QVContactManager::fetchList(const std::string& operat
   return read;
 }
 
+int QVContactManager::readContactsAnswer(const std::string& answer,
+                                         const std::string& storedVersion,
+                                         ContactsAnswer& read) {
+  rapidjson::Document document;
+  const rapidjson::Value* data = QVMucJson::answerData(document, answer);
+  std::string version;
+  if (!data || !data->IsObject() || !QVMucJson::member(*data, kRosterKey) ||
+      !QVMucJson::takeString(*data, kVersionKey, version)) {
+    return QVError::SERVER_UNKNOWN_ERROR;
+  }
+  // The same version again: the list has not changed since the one stored.
+  if (!version.empty() && version == storedVersion) {
+    read.version = std::move(version);
+    return QVError::NO_ERROR;
+  }
+  const rapidjson::Value* roster = QVMucJson::array(*data, kRosterKey);
+  if (!roster) return QVError::SERVER_UNKNOWN_ERROR;
+  read.version = std::move(version);
+  read.rosterSize = static_cast<int>(roster->Size());
+  read.names = namesOf(*roster);
+  return QVError::NO_ERROR;
+}
+
+int QVContactManager::readBlockListAnswer(const std::string& answer,
+                                          std::vector<std::string>& names) {
+  rapidjson::Document document;
+  const rapidjson::Value* data = QVMucJson::answerData(document, answer);
+  if (!data || !data->IsArray()) return QVError::SERVER_UNKNOWN_ERROR;
+  names = namesOf(*data);
+  return QVError::NO_ERROR;
+}
+
 std::vector<std::string> QVContactManager::getContactsFromServer(QVError& error) {
   mainLog()->getDebugLogStream() << "getContactsFromServer()";
   error.setErrorCode(QVError::NO_ERROR, "");
@@ -108,21 +140,13 @@ std::vector<std::string> QVContactManager::getContactsFromServer(QVError& error)
   const ListRead read = fetchList(
       "getContactsFromServer", "/rosters/?version=" + QVDNSManager::url_encode(oldVersion), true,
       [&](const std::string& answer, ListRead& result) {
-        rapidjson::Document document;
-        const rapidjson::Value* data = QVMucJson::answerData(document, answer);
-        std::string version;
-        if (!data || !data->IsObject() || !QVMucJson::member(*data, kRosterKey) ||
-            !QVMucJson::takeString(*data, kVersionKey, version)) {
-          return static_cast<int>(QVError::SERVER_UNKNOWN_ERROR);
-        }
-        newVersion = version;
-        // The same version again: the list has not changed since the one stored.
-        if (!version.empty() && version == oldVersion) return static_cast<int>(QVError::NO_ERROR);
-        const rapidjson::Value* roster = QVMucJson::array(*data, kRosterKey);
-        if (!roster) return static_cast<int>(QVError::SERVER_UNKNOWN_ERROR);
-        rosterSize = static_cast<int>(roster->Size());
-        result.names = namesOf(*roster);
-        return static_cast<int>(QVError::NO_ERROR);
+        ContactsAnswer contacts;
+        const int code = readContactsAnswer(answer, oldVersion, contacts);
+        if (code != QVError::NO_ERROR) return code;
+        newVersion = contacts.version;
+        rosterSize = contacts.rosterSize;
+        result.names = std::move(contacts.names);
+        return code;
       });
   if (read.userChanged) {
     error.setErrorCode(read.code, read.description);
@@ -153,15 +177,10 @@ std::vector<std::string> QVContactManager::getBlackListFromServer(QVError& error
   mainLog()->getDebugLogStream() << "getBlackListFromServer()";
   error.setErrorCode(QVError::NO_ERROR, "");
   if (!handleError(error)) return {};
-  const ListRead read = fetchList(
-      "getBlackListFromServer", "/blocks/users", false,
-      [](const std::string& answer, ListRead& result) {
-        rapidjson::Document document;
-        const rapidjson::Value* data = QVMucJson::answerData(document, answer);
-        if (!data || !data->IsArray()) return static_cast<int>(QVError::SERVER_UNKNOWN_ERROR);
-        result.names = namesOf(*data);
-        return static_cast<int>(QVError::NO_ERROR);
-      });
+  const ListRead read = fetchList("getBlackListFromServer", "/blocks/users", false,
+                                  [](const std::string& answer, ListRead& result) {
+                                    return readBlockListAnswer(answer, result.names);
+                                  });
   error.setErrorCode(read.code, read.description);
   if (read.code != QVError::NO_ERROR) return {};
   // One replacement: the table never holds an empty or a partial list in between.

@@ -51,31 +51,13 @@ bool formValue(const rapidjson::Value& value, std::string& text) {
   return true;
 }
 
-// A 2xx answer: 0 with `data` set to the text of its "data" object, the answer's own
-// integer "error" when it has one other than 0, or 1 for an answer of no use.
-int readSuccessAnswer(const std::string& answer, std::string& data) {
-  rapidjson::Document document;
-  if (!QVJsonMemberReader::parse(answer, document) || !document.IsObject()) {
-    return QVError::GENERAL_ERROR;
-  }
-  const rapidjson::Value* error = QVJsonMemberReader::member(document, KEY_ERROR);
-  if (error && error->IsInt() && error->GetInt() != 0) {
-    // A negative code would leave the caller's error as it was, perhaps reading as success.
-    return error->GetInt() > 0 ? error->GetInt() : static_cast<int>(QVError::GENERAL_ERROR);
-  }
-  const rapidjson::Value* payload = QVJsonMemberReader::member(document, KEY_DATA);
-  if (!payload || !payload->IsObject()) return QVError::GENERAL_ERROR;
-  data = QVJsonMemberReader::compactText(*payload);
-  return QVError::NO_ERROR;
-}
-
 // One attempt of either call. `refusedStatus` is the status by which the service refuses
 // what was asked (403 to an update, 400 to a fetch), answered with `refusedCode`.
 QVRestExchange::Outcome outcomeOfAttempt(const QVRestExchange::Attempt& attempt,
                                          long refusedStatus, int refusedCode,
                                          std::string& data) {
   if (QVConfigManager::isSuccessStatus(attempt.status)) {
-    return {readSuccessAnswer(attempt.answer, data), QVRestExchange::STOP};
+    return {QVUserInfoManager::readSuccessAnswer(attempt.answer, data), QVRestExchange::STOP};
   }
   if (attempt.status == refusedStatus) return {refusedCode, QVRestExchange::STOP};
   switch (attempt.status) {
@@ -125,6 +107,22 @@ bool formBody(const std::string& userInfoJson, std::string& form) {
 }
 
 }  // namespace
+
+int QVUserInfoManager::readSuccessAnswer(const std::string& answer, std::string& data) {
+  rapidjson::Document document;
+  if (!QVJsonMemberReader::parse(answer, document) || !document.IsObject()) {
+    return QVError::GENERAL_ERROR;
+  }
+  const rapidjson::Value* error = QVJsonMemberReader::member(document, KEY_ERROR);
+  if (error && error->IsInt() && error->GetInt() != 0) {
+    // A negative code would leave the caller's error as it was, perhaps reading as success.
+    return error->GetInt() > 0 ? error->GetInt() : static_cast<int>(QVError::GENERAL_ERROR);
+  }
+  const rapidjson::Value* payload = QVJsonMemberReader::member(document, KEY_DATA);
+  if (!payload || !payload->IsObject()) return QVError::GENERAL_ERROR;
+  data = QVJsonMemberReader::compactText(*payload);
+  return QVError::NO_ERROR;
+}
 
 QVUserInfoManager::QVUserInfoManager(std::shared_ptr<QVConfigManager> configManager)
     : mConfigManager(std::move(configManager)) {}

@@ -55,6 +55,11 @@ class QVUserInfoManager : public QVUserInfoManagerInterface {
                                 const std::vector<std::string>& properties,
                                 std::string& response, QVError& error) override;
 
+  // The reader of both calls' 2xx answers, without any I/O: 0 with `data` set to the text
+  // of the answer's "data" object; the answer's own integer "error" when it has one other
+  // than 0 (1 for a negative one); 1 for an answer of no use. `data` is written only on 0.
+  static int readSuccessAnswer(const std::string& answer, std::string& data);
+
  private:
   std::shared_ptr<QVConfigManager> mConfigManager;
 };

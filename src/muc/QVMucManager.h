@@ -327,6 +327,51 @@ class QVMucManager {
   // each encoded, "," between them, empty names left out, nothing for a list without a name.
   static void addUrlMemeberList(std::string& url, const std::vector<std::string>& members);
 
+  // The answer readers: each turns the body of a 2xx answer into changes of the state and
+  // the caller's outputs, and gives 0, or the code of an answer it cannot use (then nothing
+  // changed; fetchMucSpecification says what its reader keeps). Open to subclasses, so that
+  // tests read answers of every shape without a server.
+  int processFetchOwnerAndAdminResponse(QVMucPrivate* muc, const std::string& answer);
+  int processFetchCursorMembersResponse(QVMucPrivate* muc, const std::string& answer,
+                                        std::string& cursor, std::vector<std::string>& members,
+                                        bool firstPage);
+  int processFetchBansResponse(QVMucPrivate* muc, const std::string& answer,
+                               std::vector<std::string>& bans, bool firstPage);
+  int processFetchMutesResponse(QVMucPrivate* muc, const std::string& answer,
+                                std::vector<std::pair<std::string, long long>>& mutes,
+                                bool firstPage);
+  int processFetchWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
+                                    std::vector<std::string>& whiteList);
+  int processFetchIsMemberInWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
+                                              bool& isMember);
+  int processChangeAttributeResponse(QVMucPrivate* muc, const std::string& answer,
+                                     MucAttributeType type, const std::string& value);
+  int processMucOccupantsResponse(QVMucPrivate* muc, const std::string& answer,
+                                  MucListOperationType type);
+  int processMuteAllMembersResponse(QVMucPrivate* muc, const std::string& answer);
+  int processRoleOperationResponse(QVMucPrivate* muc, const std::string& answer,
+                                   MucRoleOperationType type, const std::string& user);
+  int processGetAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
+                                     std::string& announcement);
+  int processUpdateAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
+                                        const std::string& announcement);
+  int processFetchRolesStatusResponse(QVMucPrivate* muc, const std::string& response);
+  int processMucBlockMessageResponse(QVMucPrivate* muc, const std::string& response,
+                                     bool block);
+  static int processMucResultResponse(const std::string& response);
+  int processMucCreateOrDestroyResponse(const std::string& response, std::string& id);
+  int processMucSharedFileUploadResponse(QVMucPrivate* muc, const std::string& response,
+                                         std::shared_ptr<QVMucSharedFile>& file);
+  int processFetchSharedFilesResponse(QVMucPrivate* muc, const std::string& response,
+                                      std::vector<std::shared_ptr<QVMucSharedFile>>& files,
+                                      bool replace);
+  int processMucSharedFileDeleteResponse(QVMucPrivate* muc, const std::string& response,
+                                         const std::string& fileId);
+  int processFetchMucsResponse(const std::string& response,
+                               std::vector<std::shared_ptr<QVBaseObject>>& mucs,
+                               MucFetchMucType type, bool isPublic, std::string& cursor,
+                               int& count, size_t* entries);
+
  private:
   // What differs between the requests of the frame.
   using FailureMapping = std::function<int(long status, const std::string& answer,
@@ -395,50 +440,9 @@ class QVMucManager {
   // The "admin" strings of the objects of a "roles" array, in order; other elements skipped.
   static std::vector<std::string> adminsFromRoles(const rapidjson::Value& roles);
 
-  // The answer readers: 0, or the code of an answer they cannot use (then nothing changed).
-  int processFetchOwnerAndAdminResponse(QVMucPrivate* muc, const std::string& answer);
-  int processFetchCursorMembersResponse(QVMucPrivate* muc, const std::string& answer,
-                                        std::string& cursor, std::vector<std::string>& members,
-                                        bool firstPage);
-  int processFetchBansResponse(QVMucPrivate* muc, const std::string& answer,
-                               std::vector<std::string>& bans, bool firstPage);
-  int processFetchMutesResponse(QVMucPrivate* muc, const std::string& answer,
-                                std::vector<std::pair<std::string, long long>>& mutes,
-                                bool firstPage);
-  int processFetchWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
-                                    std::vector<std::string>& whiteList);
-  int processFetchIsMemberInWhiteListResponse(QVMucPrivate* muc, const std::string& answer,
-                                              bool& isMember);
-  int processChangeAttributeResponse(QVMucPrivate* muc, const std::string& answer,
-                                     MucAttributeType type, const std::string& value);
-  int processMucOccupantsResponse(QVMucPrivate* muc, const std::string& answer,
-                                  MucListOperationType type);
-  int processMuteAllMembersResponse(QVMucPrivate* muc, const std::string& answer);
-  int processRoleOperationResponse(QVMucPrivate* muc, const std::string& answer,
-                                   MucRoleOperationType type, const std::string& user);
-  int processGetAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
-                                     std::string& announcement);
-  int processUpdateAnnouncementResponse(QVMucPrivate* muc, const std::string& response,
-                                        const std::string& announcement);
-  int processFetchRolesStatusResponse(QVMucPrivate* muc, const std::string& response);
-  int processMucBlockMessageResponse(QVMucPrivate* muc, const std::string& response,
-                                     bool block);
-  static int processMucResultResponse(const std::string& response);
-  int processMucCreateOrDestroyResponse(const std::string& response, std::string& id);
-  int processMucSharedFileUploadResponse(QVMucPrivate* muc, const std::string& response,
-                                         std::shared_ptr<QVMucSharedFile>& file);
-  int processFetchSharedFilesResponse(QVMucPrivate* muc, const std::string& response,
-                                      std::vector<std::shared_ptr<QVMucSharedFile>>& files,
-                                      bool replace);
-  int processMucSharedFileDeleteResponse(QVMucPrivate* muc, const std::string& response,
-                                         const std::string& fileId);
   // Starts ".../<id>/share_files" and its log name; false with 205 as startMucPath.
   bool startSharedFilesPath(QVMucPrivate* muc, const std::string& operation, Request& request,
                             QVError& error) const;
-  int processFetchMucsResponse(const std::string& response,
-                               std::vector<std::shared_ptr<QVBaseObject>>& mucs,
-                               MucFetchMucType type, bool isPublic, std::string& cursor,
-                               int& count, size_t* entries);
 
   // The paging parameters: "pagenum" and "pagesize" when both are at least 1.
   static void addPageParameters(QVMucRequestPath& path, int pageNum, int pageSize);
