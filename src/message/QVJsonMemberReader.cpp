@@ -4,6 +4,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
 namespace quorvex {
 
 namespace {
@@ -25,9 +31,9 @@ class DepthLimitedHandler {
   bool Int64(int64_t value) { return mDocument.Int64(value); }
   bool Uint64(uint64_t value) { return mDocument.Uint64(value); }
   bool Double(double value) { return mDocument.Double(value); }
-  bool RawNumber(const char* text, SizeType length, bool copy) {
-    return mDocument.RawNumber(text, length, copy);
-  }
+  // Numbers arrive as their text and are given the class the parser itself would give them
+  // (see kParseFlags).
+  bool RawNumber(const char* text, SizeType length, bool) { return number(text, text + length); }
   bool String(const char* text, SizeType length, bool copy) {
     return mDocument.String(text, length, copy);
   }
@@ -48,15 +54,58 @@ class DepthLimitedHandler {
  private:
   bool enter() { return ++mDepth <= mMaxDepth; }
 
+  // A JSON number the parser has checked: an integer text as a 32-bit, else a 64-bit integer
+  // (unsigned unless negative), any other as the nearest double.
+  bool number(const char* text, const char* end) {
+    const bool minus = text != end && *text == '-';
+    uint64_t magnitude = 0;
+    if (isInteger(text, end) && readWhole(text + (minus ? 1 : 0), end, magnitude)) {
+      if (!minus && magnitude <= std::numeric_limits<uint32_t>::max()) {
+        return mDocument.Uint(static_cast<unsigned>(magnitude));
+      }
+      if (!minus) return mDocument.Uint64(magnitude);
+      if (magnitude <= kInt32Magnitude) {
+        return mDocument.Int(static_cast<int>(-static_cast<int64_t>(magnitude)));
+      }
+      if (magnitude <= kInt64Magnitude) {
+        return mDocument.Int64(-static_cast<int64_t>(magnitude - 1) - 1);
+      }
+    }
+    double value = 0;
+    const auto converted = std::from_chars(text, end, value);
+    if (converted.ec == std::errc::result_out_of_range) {
+      // The parser refuses numbers too large for a double: this one is too close to 0.
+      value = minus ? -0.0 : 0.0;
+    } else if (converted.ec != std::errc() || converted.ptr != end) {
+      return false;
+    }
+    return mDocument.Double(value);
+  }
+
+  static bool isInteger(const char* text, const char* end) {
+    return std::none_of(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+  }
+
+  // The digits as one unsigned 64-bit number; false when they do not fit.
+  static bool readWhole(const char* text, const char* end, uint64_t& value) {
+    const auto read = std::from_chars(text, end, value);
+    return read.ec == std::errc() && read.ptr == end;
+  }
+
+  static constexpr uint64_t kInt32Magnitude = 0x80000000ULL;
+  static constexpr uint64_t kInt64Magnitude = 0x8000000000000000ULL;
+
   Document& mDocument;
   const int mMaxDepth;
   int mDepth = 0;
 };
 
-// Full precision, so that every double the writer wrote reads back as the same double. The
-// parser recurses once per level, and the handler ends it at the bound, so its depth on the
-// stack is bounded too.
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+// Numbers are handed over as their text and converted by the handler, correctly rounded, so
+// that every double the writer wrote reads back as the same double. (RapidJSON's own exact
+// conversion, kParseFullPrecisionFlag, turns a zero with a large exponent such as 0e40 into
+// an arbitrary number.) The parser recurses once per level, and the handler ends it at the
+// bound, so its depth on the stack is bounded too.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
 

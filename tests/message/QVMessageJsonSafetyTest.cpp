@@ -117,6 +117,49 @@ TEST(QVMessageJsonSafetyTest, ACodecGivenDeeplyNestedTextChangesNothing) {
   EXPECT_EQ("kept", text.text());
 }
 
+// Each number is read as the value its text names, in the class the reads tell apart; the
+// zeros with a large exponent are those that the parser's own exact conversion turned into
+// arbitrary numbers (0e40 read as -2.4e229).
+TEST(QVMessageJsonSafetyTest, NumbersAreReadAsTheValuesTheirTextsName) {
+  enum Class { INT32, INT64, UINT64, DOUBLE };
+  const struct {
+    const char* text;
+    Class kind;
+    double value;
+  } cases[] = {
+      {"0e40", DOUBLE, 0.0},
+      {"-0e40", DOUBLE, -0.0},
+      {"0.000e-25", DOUBLE, 0.0},
+      {"0E+300", DOUBLE, 0.0},
+      {"1e-400", DOUBLE, 0.0},
+      {"0.1", DOUBLE, 0.1},
+      {"40.0", DOUBLE, 40.0},
+      {"2.2250738585072011e-308", DOUBLE, 2.2250738585072011e-308},
+      {"4.9406564584124654e-324", DOUBLE, 4.9406564584124654e-324},
+      {"1.7976931348623157e308", DOUBLE, 1.7976931348623157e308},
+      {"18446744073709551616", DOUBLE, 18446744073709551616.0},
+      {"40", INT32, 40},
+      {"-0", INT32, 0},
+      {"-2147483648", INT32, -2147483648.0},
+      {"2147483648", INT64, 2147483648.0},
+      {"-9223372036854775808", INT64, -9223372036854775808.0},
+      {"9223372036854775808", UINT64, 9223372036854775808.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    rapidjson::Document document;
+    ASSERT_TRUE(QVJsonMemberReader::parse(std::string("{\"v\":") + c.text + "}", document));
+    int int32 = 0;
+    long long int64 = 0;
+    double number = 0;
+    EXPECT_EQ(QVJsonMemberReader::readInt32(document, "v", int32), c.kind == INT32);
+    EXPECT_EQ(QVJsonMemberReader::readInt64(document, "v", int64), c.kind <= INT64);
+    EXPECT_EQ(QVJsonMemberReader::readDouble(document, "v", number), c.kind == DOUBLE);
+    EXPECT_EQ(document["v"].GetDouble(), c.value);
+    EXPECT_EQ(std::signbit(document["v"].GetDouble()), std::signbit(c.value));
+  }
+}
+
 // A document of the message below: the attribute and the body's local path each hold one of
 // the two values the other thread sets.
 bool holdsOneOfTheStates(const std::string& json, const std::string& longText,
