@@ -92,12 +92,33 @@ bool isUsableAddress(const std::string& address) {
   return true;
 }
 
-// False when the host cannot be used: its port is given but no port, or it has no address.
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A protocol goes into the URL before "://" as it stands, so it must be a scheme: a letter,
+// then letters, digits and "+-.". Anything else could move the request to another host:
+// "https://other.example/#" makes "https://other.example/#://rest.example:443". An empty
+// text gives no scheme, and the host the default one.
+bool isUsableScheme(const std::string& protocol) {
+  if (protocol.empty()) return true;
+  if (!isAsciiLetter(protocol[0])) return false;
+  for (const char c : protocol) {
+    const bool allowed = isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                         c == '.';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// False when the host cannot be used: its port is given but no port, its protocol is given
+// but no scheme, or it has no address.
 bool readHost(const Value& object, bool readProtocol, QVDNSHost& host) {
   stringMember(object, "domain", host.domain);
   stringMember(object, "ip", host.ip);
   if (!readPort(object, host.port)) return false;
-  if (readProtocol) stringMember(object, "protocol", host.protocol);
+  if (readProtocol) {
+    stringMember(object, "protocol", host.protocol);
+    if (!isUsableScheme(host.protocol)) return false;
+  }
   return isUsableAddress(host.getAddress());
 }
 

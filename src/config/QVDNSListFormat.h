@@ -9,7 +9,8 @@
 // "heartbeat_time", "ext_config" (objects). Other members are ignored.
 //
 // A host is left out of its list when it gives a "port" that is not a number from 1 to
-// 65535, or when its address ("ip", else "domain") is missing or holds characters that no
+// 65535, when it gives a "protocol" that is no URL scheme (a letter, then letters, digits and
+// "+-."), or when its address ("ip", else "domain") is missing or holds characters that no
 // host name or address text has (anything but letters, digits and ".-_:[]").
 //
 // All members are static and keep no state; safe from any thread.

@@ -210,6 +210,45 @@ TEST(QVDNSListFormatTest, HostsWithoutAUsablePortOrAddressAreLeftOut) {
   }
 }
 
+TEST(QVDNSListFormatTest, HostsWhoseProtocolIsNoSchemeAreLeftOut) {
+  const struct {
+    const char* protocol;
+    bool kept;
+  } cases[] = {
+      {"http", true},
+      {"https", true},
+      {"HTTPS", true},
+      {"tcp", true},
+      {"svn+ssh", true},
+      {"", true},  // no scheme: the default one
+      // Each would put another host, a path or a blank before "://".
+      {"https://other.example/#", false},
+      {"https:", false},
+      {"http ", false},
+      {"http_s", false},
+      {"1http", false},
+      {"ht\\ntp", false},
+  };
+  for (const auto& c : cases) {
+    const std::string hosts =
+        section(std::string(R"({"domain": "rest.example", "port": "443", "protocol": ")") +
+                c.protocol + "\"}");
+    const std::string text = "{\"msync-im\":" + hosts + ",\"resolver\":" + hosts +
+                             ",\"rest\":" + hosts + ",\"mserver-im\":" + hosts + "}";
+    Options options = plainOptions();
+    options.builtInTcpResolvers.clear();
+    const Document document = parsed(text, options);
+    for (QVDNSManager::QVHostType type : {QVDNSManager::RESOLVER, QVDNSManager::REST,
+                                          QVDNSManager::MSYNC_IM, QVDNSManager::MSERVER_IM}) {
+      ASSERT_EQ(document.hosts[type].size(), c.kept ? 1u : 0u) << c.protocol << " type " << type;
+      if (c.kept) {
+        const std::string url = document.hosts[type][0].toUrl();
+        EXPECT_EQ(url.substr(url.find("://")), "://rest.example:443") << c.protocol;
+      }
+    }
+  }
+}
+
 TEST(QVDNSListFormatTest, GcmFlagIsTrueOnlyForLowerCaseTrue) {
   EXPECT_TRUE(parsed(R"({"msync-im": {}, "gcm_enabled": "true"})").gcmEnabled);
   const Document upper = parsed(R"({"msync-im": {}, "gcm_enabled": "TRUE"})");
