@@ -1,6 +1,8 @@
 // QVMucManager: changes to one group or chat room: its name, description and extension,
 // members added, removed, muted, blocked and white-listed, everybody muted, and the owner and
 // admin roles.
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "QVConfigManager.h"
@@ -251,7 +253,11 @@ int QVMucManager::processMucOccupantsResponse(QVMucPrivate* muc, const std::stri
         break;
     }
   }
-  muc->mMembersCount = muc->mMembersCount - removed + added;
+  // The count is the service's own and may stand at either end of int
+  // ("affiliations_count"); the new one stays within it.
+  const long long count = static_cast<long long>(muc->mMembersCount) - removed + added;
+  muc->mMembersCount = static_cast<int>(std::clamp<long long>(
+      count, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   return QVError::NO_ERROR;
 }
 

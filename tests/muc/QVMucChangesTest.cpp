@@ -3,6 +3,8 @@
 // answers change.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +216,34 @@ TEST_F(QVMucChangesTest, EntriesNotHandledOrWithoutAUserAreSkippedAndCountedNowh
   EXPECT_EQ(occupants({"a", "b", "c"}, QVMucManager::REMOVE).mErrorCode, QVError::NO_ERROR);
   EXPECT_EQ(group->groupMembers(), (Names{"a", "b"}));
   EXPECT_EQ(group->groupMembersCount(), 9);
+}
+
+// The count is the service's own ("affiliations_count") and may stand at either end of int:
+// an answer that takes it further ends there rather than wrapping round.
+TEST_F(QVMucChangesTest, TheMemberCountStaysWithinIntAtBothEnds) {
+  constexpr int kLowest = std::numeric_limits<int>::min();
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  const struct {
+    int count;
+    QVMucManager::MucListOperationType type;
+    const char* method;
+    const char* path;
+    int expected;
+  } cases[] = {
+      {kLowest, QVMucManager::REMOVE, "DELETE", "/users/a,b", kLowest},
+      {kLowest + 1, QVMucManager::BLOCK, "POST", "/blocks/users", kLowest},
+      {kHighest, QVMucManager::ADD, "POST", "/invite", kHighest},
+      {kHighest - 1, QVMucManager::ADD, "POST", "/invite", kHighest},
+      {kLowest, QVMucManager::ADD, "POST", "/invite", kLowest + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    setCount(c.count);
+    answerJson(c.method, std::string(kGroup) + c.path, handled({"a", "b"}));
+    EXPECT_EQ(occupants({"a", "b"}, c.type).mErrorCode, QVError::NO_ERROR);
+    std::lock_guard<std::recursive_mutex> lock(state()->mMutex);
+    EXPECT_EQ(state()->mMembersCount, c.expected);
+  }
 }
 
 TEST_F(QVMucChangesTest, EachListOperationChangesItsOwnList) {
