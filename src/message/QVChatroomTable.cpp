@@ -19,27 +19,29 @@ bool completed(int rc) { return rc == SQLITE_DONE; }
 // --- Texts ---
 
 const std::string& QVChatroomTable::insertSql() {
-  static const std::string sql = Schema::sqlText(
+  static const std::string& sql = lasting(Schema::sqlText(
       "INSERT OR IGNORE INTO '%s' (%s, %s, %s, %s, %s, %s) VALUES (?, ?, ?, ?, ?, ?)",
       {Schema::kTableChatroom, Schema::kColumnChatroomId, Schema::kColumnChatroomOwner,
        Schema::kColumnChatroomAdmins, Schema::kColumnChatroomMemberType,
-       Schema::kColumnChatroomSubject, Schema::kColumnChatroomDescription});
+       Schema::kColumnChatroomSubject, Schema::kColumnChatroomDescription}));
   return sql;
 }
 
 const std::string& QVChatroomTable::deleteSql() {
-  static const std::string sql = Schema::sqlText(
-      "DELETE FROM '%s' WHERE %s=?", {Schema::kTableChatroom, Schema::kColumnChatroomId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "DELETE FROM '%s' WHERE %s=?", {Schema::kTableChatroom, Schema::kColumnChatroomId}));
   return sql;
 }
 
 const std::string& QVChatroomTable::clearSql() {
-  static const std::string sql = Schema::sqlText("DELETE FROM '%s'", {Schema::kTableChatroom});
+  static const std::string& sql =
+      lasting(Schema::sqlText("DELETE FROM '%s'", {Schema::kTableChatroom}));
   return sql;
 }
 
 const std::string& QVChatroomTable::selectAllSql() {
-  static const std::string sql = Schema::sqlText("SELECT * FROM '%s'", {Schema::kTableChatroom});
+  static const std::string& sql =
+      lasting(Schema::sqlText("SELECT * FROM '%s'", {Schema::kTableChatroom}));
   return sql;
 }
 

@@ -14,8 +14,8 @@ using Schema = QVDatabaseSchema;
 bool completed(int rc) { return rc == SQLITE_DONE; }
 
 // The column aliases of the count statements.
-const std::string kTotalCount = "totalCount";
-const std::string kUnreadCount = "unreadCount";
+const std::string& kTotalCount = lasting("totalCount");
+const std::string& kUnreadCount = lasting("unreadCount");
 
 // The counts of the conversation given by `conversation` (an SQL expression): every row,
 // and the unread ones (read flag 0), as conversationUnreadMessagesCount counts them. Each is
@@ -58,54 +58,54 @@ std::string byIdWithoutCase() {
 // --- Texts ---
 
 const std::string& QVConversationTable::insertSql() {
-  static const std::string sql = Schema::sqlText(
+  static const std::string& sql = lasting(Schema::sqlText(
       "INSERT OR IGNORE INTO %s (%s, %s, %s) VALUES (?, ?, ?)",
-      {Schema::kTableConversation, Schema::kColumnId, Schema::kColumnType, Schema::kColumnExt});
+      {Schema::kTableConversation, Schema::kColumnId, Schema::kColumnType, Schema::kColumnExt}));
   return sql;
 }
 
 const std::string& QVConversationTable::deleteSql() {
-  static const std::string sql =
-      Schema::sqlText("DELETE FROM %s WHERE ", {Schema::kTableConversation}) + byIdWithoutCase();
+  static const std::string& sql = lasting(
+      Schema::sqlText("DELETE FROM %s WHERE ", {Schema::kTableConversation}) + byIdWithoutCase());
   return sql;
 }
 
 const std::string& QVConversationTable::selectByIdSql() {
-  static const std::string sql =
-      Schema::sqlText("SELECT * FROM %s WHERE ", {Schema::kTableConversation}) +
-      byIdWithoutCase();
+  static const std::string& sql = lasting(
+      Schema::sqlText("SELECT * FROM %s WHERE ", {Schema::kTableConversation}) + byIdWithoutCase());
   return sql;
 }
 
 const std::string& QVConversationTable::selectAllSql() {
-  static const std::string sql = Schema::sqlText("SELECT * FROM %s", {Schema::kTableConversation});
+  static const std::string& sql =
+      lasting(Schema::sqlText("SELECT * FROM %s", {Schema::kTableConversation}));
   return sql;
 }
 
 const std::string& QVConversationTable::updateExtSql() {
-  static const std::string sql =
-      Schema::sqlText("UPDATE %s SET %s=? WHERE ",
-                      {Schema::kTableConversation, Schema::kColumnExt}) +
-      byIdWithoutCase();
+  static const std::string& sql =
+      lasting(Schema::sqlText("UPDATE %s SET %s=? WHERE ",
+                              {Schema::kTableConversation, Schema::kColumnExt}) +
+              byIdWithoutCase());
   return sql;
 }
 
 const std::string& QVConversationTable::updateUnreadCountSql() {
-  static const std::string sql =
-      Schema::sqlText("UPDATE %s SET %s=? WHERE ",
-                      {Schema::kTableConversation, Schema::kColumnUnreadCount}) +
-      byIdWithoutCase();
+  static const std::string& sql =
+      lasting(Schema::sqlText("UPDATE %s SET %s=? WHERE ",
+                              {Schema::kTableConversation, Schema::kColumnUnreadCount}) +
+              byIdWithoutCase());
   return sql;
 }
 
 const std::string& QVConversationTable::countsSql() {
-  static const std::string sql = "SELECT " + countColumns("?1");
+  static const std::string& sql = lasting("SELECT " + countColumns("?1"));
   return sql;
 }
 
 const std::string& QVConversationTable::allSummariesSql(const std::string& orderingColumn) {
-  static const std::string byServerTime = makeAllSummariesSql(Schema::kColumnServerTime);
-  static const std::string byLocalTime = makeAllSummariesSql(Schema::kColumnMsgTime);
+  static const std::string& byServerTime = lasting(makeAllSummariesSql(Schema::kColumnServerTime));
+  static const std::string& byLocalTime = lasting(makeAllSummariesSql(Schema::kColumnMsgTime));
   return orderingColumn == Schema::kColumnMsgTime ? byLocalTime : byServerTime;
 }
 

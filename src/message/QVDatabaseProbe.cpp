@@ -32,15 +32,16 @@ struct IndexProbe {
 };
 
 const std::vector<std::reference_wrapper<const std::string>>& tables() {
-  static const std::vector<std::reference_wrapper<const std::string>> names = {
-      Schema::kTableProfile,      Schema::kTableMessage, Schema::kTableGroupAcks,
-      Schema::kTableConversation, Schema::kTableContact, Schema::kTableBlacklist,
-      Schema::kTableGroup,        Schema::kTableChatroom};
+  static const std::vector<std::reference_wrapper<const std::string>>& names =
+      lasting(std::vector<std::reference_wrapper<const std::string>>{
+          Schema::kTableProfile, Schema::kTableMessage, Schema::kTableGroupAcks,
+          Schema::kTableConversation, Schema::kTableContact, Schema::kTableBlacklist,
+          Schema::kTableGroup, Schema::kTableChatroom});
   return names;
 }
 
 const std::vector<IndexProbe>& indexes() {
-  static const std::vector<IndexProbe> probes = {
+  static const std::vector<IndexProbe>& probes = lasting(std::vector<IndexProbe>{
       {autoIndexOf(Schema::kTableProfile), Schema::kTableProfile, Schema::kColumnUserName},
       {autoIndexOf(Schema::kTableMessage), Schema::kTableMessage, Schema::kColumnMsgId},
       {Schema::kIndexMessage, Schema::kTableMessage, Schema::kColumnConversation},
@@ -55,7 +56,7 @@ const std::vector<IndexProbe>& indexes() {
       {autoIndexOf(Schema::kTableBlacklist), Schema::kTableBlacklist, Schema::kColumnUserName},
       {autoIndexOf(Schema::kTableGroup), Schema::kTableGroup, Schema::kColumnGroupId},
       {autoIndexOf(Schema::kTableChatroom), Schema::kTableChatroom, Schema::kColumnChatroomId},
-  };
+  });
   return probes;
 }
 

@@ -89,9 +89,9 @@ bool QVDatabaseSchema::writeVersion(Connection& connection, int version) {
 }
 
 const std::vector<std::string>& QVDatabaseSchema::creationStatements() {
-  static const std::vector<std::string> statements = {
-      kCreateProfile, kCreateMessage, kCreateGroupAcks, kCreateMessageIndex,
-      kCreateConversation, kCreateContact, kCreateBlacklist, kCreateGroup, kCreateChatroom};
+  static const std::vector<std::string>& statements = lasting(std::vector<std::string>{
+      kCreateProfile, kCreateMessage, kCreateGroupAcks, kCreateMessageIndex, kCreateConversation,
+      kCreateContact, kCreateBlacklist, kCreateGroup, kCreateChatroom});
   return statements;
 }
 
@@ -103,9 +103,9 @@ bool QVDatabaseSchema::createTables(Connection& connection) {
 }
 
 const std::vector<std::string>& QVDatabaseSchema::queryIndexStatements() {
-  static const std::vector<std::string> statements = {
-      kCreateMessageServerTimeIndex, kCreateMessageLocalTimeIndex, kCreateMessageReadIndex,
-      kCreateConversationNocaseIndex};
+  static const std::vector<std::string>& statements =
+      lasting(std::vector<std::string>{kCreateMessageServerTimeIndex, kCreateMessageLocalTimeIndex,
+                                       kCreateMessageReadIndex, kCreateConversationNocaseIndex});
   return statements;
 }
 

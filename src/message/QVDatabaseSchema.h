@@ -15,11 +15,22 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
 
 class Connection;
+
+// A value that is never destroyed. The store's statements are built and run on worker threads
+// (the conversation queue's among them) that may still be running while the process exits
+// and destroys its static objects; the texts they read are made with this, so that no exit
+// order matters.
+template <class T>
+const T& lasting(T value) {
+  return *new T(std::move(value));
+}
+inline const std::string& lasting(const char* text) { return lasting(std::string(text)); }
 
 class QVDatabaseSchema {
  public:
@@ -27,90 +38,97 @@ class QVDatabaseSchema {
   static constexpr int kVersion = 6;
 
   // --- Tables and the one index ---
-  static inline const std::string kTableProfile = "profile";
-  static inline const std::string kTableMessage = "message";
-  static inline const std::string kTableGroupAcks = "group_acks";
-  static inline const std::string kIndexMessage = "message_index";
+  static inline const std::string& kTableProfile = lasting("profile");
+  static inline const std::string& kTableMessage = lasting("message");
+  static inline const std::string& kTableGroupAcks = lasting("group_acks");
+  static inline const std::string& kIndexMessage = lasting("message_index");
   // Made at every open, outside the versions (queryIndexStatements).
-  static inline const std::string kIndexMessageServerTime = "message_servertime_index";
-  static inline const std::string kIndexMessageLocalTime = "message_msgtime_index";
-  static inline const std::string kIndexMessageRead = "message_isread_index";
-  static inline const std::string kIndexConversationNocase = "conversation_id_nocase_index";
-  static inline const std::string kTableConversation = "conversation";
-  static inline const std::string kTableContact = "contact";
-  static inline const std::string kTableBlacklist = "blacklist";
+  static inline const std::string& kIndexMessageServerTime =
+      lasting("message_servertime_index");
+  static inline const std::string& kIndexMessageLocalTime =
+      lasting("message_msgtime_index");
+  static inline const std::string& kIndexMessageRead = lasting("message_isread_index");
+  static inline const std::string& kIndexConversationNocase =
+      lasting("conversation_id_nocase_index");
+  static inline const std::string& kTableConversation = lasting("conversation");
+  static inline const std::string& kTableContact = lasting("contact");
+  static inline const std::string& kTableBlacklist = lasting("blacklist");
   // An SQL keyword: statements name it in single quotes ('group').
-  static inline const std::string kTableGroup = "group";
-  static inline const std::string kTableChatroom = "chatroom";
-  static inline const std::string kTableKey = "key";
+  static inline const std::string& kTableGroup = lasting("group");
+  static inline const std::string& kTableChatroom = lasting("chatroom");
+  static inline const std::string& kTableKey = lasting("key");
 
   // --- profile (contact and blacklist have only username) ---
-  static inline const std::string kColumnUserName = "username";
-  static inline const std::string kColumnToken = "token";
-  static inline const std::string kColumnTokenSavedTime = "token_savedtime";
-  static inline const std::string kColumnRosterVersion = "rosterversion";
-  static inline const std::string kColumnPublicKey = "publickey";
-  static inline const std::string kColumnEncryptType = "encrypt_type";
+  static inline const std::string& kColumnUserName = lasting("username");
+  static inline const std::string& kColumnToken = lasting("token");
+  static inline const std::string& kColumnTokenSavedTime = lasting("token_savedtime");
+  static inline const std::string& kColumnRosterVersion = lasting("rosterversion");
+  static inline const std::string& kColumnPublicKey = lasting("publickey");
+  static inline const std::string& kColumnEncryptType = lasting("encrypt_type");
 
   // --- message (group_acks shares msgid) ---
-  static inline const std::string kColumnMsgId = "msgid";
-  static inline const std::string kColumnMsgTime = "msgtime";
-  static inline const std::string kColumnMsgDirection = "msgdirection";
-  static inline const std::string kColumnConversation = "conversation";
-  static inline const std::string kColumnIsRead = "isread";
-  static inline const std::string kColumnIsAcked = "isacked";
-  static inline const std::string kColumnIsNeedGroupAck = "isneedgroupack";
-  static inline const std::string kColumnIsDelivered = "isdelivered";
-  static inline const std::string kColumnIsListened = "islistened";
-  static inline const std::string kColumnStatus = "status";
-  static inline const std::string kColumnMsgBody = "msgbody";
-  static inline const std::string kColumnMsgType = "msgtype";
-  static inline const std::string kColumnBodyType = "bodytype";
-  static inline const std::string kColumnServerTime = "servertime";
+  static inline const std::string& kColumnMsgId = lasting("msgid");
+  static inline const std::string& kColumnMsgTime = lasting("msgtime");
+  static inline const std::string& kColumnMsgDirection = lasting("msgdirection");
+  static inline const std::string& kColumnConversation = lasting("conversation");
+  static inline const std::string& kColumnIsRead = lasting("isread");
+  static inline const std::string& kColumnIsAcked = lasting("isacked");
+  static inline const std::string& kColumnIsNeedGroupAck = lasting("isneedgroupack");
+  static inline const std::string& kColumnIsDelivered = lasting("isdelivered");
+  static inline const std::string& kColumnIsListened = lasting("islistened");
+  static inline const std::string& kColumnStatus = lasting("status");
+  static inline const std::string& kColumnMsgBody = lasting("msgbody");
+  static inline const std::string& kColumnMsgType = lasting("msgtype");
+  static inline const std::string& kColumnBodyType = lasting("bodytype");
+  static inline const std::string& kColumnServerTime = lasting("servertime");
 
   // --- group_acks ---
-  static inline const std::string kColumnGroupAckCount = "groupackcount";
+  static inline const std::string& kColumnGroupAckCount = lasting("groupackcount");
 
   // --- conversation ---
-  static inline const std::string kColumnId = "id";
-  static inline const std::string kColumnType = "type";
-  static inline const std::string kColumnExt = "ext";
-  static inline const std::string kColumnUnreadCount = "unreadcount";
+  static inline const std::string& kColumnId = lasting("id");
+  static inline const std::string& kColumnType = lasting("type");
+  static inline const std::string& kColumnExt = lasting("ext");
+  static inline const std::string& kColumnUnreadCount = lasting("unreadcount");
 
   // --- group ---
-  static inline const std::string kColumnGroupId = "groupid";
-  static inline const std::string kColumnGroupSubject = "groupsubject";
-  static inline const std::string kColumnGroupDescription = "groupdescription";
-  static inline const std::string kColumnGroupStyle = "groupstyle";
-  static inline const std::string kColumnMaxUsersCount = "maxuserscount";
-  static inline const std::string kColumnGroupInviteNeedConfirm = "groupinviteneedconfirm";
-  static inline const std::string kColumnGroupCustom = "groupcustom";
-  static inline const std::string kColumnGroupOwner = "groupowner";
-  static inline const std::string kColumnGroupAdmins = "groupadmins";
-  static inline const std::string kColumnGroupMemberType = "groupmembertype";
-  static inline const std::string kColumnMembers = "members";
-  static inline const std::string kColumnBannedList = "bannedlist";
-  static inline const std::string kColumnIsBlocked = "isblocked";
-  static inline const std::string kColumnMembersCount = "memberscount";
+  static inline const std::string& kColumnGroupId = lasting("groupid");
+  static inline const std::string& kColumnGroupSubject = lasting("groupsubject");
+  static inline const std::string& kColumnGroupDescription =
+      lasting("groupdescription");
+  static inline const std::string& kColumnGroupStyle = lasting("groupstyle");
+  static inline const std::string& kColumnMaxUsersCount = lasting("maxuserscount");
+  static inline const std::string& kColumnGroupInviteNeedConfirm =
+      lasting("groupinviteneedconfirm");
+  static inline const std::string& kColumnGroupCustom = lasting("groupcustom");
+  static inline const std::string& kColumnGroupOwner = lasting("groupowner");
+  static inline const std::string& kColumnGroupAdmins = lasting("groupadmins");
+  static inline const std::string& kColumnGroupMemberType = lasting("groupmembertype");
+  static inline const std::string& kColumnMembers = lasting("members");
+  static inline const std::string& kColumnBannedList = lasting("bannedlist");
+  static inline const std::string& kColumnIsBlocked = lasting("isblocked");
+  static inline const std::string& kColumnMembersCount = lasting("memberscount");
 
   // --- chatroom ---
-  static inline const std::string kColumnChatroomId = "chatroomid";
-  static inline const std::string kColumnChatroomOwner = "chatroomowner";
-  static inline const std::string kColumnChatroomAdmins = "chatroomadmins";
-  static inline const std::string kColumnChatroomMemberType = "chatroommembertype";
-  static inline const std::string kColumnChatroomSubject = "chatroomsubject";
-  static inline const std::string kColumnChatroomDescription = "chatroomdescription";
+  static inline const std::string& kColumnChatroomId = lasting("chatroomid");
+  static inline const std::string& kColumnChatroomOwner = lasting("chatroomowner");
+  static inline const std::string& kColumnChatroomAdmins = lasting("chatroomadmins");
+  static inline const std::string& kColumnChatroomMemberType =
+      lasting("chatroommembertype");
+  static inline const std::string& kColumnChatroomSubject = lasting("chatroomsubject");
+  static inline const std::string& kColumnChatroomDescription =
+      lasting("chatroomdescription");
 
   // --- key (the password table, which nothing reads or writes) ---
-  static inline const std::string kColumnKey = "key";
+  static inline const std::string& kColumnKey = lasting("key");
 
   // Separates the user names of a stored name list (group members, admins, bans).
-  static inline const std::string kListSeparator = ",";
+  static inline const std::string& kListSeparator = lasting(",");
 
   // Column types that migrations add.
-  static inline const std::string kTypeText = "TEXT";
-  static inline const std::string kTypeInt1 = "INT1";
-  static inline const std::string kTypeInt8 = "INT8";
+  static inline const std::string& kTypeText = lasting("TEXT");
+  static inline const std::string& kTypeInt1 = lasting("INT1");
+  static inline const std::string& kTypeInt8 = lasting("INT8");
 
   using Names = std::initializer_list<std::reference_wrapper<const std::string>>;
   // `sqlTemplate` with each "%s", in order, replaced by the next name. A template with more

@@ -18,14 +18,12 @@ bool completed(int rc) { return rc == SQLITE_DONE; }
 
 // The columns after the id, in the table's order.
 const std::vector<std::string>& valueColumns() {
-  static const std::vector<std::string> columns = {
-      Schema::kColumnGroupSubject,    Schema::kColumnGroupDescription,
-      Schema::kColumnGroupStyle,      Schema::kColumnMaxUsersCount,
-      Schema::kColumnGroupInviteNeedConfirm, Schema::kColumnGroupCustom,
-      Schema::kColumnGroupOwner,      Schema::kColumnGroupAdmins,
-      Schema::kColumnGroupMemberType, Schema::kColumnMembers,
-      Schema::kColumnBannedList,      Schema::kColumnIsBlocked,
-      Schema::kColumnMembersCount};
+  static const std::vector<std::string>& columns = lasting(std::vector<std::string>{
+      Schema::kColumnGroupSubject, Schema::kColumnGroupDescription, Schema::kColumnGroupStyle,
+      Schema::kColumnMaxUsersCount, Schema::kColumnGroupInviteNeedConfirm,
+      Schema::kColumnGroupCustom, Schema::kColumnGroupOwner, Schema::kColumnGroupAdmins,
+      Schema::kColumnGroupMemberType, Schema::kColumnMembers, Schema::kColumnBannedList,
+      Schema::kColumnIsBlocked, Schema::kColumnMembersCount});
   return columns;
 }
 
@@ -63,28 +61,30 @@ std::string makeUpdateSql() {
 // --- Texts ---
 
 const std::string& QVGroupTable::insertSql() {
-  static const std::string sql = makeInsertSql();
+  static const std::string& sql = lasting(makeInsertSql());
   return sql;
 }
 
 const std::string& QVGroupTable::updateSql() {
-  static const std::string sql = makeUpdateSql();
+  static const std::string& sql = lasting(makeUpdateSql());
   return sql;
 }
 
 const std::string& QVGroupTable::deleteSql() {
-  static const std::string sql = Schema::sqlText("DELETE FROM '%s' WHERE %s=?",
-                                                 {Schema::kTableGroup, Schema::kColumnGroupId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "DELETE FROM '%s' WHERE %s=?", {Schema::kTableGroup, Schema::kColumnGroupId}));
   return sql;
 }
 
 const std::string& QVGroupTable::clearSql() {
-  static const std::string sql = Schema::sqlText("DELETE FROM '%s'", {Schema::kTableGroup});
+  static const std::string& sql =
+      lasting(Schema::sqlText("DELETE FROM '%s'", {Schema::kTableGroup}));
   return sql;
 }
 
 const std::string& QVGroupTable::selectAllSql() {
-  static const std::string sql = Schema::sqlText("SELECT * FROM '%s'", {Schema::kTableGroup});
+  static const std::string& sql =
+      lasting(Schema::sqlText("SELECT * FROM '%s'", {Schema::kTableGroup}));
   return sql;
 }
 

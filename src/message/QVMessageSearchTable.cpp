@@ -20,10 +20,10 @@ using Query = QVMessageSearchTable::Query;
 // What stands around a string value in the stored form: its quote; after it, a comma when
 // another member follows, a brace when it ends its object, and a brace and a bracket when it
 // ends an array of single-member objects ([{"k":"v"}]).
-const std::string kQuote = "\"";
-const std::string kQuoteThenMember = "\",";
-const std::string kQuoteEndsObject = "\"}";
-const std::string kQuoteEndsMemberArray = "\"}]";
+const std::string& kQuote = lasting("\"");
+const std::string& kQuoteThenMember = lasting("\",");
+const std::string& kQuoteEndsObject = lasting("\"}");
+const std::string& kQuoteEndsMemberArray = lasting("\"}]");
 
 std::string bodyLikeText(const char* like = "LIKE") {
   return Schema::sqlText("%s ", {Schema::kColumnMsgBody}) + like + " ?" +
@@ -191,8 +191,8 @@ Query QVMessageSearchTable::window(const std::string& conversationId, const std:
 }
 
 const std::string& QVMessageSearchTable::rowIdSql() {
-  static const std::string sql = Schema::sqlText("SELECT rowid FROM %s WHERE %s=?",
-                                                 {Schema::kTableMessage, Schema::kColumnMsgId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "SELECT rowid FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnMsgId}));
   return sql;
 }
 

@@ -97,69 +97,69 @@ int QVMessageTable::bodyTypeOf(const QVMessage& message) {
 // --- Texts ---
 
 const std::string& QVMessageTable::insertSql() {
-  static const std::string sql =
-      "INSERT OR IGNORE INTO " + Schema::kTableMessage + " (" +
-      joined({Schema::kColumnMsgId, Schema::kColumnMsgTime, Schema::kColumnMsgDirection,
-              Schema::kColumnConversation, Schema::kColumnMsgBody, Schema::kColumnIsRead,
-              Schema::kColumnIsAcked, Schema::kColumnIsNeedGroupAck, Schema::kColumnIsDelivered,
-              Schema::kColumnIsListened, Schema::kColumnStatus, Schema::kColumnMsgType,
-              Schema::kColumnBodyType, Schema::kColumnServerTime},
-             "") +
-      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  static const std::string& sql =
+      lasting("INSERT OR IGNORE INTO " + Schema::kTableMessage + " (" +
+              joined({Schema::kColumnMsgId, Schema::kColumnMsgTime, Schema::kColumnMsgDirection,
+                      Schema::kColumnConversation, Schema::kColumnMsgBody, Schema::kColumnIsRead,
+                      Schema::kColumnIsAcked, Schema::kColumnIsNeedGroupAck,
+                      Schema::kColumnIsDelivered, Schema::kColumnIsListened, Schema::kColumnStatus,
+                      Schema::kColumnMsgType, Schema::kColumnBodyType, Schema::kColumnServerTime},
+                     "") +
+              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   return sql;
 }
 
 const std::string& QVMessageTable::updateSql() {
-  static const std::string sql =
+  static const std::string& sql = lasting(
       "UPDATE " + Schema::kTableMessage + " SET " +
       joined({Schema::kColumnMsgTime, Schema::kColumnIsListened, Schema::kColumnConversation,
               Schema::kColumnMsgBody, Schema::kColumnIsRead, Schema::kColumnIsAcked,
               Schema::kColumnIsNeedGroupAck, Schema::kColumnIsDelivered, Schema::kColumnStatus,
               Schema::kColumnMsgType, Schema::kColumnBodyType, Schema::kColumnServerTime},
              "=?") +
-      " WHERE " + Schema::kColumnMsgId + "=?";
+      " WHERE " + Schema::kColumnMsgId + "=?");
   return sql;
 }
 
 const std::string& QVMessageTable::deleteSql() {
-  static const std::string sql =
-      Schema::sqlText("DELETE FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnMsgId});
+  static const std::string& sql = lasting(
+      Schema::sqlText("DELETE FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::selectByIdSql() {
-  static const std::string sql = Schema::sqlText("SELECT * FROM %s WHERE %s=?",
-                                                 {Schema::kTableMessage, Schema::kColumnMsgId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "SELECT * FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::existsSql() {
   // The unique index alone answers it; the row is not read.
-  static const std::string sql = Schema::sqlText("SELECT 1 FROM %s WHERE %s=?",
-                                                 {Schema::kTableMessage, Schema::kColumnMsgId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "SELECT 1 FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::renameSql() {
-  static const std::string sql =
-      Schema::sqlText("UPDATE %s SET %s=? WHERE %s=?",
-                      {Schema::kTableMessage, Schema::kColumnMsgId, Schema::kColumnMsgId});
+  static const std::string& sql =
+      lasting(Schema::sqlText("UPDATE %s SET %s=? WHERE %s=?",
+                              {Schema::kTableMessage, Schema::kColumnMsgId, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::markReadSql() {
-  static const std::string sql =
+  static const std::string& sql = lasting(
       Schema::sqlText("UPDATE %s SET %s=? WHERE %s=?",
-                      {Schema::kTableMessage, Schema::kColumnIsRead, Schema::kColumnMsgId});
+                      {Schema::kTableMessage, Schema::kColumnIsRead, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::markConversationReadSql() {
   // IS NOT: a row without a flag changes too.
-  static const std::string sql = Schema::sqlText(
-      "UPDATE %s SET %s=? WHERE %s=? AND %s IS NOT ?",
-      {Schema::kTableMessage, Schema::kColumnIsRead, Schema::kColumnConversation,
-       Schema::kColumnIsRead});
+  static const std::string& sql =
+      lasting(Schema::sqlText("UPDATE %s SET %s=? WHERE %s=? AND %s IS NOT ?",
+                              {Schema::kTableMessage, Schema::kColumnIsRead,
+                               Schema::kColumnConversation, Schema::kColumnIsRead}));
   return sql;
 }
 
@@ -170,47 +170,50 @@ const std::string& QVMessageTable::markSendReadAckSql(bool limitKinds) {
                                Schema::kColumnIsAcked,      Schema::kColumnConversation,
                                Schema::kColumnIsRead,       Schema::kColumnIsAcked,
                                Schema::kColumnMsgDirection};
-  static const std::string all = Schema::sqlText(sqlTemplate, names);
-  static const std::string limited =
-      all + Schema::sqlText(" AND %s IN (?, ?, ?, ?)", {Schema::kColumnBodyType});
+  static const std::string& all = lasting(Schema::sqlText(sqlTemplate, names));
+  static const std::string& limited =
+      lasting(all + Schema::sqlText(" AND %s IN (?, ?, ?, ?)", {Schema::kColumnBodyType}));
   return limitKinds ? limited : all;
 }
 
 const std::string& QVMessageTable::deleteConversationSql() {
-  static const std::string sql = Schema::sqlText(
-      "DELETE FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnConversation});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "DELETE FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnConversation}));
   return sql;
 }
 
 const std::string& QVMessageTable::countSql(bool unreadOnly) {
-  static const std::string all = Schema::sqlText(
-      "SELECT COUNT(*) AS count FROM %s WHERE %s=?",
-      {Schema::kTableMessage, Schema::kColumnConversation});
-  static const std::string unread = all + Schema::sqlText(" AND %s=?", {Schema::kColumnIsRead});
+  static const std::string& all =
+      lasting(Schema::sqlText("SELECT COUNT(*) AS count FROM %s WHERE %s=?",
+                              {Schema::kTableMessage, Schema::kColumnConversation}));
+  static const std::string& unread =
+      lasting(all + Schema::sqlText(" AND %s=?", {Schema::kColumnIsRead}));
   return unreadOnly ? unread : all;
 }
 
 const std::string& QVMessageTable::latestSql(const std::string& orderingColumn,
                                              bool fromOthers) {
-  static const std::string byServerTime = makeLatestSql(Schema::kColumnServerTime, false);
-  static const std::string byLocalTime = makeLatestSql(Schema::kColumnMsgTime, false);
-  static const std::string othersByServerTime = makeLatestSql(Schema::kColumnServerTime, true);
-  static const std::string othersByLocalTime = makeLatestSql(Schema::kColumnMsgTime, true);
+  static const std::string& byServerTime = lasting(makeLatestSql(Schema::kColumnServerTime, false));
+  static const std::string& byLocalTime = lasting(makeLatestSql(Schema::kColumnMsgTime, false));
+  static const std::string& othersByServerTime =
+      lasting(makeLatestSql(Schema::kColumnServerTime, true));
+  static const std::string& othersByLocalTime =
+      lasting(makeLatestSql(Schema::kColumnMsgTime, true));
   const bool serverTime = orderingColumn != Schema::kColumnMsgTime;
   if (fromOthers) return serverTime ? othersByServerTime : othersByLocalTime;
   return serverTime ? byServerTime : byLocalTime;
 }
 
 const std::string& QVMessageTable::groupAckSelectSql() {
-  static const std::string sql = Schema::sqlText(
-      "SELECT * FROM %s WHERE %s=?", {Schema::kTableGroupAcks, Schema::kColumnMsgId});
+  static const std::string& sql = lasting(Schema::sqlText(
+      "SELECT * FROM %s WHERE %s=?", {Schema::kTableGroupAcks, Schema::kColumnMsgId}));
   return sql;
 }
 
 const std::string& QVMessageTable::groupAckWriteSql() {
-  static const std::string sql = Schema::sqlText(
+  static const std::string& sql = lasting(Schema::sqlText(
       "INSERT OR REPLACE INTO %s (%s, %s) VALUES (?, ?)",
-      {Schema::kTableGroupAcks, Schema::kColumnMsgId, Schema::kColumnGroupAckCount});
+      {Schema::kTableGroupAcks, Schema::kColumnMsgId, Schema::kColumnGroupAckCount}));
   return sql;
 }
 
