@@ -106,7 +106,7 @@ class QVConversation : public QVBaseObject {
   std::string lastSyncedMsgId() const;
 
   // The state behind the handle, for the few who work on it directly: the conversation
-  // manager (setDatabase, setTaskQueue), the chat manager (updateConversation) and the
+  // manager (setDatabase, setWriteQueue), the chat manager (updateConversation) and the
   // database (loading). Never null.
   const std::shared_ptr<QVConversationPrivate>& privateState() const { return mPrivate; }
 

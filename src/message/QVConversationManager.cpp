@@ -7,6 +7,7 @@
 
 #include "QVCollector.h"
 #include "QVConversationPrivate.h"
+#include "QVConversationWriteQueue.h"
 #include "QVDatabase.h"
 #include "QVLog.h"
 #include "QVStringUtil.h"
@@ -19,17 +20,34 @@ QVConversationManager::QVConversationManager(QVConversationManagerListener* list
                                              std::shared_ptr<QVDatabase> database)
     : mListener(listener),
       mDatabase(std::move(database)),
-      mTaskQueue(QVTaskQueue::create(1, "ConversationTaskQueue")) {}
+      mWriteQueue(QVConversationWriteQueue::create()) {}
 
 QVConversationManager::~QVConversationManager() {
   // The queue first: once no conversation holds it either, its thread stops here, before
   // the database the queued writes would use is let go.
-  mTaskQueue.reset();
+  mWriteQueue.reset();
+}
+
+const std::shared_ptr<QVTaskQueue>& QVConversationManager::taskQueue() const {
+  return mWriteQueue->taskQueue();
+}
+
+bool QVConversationManager::isCurrent(const QVConversation& conversation) {
+  return !conversation.privateState()->belongsToEarlierLogin();
 }
 
 void QVConversationManager::adopt(const QVConversation& conversation) const {
   conversation.privateState()->setDatabase(mDatabase);
-  conversation.privateState()->setTaskQueue(mTaskQueue);
+  conversation.privateState()->setWriteQueue(mWriteQueue);
+}
+
+bool QVConversationManager::waitForQueuedWrites() {
+  const std::chrono::milliseconds bound(mQueuedWritesBoundMs.load());
+  if (mWriteQueue->waitForQueuedWrites(bound)) return true;
+  QVLog::getInstance(0)->getErrorLogStream()
+      << "QVConversationManager: queued conversation writes not done within " << bound.count()
+      << " ms";
+  return false;
 }
 
 std::shared_ptr<QVConversation> QVConversationManager::conversationWithType(
@@ -41,7 +59,15 @@ std::shared_ptr<QVConversation> QVConversationManager::conversationWithType(
     const auto cached = mCache.find(key);
     if (cached != mCache.end()) conversation = cached->second;
   });
-  if (conversation) return conversation;
+  if (conversation && isCurrent(*conversation)) return conversation;
+  if (conversation) {
+    // Made before the file open now was opened: its writes would be refused.
+    synchronize(mCache, [&] {
+      const auto cached = mCache.find(key);
+      if (cached != mCache.end() && cached->second == conversation) mCache.erase(cached);
+    });
+    conversation.reset();
+  }
   if (!createIfNotExist || conversationId.empty()) return nullptr;
 
   conversation = std::make_shared<QVConversation>(conversationId, type, "");
@@ -65,17 +91,42 @@ std::shared_ptr<QVConversation> QVConversationManager::conversationWithType(
 std::vector<std::shared_ptr<QVConversation>> QVConversationManager::loadAllConversationsFromDB() {
   QVTimeTag timeTag;
   timeTag.start();
+  // What is queued reaches the file first: a conversation whose only messages are queued
+  // would be missed, and the others would come back without the queued counts.
+  waitForQueuedWrites();
   std::vector<std::shared_ptr<QVConversation>> conversations;
   if (mDatabase) conversations = mDatabase->loadAllConversationsFromDB();
+  const Cache::Map before = mCache.clone();
   Cache::Map loaded;
-  long long messages = 0;
-  for (const auto& conversation : conversations) {
-    adopt(*conversation);
+  for (auto& conversation : conversations) {
+    // The cached object stays the one of its id; its counts are the newest there are.
+    const auto cached = before.find(conversation->conversationId());
+    if (cached != before.end() && isCurrent(*cached->second)) {
+      conversation = cached->second;
+    } else {
+      adopt(*conversation);
+    }
     loaded.emplace(conversation->conversationId(), conversation);
-    messages += conversation->messagesCount();
   }
-  // Swapped under the cache's lock; the entries it held go when `loaded` does, outside it.
-  mCache.swap(loaded);
+  // Cached with messages that the file does not show yet: kept, with those cached since.
+  for (const auto& entry : before) {
+    const auto& kept = entry.second;
+    if (loaded.count(entry.first) != 0 || kept->messagesCount() == 0 || !isCurrent(*kept)) {
+      continue;
+    }
+    loaded.emplace(entry.first, kept);
+    conversations.push_back(kept);
+  }
+  synchronize(mCache, [&] {
+    for (const auto& entry : mCache) {
+      if (before.count(entry.first) != 0 || !loaded.emplace(entry).second) continue;
+      conversations.push_back(entry.second);
+    }
+    // Swapped under the cache's lock; the entries it held go when `loaded` does, outside it.
+    mCache.swap(loaded);
+  });
+  long long messages = 0;
+  for (const auto& conversation : conversations) messages += conversation->messagesCount();
   mLoaded = true;
   timeTag.stop();
   QVCollector::collectLoadingAllConversations(
@@ -103,6 +154,8 @@ bool QVConversationManager::removeStoredAndCached(const std::string& conversatio
   QVLog::getInstance(0)->getLogStream()
       << "QVConversationManager::removeConversation: " << conversationId
       << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
+  // A row still queued would come back after the delete.
+  waitForQueuedWrites();
   if (mDatabase) mDatabase->removeConversation(conversationId, isRemoveMessages);
   // Cached under the lower-cased id, whatever case the caller gives.
   const std::string key = QVStringUtil::lowercaseString(conversationId);
@@ -137,12 +190,12 @@ void QVConversationManager::callbackUpdateConversationList() {
 
 void QVConversationManager::clearCachedConversations() {
   const std::chrono::milliseconds bound(mQueuedWritesBoundMs.load());
-  if (!mTaskQueue->waitForQueuedTasks(bound)) {
+  if (!mWriteQueue->waitForQueuedWrites(bound)) {
     QVLog::getInstance(0)->getErrorLogStream()
         << "QVConversationManager::clearCachedConversations: queued conversation writes not "
            "done within "
         << bound.count() << " ms, the rest are dropped";
-    mTaskQueue->clearTask();
+    mWriteQueue->dropQueuedWrites();
   }
   Cache::Map cleared;
   mCache.swap(cleared);

@@ -1,13 +1,18 @@
 // The logged-in user's conversations: one QVConversation object per conversation id (ids
 // are lower-cased, so "Bob" and "bob" are one conversation), made on demand and cached,
-// every stored conversation loaded on the first getConversations(), and the one thread
-// ("ConversationTaskQueue") on which every conversation writes to the database, one write at
-// a time in the order queued.
+// every stored conversation loaded on the first getConversations(), and the one write queue
+// (QVConversationWriteQueue, on the thread "ConversationTaskQueue") through which every
+// conversation writes to the database, in the order queued, several writes to a
+// transaction.
 //
 //   QVConversationManager manager(&chatManager, database);
 //   auto bob = manager.conversationWithType("Bob", QVConversation::CHAT, true, true);
 //   auto all = manager.getConversations();        // loads from the database once
 //   manager.clearCachedConversations();           // logout: queued writes reach the file
+//
+// A conversation belongs to the login (the file open) it was made in: one cached before
+// another file was opened is made anew when asked for, so every object the cache hands out
+// writes into the file open now.
 //
 // States: not loaded (after construction and clearCachedConversations: the cache holds what
 // was made or looked up since) and loaded (after loadAllConversationsFromDB, also through
@@ -16,7 +21,7 @@
 // to the listener; removals are announced in both states.
 //
 // Ownership: the chat manager owns the one manager and is its listener (not owned). The
-// manager shares the database and owns the task queue, which every conversation it hands
+// manager shares the database and owns the write queue, which every conversation it hands
 // out holds too: a conversation that outlives the manager still writes through the same
 // queue, whose thread stops once the last holder lets go. The cached conversations live on
 // while anybody else holds them.
@@ -26,7 +31,8 @@
 // the conversations, the listener and the waits are all called with no lock of the manager
 // held, so neither the listener nor a conversation's queued write can wait for the manager.
 // The listener is called on the thread that changed the set (QVConversationManagerListener).
-// clearCachedConversations waits for the queue's thread: call it from any other thread.
+// clearCachedConversations, loadAllConversationsFromDB and the removals wait for the queue's
+// thread: call them from any other thread (from it they do not wait).
 #ifndef QUORVEX_QVCONVERSATIONMANAGER_H
 #define QUORVEX_QVCONVERSATIONMANAGER_H
 
@@ -42,13 +48,14 @@
 
 namespace quorvex {
 
+class QVConversationWriteQueue;
 class QVDatabase;
 class QVTaskQueue;
 
 class QVConversationManager {
  public:
   // How long clearCachedConversations waits at most for the queued writes to reach the
-  // file before it drops the rest.
+  // file before it drops the rest (and the loads and removals before they go on).
   static constexpr std::chrono::milliseconds kQueuedWritesBound{10000};
 
   // `listener` may be null (nothing is announced). The queue's thread starts with its first
@@ -70,15 +77,18 @@ class QVConversationManager {
                                                        QVConversation::QVConversationType type,
                                                        bool createIfNotExist,
                                                        bool storeIfCreated);
-  // Every stored conversation with messages, as new objects in the database's order; they
-  // replace the whole cache (conversations without messages leave it, handles taken before
-  // are no longer the cached ones). Logs its count, message total and time.
+  // Once the queued writes have reached the file (at most the bound): every stored
+  // conversation with messages, in the database's order, the cached object where the id has
+  // one (so one object per id stays), a new one otherwise; then those cached with messages
+  // the file does not hold yet. They replace the whole cache: conversations without
+  // messages leave it. Logs its count, message total and time.
   std::vector<std::shared_ptr<QVConversation>> loadAllConversationsFromDB();
   // Loaded: every cached conversation, in the order of their ids. Otherwise the full load.
   std::vector<std::shared_ptr<QVConversation>> getConversations();
-  // Deletes the row (and, with isRemoveMessages, the messages and their attachments) and
-  // drops the cached conversation of the id in any case ("Bob" drops "bob"); the listener
-  // hears of it when one was cached. The object itself keeps its counts.
+  // Once the queued writes have reached the file (at most the bound), deletes the row (and,
+  // with isRemoveMessages, the messages and their attachments) and drops the cached
+  // conversation of the id in any case ("Bob" drops "bob"); the listener hears of it when
+  // one was cached. The object itself keeps its counts.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages);
   // removeConversation of each conversation given (null ones are skipped), then one call of
   // the listener unless the list is empty.
@@ -92,10 +102,14 @@ class QVConversationManager {
   // queue's own thread it cannot wait and drops the queued writes at once.
   void clearCachedConversations();
 
-  // The bound of clearCachedConversations' wait (kQueuedWritesBound until set).
+  // The bound of the waits for the queued writes (kQueuedWritesBound until set).
   void setQueuedWritesBound(std::chrono::milliseconds bound);
-  // The queue every conversation of this manager writes through.
-  const std::shared_ptr<QVTaskQueue>& taskQueue() const { return mTaskQueue; }
+  // Waits, at most the bound, until every conversation write queued so far has run; false,
+  // with an error line, when the bound passed first. Not from the queue's own thread.
+  bool waitForQueuedWrites();
+  // The queue every conversation of this manager writes through, and its thread's queue.
+  const std::shared_ptr<QVConversationWriteQueue>& writeQueue() const { return mWriteQueue; }
+  const std::shared_ptr<QVTaskQueue>& taskQueue() const;
 
  private:
   using Cache = QVMap<std::string, std::shared_ptr<QVConversation>>;
@@ -104,13 +118,15 @@ class QVConversationManager {
   std::vector<std::shared_ptr<QVConversation>> cachedConversations() const;
   // Deletes the rows of the id and erases its cache entry; true when one was erased.
   bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages);
-  // Gives the conversation this manager's database and task queue.
+  // Gives the conversation this manager's database and write queue.
   void adopt(const QVConversation& conversation) const;
+  // Not of an earlier login.
+  static bool isCurrent(const QVConversation& conversation);
 
   QVConversationManagerListener* const mListener;
   Cache mCache;
   std::shared_ptr<QVDatabase> mDatabase;
-  std::shared_ptr<QVTaskQueue> mTaskQueue;
+  std::shared_ptr<QVConversationWriteQueue> mWriteQueue;
   std::atomic<bool> mLoaded{false};
   std::atomic<long long> mQueuedWritesBoundMs{kQueuedWritesBound.count()};
 };

@@ -7,7 +7,6 @@
 #include "QVDatabase.h"
 #include "QVLog.h"
 #include "QVStringUtil.h"
-#include "QVTaskQueue.h"
 #include "QVTimeUtil.h"
 
 namespace quorvex {
@@ -47,12 +46,30 @@ std::shared_ptr<QVConversationPrivate> QVConversationPrivate::sharedPrivate() {
 
 void QVConversationPrivate::setDatabase(std::shared_ptr<QVDatabase> database) {
   Lock lock(mMutex);
+  mStoreSession = database ? database->session() : 0;
   mDatabase = std::move(database);
 }
 
-void QVConversationPrivate::setTaskQueue(std::shared_ptr<QVTaskQueue> taskQueue) {
+void QVConversationPrivate::setWriteQueue(std::shared_ptr<QVConversationWriteQueue> writeQueue) {
   Lock lock(mMutex);
-  mTaskQueue = std::move(taskQueue);
+  mWriteQueue = std::move(writeQueue);
+}
+
+bool QVConversationPrivate::belongsToEarlierLogin() const {
+  const auto database = this->database();
+  return database && database->session() != mStoreSession.load();
+}
+
+bool QVConversationPrivate::refusesWrite(const char* operation) const {
+  if (!belongsToEarlierLogin()) return false;
+  logRefusedWrite(operation);
+  return true;
+}
+
+void QVConversationPrivate::logRefusedWrite(const char* operation) const {
+  QVLog::getInstance(0)->getErrorLogStream()
+      << "QVConversationPrivate::" << operation << ": conversation " << mConversationId
+      << " belongs to an earlier login, its write is refused";
 }
 
 std::shared_ptr<QVDatabase> QVConversationPrivate::database() const {
@@ -60,13 +77,36 @@ std::shared_ptr<QVDatabase> QVConversationPrivate::database() const {
   return mDatabase;
 }
 
-void QVConversationPrivate::queueWrite(Write write) {
+void QVConversationPrivate::queueWrite(Write write, Done done) {
   Lock lock(mMutex);
-  if (!mTaskQueue) {
-    write(*this);
+  const auto self = sharedPrivate();
+  // Under the store's lock, so the file cannot change between the check and the write.
+  Write checked = [self, session = mStoreSession.load(),
+                   write = std::move(write)](QVDatabase& database) {
+    if (database.session() == session) return write(database);
+    self->logRefusedWrite("queued write");
+    return false;
+  };
+  QVConversationWriteQueue::Done finished = [self, done = std::move(done)](Outcome outcome) {
+    done(*self, outcome);
+  };
+  if (!mWriteQueue) {
+    const bool written = mDatabase && checked(*mDatabase);
+    finished(written ? QVConversationWriteQueue::WRITTEN : QVConversationWriteQueue::FAILED);
     return;
   }
-  mTaskQueue->addTask([self = sharedPrivate(), write = std::move(write)] { write(*self); });
+  mWriteQueue->add(mDatabase, std::move(checked), std::move(finished));
+}
+
+bool QVConversationPrivate::readStateOf(const QVMessage& message) const {
+  const auto pending = mPendingReadMarks.find(message.msgId());
+  return pending == mPendingReadMarks.end() ? message.isRead() : pending->second.isRead;
+}
+
+void QVConversationPrivate::settleReadMark(const std::string& msgId) {
+  const auto pending = mPendingReadMarks.find(msgId);
+  if (pending == mPendingReadMarks.end()) return;
+  if (--pending->second.queued <= 0) mPendingReadMarks.erase(pending);
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
@@ -105,6 +145,7 @@ bool QVConversationPrivate::appendMessage(std::shared_ptr<QVMessage> message) {
 
 bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, bool atTheEnd) {
   if (!isUsable(message)) return false;
+  if (refusesWrite(atTheEnd ? "appendMessage" : "insertMessage")) return false;
   const std::string msgId = message->msgId();
   const auto database = this->database();
   const bool byServerTime = sortsByServerTime(database);
@@ -138,32 +179,32 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       takeAsLatestUnlessEarlier(message, byServerTime);
     }
     mUnwrittenMessageIds.insert(msgId);
-    queueWrite([message, msgId](QVConversationPrivate& self) {
-      self.writeInsertedMessage(message, msgId);
-    });
+    queueWrite([message](QVDatabase& db) { return db.insertMessage(message, true); },
+               [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
+                                                                   Outcome outcome) {
+                 self.insertWritten(*message, msgId, outcome, hadDatabase);
+               });
   }
   return true;
 }
 
-void QVConversationPrivate::writeInsertedMessage(const std::shared_ptr<QVMessage>& message,
-                                                 const std::string& countedId) {
-  const auto database = this->database();
-  if (!database) {
-    logLine() << "QVConversationPrivate::insertMessage  mDatabase==nullptr";
-    Lock lock(mMutex);
-    mUnwrittenMessageIds.erase(countedId);
-    return;
-  }
-  const bool written = database->insertMessage(message, true);
-  const bool reloaded = !written && isSameConversation(*message);
+void QVConversationPrivate::insertWritten(const QVMessage& message, const std::string& countedId,
+                                          Outcome outcome, bool hadDatabase) {
+  const bool reloaded =
+      outcome == QVConversationWriteQueue::FAILED && hadDatabase && isSameConversation(message);
   {
     Lock lock(mMutex);
     mUnwrittenMessageIds.erase(countedId);
     if (reloaded) reload();
   }
-  logLine() << (reloaded ? "Insert msg fail. conversation id:"
-                         : "Insert msg to conversation. conversation id:")
-            << mConversationId << "msg id: " << message->msgId();
+  if (outcome != QVConversationWriteQueue::DROPPED && !hadDatabase) {
+    logLine() << "QVConversationPrivate::insertMessage  mDatabase==nullptr";
+    return;
+  }
+  const char* what = "Insert msg to conversation. conversation id:";
+  if (outcome == QVConversationWriteQueue::DROPPED) what = "Insert msg dropped. conversation id:";
+  if (reloaded) what = "Insert msg fail. conversation id:";
+  logLine() << what << mConversationId << "msg id: " << message.msgId();
 }
 
 bool QVConversationPrivate::removeMessage(const std::string& msgId) {
@@ -177,6 +218,7 @@ bool QVConversationPrivate::removeMessage(std::shared_ptr<QVMessage> message) {
 }
 
 bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>& message) {
+  if (refusesWrite("removeMessage")) return false;
   const auto database = this->database();
   const std::string msgId = message->msgId();
   if (!database || !database->removeMessage(msgId)) return false;
@@ -201,6 +243,7 @@ bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>&
 }
 
 bool QVConversationPrivate::updateMessage(std::shared_ptr<QVMessage> message) {
+  if (refusesWrite("updateMessage")) return false;
   const auto database = this->database();
   if (!message || !database || !database->updateMessage(message)) return false;
   reload();
@@ -208,11 +251,12 @@ bool QVConversationPrivate::updateMessage(std::shared_ptr<QVMessage> message) {
 }
 
 bool QVConversationPrivate::markMessageAsRead(const std::string& msgId, bool isRead) {
+  if (refusesWrite("markMessageAsRead")) return false;
   const auto database = this->database();
   const auto message = database ? database->loadMessage(msgId) : nullptr;
   if (!message) return false;
-  if (message->isRead() == isRead) return isRead && consumeStoredUnreadCount(*message);
   Lock lock(mMutex);
+  if (readStateOf(*message) == isRead) return isRead && consumeStoredUnreadCount(*message);
   if (isSameConversation(*message)) {
     if (!isRead) {
       ++mUnreadMessagesCount;
@@ -220,55 +264,58 @@ bool QVConversationPrivate::markMessageAsRead(const std::string& msgId, bool isR
       --mUnreadMessagesCount;
     }
   }
-  queueWrite([message, msgId, isRead](QVConversationPrivate& self) {
-    const auto database = self.database();
-    if (database && database->markMessageAsRead(msgId, isRead)) {
-      // Only once the row holds it: a failed write leaves object and row alike.
-      message->setIsRead(isRead);
-    } else if (self.isSameConversation(*message)) {
-      self.reload();
-    }
-  });
+  PendingReadMark& pending = mPendingReadMarks[msgId];
+  pending.isRead = isRead;
+  ++pending.queued;
+  queueWrite([msgId, isRead](QVDatabase& db) { return db.markMessageAsRead(msgId, isRead); },
+             [message, msgId, isRead](QVConversationPrivate& self, Outcome outcome) {
+               Lock lock(self.mMutex);
+               self.settleReadMark(msgId);
+               if (outcome == QVConversationWriteQueue::WRITTEN) {
+                 // Only once the row holds it: a failed write leaves object and row alike.
+                 message->setIsRead(isRead);
+               } else if (outcome == QVConversationWriteQueue::FAILED &&
+                          self.isSameConversation(*message)) {
+                 self.reload();
+               }
+             });
   return true;
 }
 
 bool QVConversationPrivate::consumeStoredUnreadCount(const QVMessage& message) {
-  if (!isSameConversation(message)) return false;
-  const auto database = this->database();
-  // Held across the write: two calls at once must not both write the same lower count.
-  Lock lock(mMutex);
-  if (!database || mStoredUnreadCount <= 0) return false;
-  if (!database->updateConversationUnreadCount(mConversationId, mStoredUnreadCount - 1)) {
-    return false;
-  }
+  if (!isSameConversation(message) || !mDatabase || mStoredUnreadCount <= 0) return false;
   --mStoredUnreadCount;
   if (mUnreadMessagesCount > 0) --mUnreadMessagesCount;
+  // The count as it is now: two such marks queue the two lower counts in order.
+  queueWrite([id = mConversationId, stored = mStoredUnreadCount](
+                 QVDatabase& db) { return db.updateConversationUnreadCount(id, stored); },
+             reloadWhenFailed());
   return true;
 }
 
 bool QVConversationPrivate::markAllMessagesAsRead(bool isRead) {
+  if (refusesWrite("markAllMessagesAsRead")) return false;
   Lock lock(mMutex);
   const int oldStoredUnreadCount = mStoredUnreadCount;
   const int oldUnreadCount = mUnreadMessagesCount;
   mStoredUnreadCount = 0;
   mUnreadMessagesCount = isRead ? 0 : mMessagesCount;
   if (isRead && oldStoredUnreadCount == 0 && oldUnreadCount == 0) return true;
-  queueWrite([oldStoredUnreadCount, oldUnreadCount, isRead](QVConversationPrivate& self) {
-    const auto database = self.database();
-    const std::string& id = self.mConversationId;
-    bool written = database != nullptr;
-    if (written && oldStoredUnreadCount != 0) {
-      written = database->updateConversationUnreadCount(id, 0);
-    }
-    if (written && oldUnreadCount != 0) {
-      written = database->markConversationAllMessagesAsRead(id, isRead);
-    }
-    if (!written) self.reload();
-  });
+  queueWrite(
+      [id = mConversationId, oldStoredUnreadCount, oldUnreadCount, isRead](QVDatabase& db) {
+        bool written = true;
+        if (oldStoredUnreadCount != 0) written = db.updateConversationUnreadCount(id, 0);
+        if (written && oldUnreadCount != 0) {
+          written = db.markConversationAllMessagesAsRead(id, isRead);
+        }
+        return written;
+      },
+      reloadWhenFailed());
   return true;
 }
 
 bool QVConversationPrivate::markAllSendMessagesAsReadAck(bool isAcked, bool limitKinds) {
+  if (refusesWrite("markAllSendMessagesAsReadAck")) return false;
   const auto database = this->database();
   if (!database ||
       !database->markConversationAllSendMessagesAsReadAck(mConversationId, isAcked, limitKinds)) {
@@ -278,16 +325,13 @@ bool QVConversationPrivate::markAllSendMessagesAsReadAck(bool isAcked, bool limi
 }
 
 bool QVConversationPrivate::clearAllMessages() {
+  if (refusesWrite("clearAllMessages")) return false;
   Lock lock(mMutex);
   mLatestMessage.reset();
   mMessagesCount = 0;
   mUnreadMessagesCount = 0;
-  queueWrite([](QVConversationPrivate& self) {
-    const auto database = self.database();
-    if (!database || !database->clearAllConversationMessages(self.mConversationId)) {
-      self.reload();
-    }
-  });
+  queueWrite([id = mConversationId](QVDatabase& db) { return db.clearAllConversationMessages(id); },
+             reloadWhenFailed());
   return true;
 }
 
@@ -379,15 +423,13 @@ std::string QVConversationPrivate::extField() const {
 }
 
 bool QVConversationPrivate::setExtField(const std::string& extField) {
+  if (refusesWrite("setExtField")) return false;
   Lock lock(mMutex);
   mExtField = extField;
-  queueWrite([extField](QVConversationPrivate& self) {
-    const auto database = self.database();
-    // The reload puts back the string the row holds.
-    if (!database || !database->updateConversationExt(self.mConversationId, extField)) {
-      self.reload();
-    }
-  });
+  // A failure's reload puts back the string the row holds.
+  queueWrite([id = mConversationId,
+              extField](QVDatabase& db) { return db.updateConversationExt(id, extField); },
+             reloadWhenFailed());
   return true;
 }
 
@@ -397,7 +439,14 @@ std::string QVConversationPrivate::lastSyncedMsgId() const { return std::string(
 
 void QVConversationPrivate::reload() {
   Lock lock(mMutex);
-  if (mDatabase) mDatabase->loadConversationInfo(this);
+  // An earlier login's conversation would take another user's counts.
+  if (mDatabase && !belongsToEarlierLogin()) mDatabase->loadConversationInfo(this);
+}
+
+QVConversationPrivate::Done QVConversationPrivate::reloadWhenFailed() {
+  return [](QVConversationPrivate& self, Outcome outcome) {
+    if (outcome == QVConversationWriteQueue::FAILED) self.reload();
+  };
 }
 
 bool QVConversationPrivate::updateConversation(
@@ -449,6 +498,7 @@ void QVConversationPrivate::fillFromDatabase(const StoredInfo& info) {
 
 bool QVConversationPrivate::rewriteMessage(const std::shared_ptr<QVMessage>& message,
                                            const std::function<void(QVMessage&)>& change) {
+  if (refusesWrite("updateMessage")) return false;
   const auto database = this->database();
   if (!message || !database) return false;
   change(*message);

@@ -5,37 +5,45 @@
 // under the conversation's lock.
 //
 // Reading the counts, the newest message or the extension string never queries the
-// database. A write changes them at once and queues its database write on the task queue;
-// a queued write that fails reloads them from the file (reload()). Messages are compared by
-// server time when the configuration says so (asked anew each time through the database's
-// configuration manager; server time while there is none), else by local time.
+// database. A write changes them at once and queues its database write; a queued write that
+// fails reloads them from the file (reload()). Messages are compared by server time when the
+// configuration says so (asked anew each time through the database's configuration manager;
+// server time while there is none), else by local time.
 //
 // Queued writes: every database write of insertMessage, appendMessage, markMessageAsRead,
-// markAllMessagesAsRead, setExtField and clearAllMessages is one task added to the task
-// queue given by setTaskQueue, in the order of the calls, holding sharedPrivate() until it
-// has run. The conversation manager gives every conversation its one-thread
-// "ConversationTaskQueue", so those writes reach the file in order, and a caller that must
-// see them in the file (logout, before the database closes) waits with
-// QVTaskQueue::waitForQueuedTasks on that queue. Without a task queue a write runs at once
-// on the caller's thread.
+// markAllMessagesAsRead, setExtField and clearAllMessages goes to the write queue given by
+// setWriteQueue (QVConversationWriteQueue), in the order of the calls, holding
+// sharedPrivate() until it has run. The conversation manager gives every conversation its
+// one queue, so those writes reach the file in order, several to a transaction, and a caller
+// that must see them in the file (logout, before the database closes) waits for that queue.
+// Without a write queue a write runs at once on the caller's thread. A read mark queued and
+// not yet written counts as the message's read state: the message object takes the flag
+// once the row holds it, and a second mark meanwhile is judged by the first.
+//
+// Logins: a conversation belongs to the file that was open when it was given its database
+// (QVDatabase::session()). Once another file has been opened (or the file closed), its
+// writes are refused with an error line and it reloads nothing: an object kept across a
+// logout never writes into the next user's file.
 //
 // Ownership: made by QVConversation (always held by std::shared_ptr); holds the database
-// and the task queue it is given. Queued tasks keep the state alive after the handle is
+// and the write queue it is given. Queued writes keep the state alive after the handle is
 // gone.
 //
 // Thread safety: every member may be called from any thread. The lock is recursive and held
 // for the in-memory steps and while their write is queued, so writes are queued in the
 // order the state changed. Database calls are made outside it, except by reload(), by the
-// existence check of insertMessage and appendMessage and by the stored-unread path of
-// markMessageAsRead, which hold it while the database answers (lock order: this lock, then
-// the database's), and by a write that runs at once for want of a task queue. The database
-// never takes a conversation's lock while it holds its own (fillFromDatabase is called after
-// it has let go of it, or on a conversation nobody else holds yet).
+// existence check of insertMessage and appendMessage, which hold it while the database
+// answers (lock order: this lock, then the database's), and by a write that runs at once for
+// want of a write queue. The database never takes a conversation's lock while it holds its
+// own (fillFromDatabase is called after it has let go of it, or on a conversation nobody
+// else holds yet), and a queued write takes it only once its transaction is over.
 #ifndef QUORVEX_QVCONVERSATIONPRIVATE_H
 #define QUORVEX_QVCONVERSATIONPRIVATE_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -43,12 +51,12 @@
 #include <vector>
 
 #include "QVConversation.h"
+#include "QVConversationWriteQueue.h"
 #include "QVMessage.h"
 
 namespace quorvex {
 
 class QVDatabase;
-class QVTaskQueue;
 
 class QVConversationPrivate : public std::enable_shared_from_this<QVConversationPrivate> {
  public:
@@ -78,8 +86,12 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
 
   // Itself, for queued tasks to hold.
   std::shared_ptr<QVConversationPrivate> sharedPrivate();
+  // The conversation belongs to the file open in `database` now.
   void setDatabase(std::shared_ptr<QVDatabase> database);
-  void setTaskQueue(std::shared_ptr<QVTaskQueue> taskQueue);
+  void setWriteQueue(std::shared_ptr<QVConversationWriteQueue> writeQueue);
+  // True once the database has opened another file (or closed) since setDatabase: the
+  // conversation's writes are refused then.
+  bool belongsToEarlierLogin() const;
 
   // --- Messages (a message belongs to this conversation when its conversationId() is the
   // id, byte for byte; one of another conversation is stored without counting) ---
@@ -100,8 +112,10 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // Rewrites the row on the caller's thread, then reload().
   bool updateMessage(std::shared_ptr<QVMessage> message);
   // Changes the unread count at once and queues the row's flag, which the message object
-  // takes once written; false for an unread message marked unread. Marking a read message
-  // read again uses up one stored unread count, on the caller's thread (false without one).
+  // takes once written; false for an unread message marked unread. A mark still queued is
+  // the message's read state meanwhile, so each message counts once however often it is
+  // marked. Marking a read message read again uses up one stored unread count, whose row is
+  // queued too (false without one).
   bool markMessageAsRead(const std::string& msgId, bool isRead);
   // Unread count 0 (isRead) or the message count, stored unread count 0; the rows are
   // queued. Always true.
@@ -145,7 +159,8 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
 
   // Replaces the counts, the newest message, the extension string and the stored unread
   // count by what the database holds (QVDatabase::loadConversationInfo), under the lock, on
-  // the calling thread. Nothing without a database.
+  // the calling thread. Nothing without a database, nor for a conversation of an earlier
+  // login.
   void reload();
 
   // Brings the counts and the newest message up to date for a batch the chat manager has
@@ -173,13 +188,32 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;
-  using Write = std::function<void(QVConversationPrivate&)>;
+  using Outcome = QVConversationWriteQueue::Outcome;
+  using Write = QVConversationWriteQueue::Write;
+  using Done = std::function<void(QVConversationPrivate&, Outcome)>;
+  // The read marks queued and not yet written of one message: the latest one's value, and
+  // how many are on their way.
+  struct PendingReadMark {
+    bool isRead = false;
+    int queued = 0;
+  };
 
   std::shared_ptr<QVDatabase> database() const;
   // Under the lock, right after the change in memory it belongs to, so that the writes
-  // are queued in the order the state changed: adds the write to the task queue, holding
-  // this state until it has run.
-  void queueWrite(Write write);
+  // are queued in the order the state changed: adds the write to the write queue, holding
+  // this state until it has run; `done` follows with the write's outcome. A write that
+  // meets a file of a later login is refused there.
+  void queueWrite(Write write, Done done);
+  // What most queued writes do once run: reload() when the write failed.
+  static Done reloadWhenFailed();
+  // True, with an error line naming the operation, for a conversation of an earlier login.
+  bool refusesWrite(const char* operation) const;
+  // Takes no lock: also under the store's.
+  void logRefusedWrite(const char* operation) const;
+  // Under the lock: the message's read state, its queued mark if it has one.
+  bool readStateOf(const QVMessage& message) const;
+  // Under the lock, when a queued read mark of the id has run or was dropped.
+  void settleReadMark(const std::string& msgId);
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;
@@ -190,12 +224,12 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // insertMessage; atTheEnd first moves an earlier time after the newest message's
   // (appendMessage).
   bool insertOrAppend(std::shared_ptr<QVMessage> message, bool atTheEnd);
-  // The queued part of insertMessage; countedId is the id the message had when counted.
-  void writeInsertedMessage(const std::shared_ptr<QVMessage>& message,
-                            const std::string& countedId);
+  // What follows the queued insert of a message; countedId is the id it had when counted.
+  void insertWritten(const QVMessage& message, const std::string& countedId, Outcome outcome,
+                     bool hadDatabase);
   // removeMessage once the message is known.
   bool removeKnownMessage(const std::shared_ptr<QVMessage>& message);
-  // markMessageAsRead of a read message marked read again.
+  // Under the lock: markMessageAsRead of a read message marked read again.
   bool consumeStoredUnreadCount(const QVMessage& message);
   // Rewrites the row after `change` was applied to the message.
   bool rewriteMessage(const std::shared_ptr<QVMessage>& message,
@@ -210,10 +244,16 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   std::string mExtField;
   int32_t mStoredUnreadCount = 0;
   std::shared_ptr<QVDatabase> mDatabase;
-  std::shared_ptr<QVTaskQueue> mTaskQueue;
+  // The database's session when it was given: read by queued writes under the store's
+  // lock, where this lock may not be taken.
+  std::atomic<unsigned long long> mStoreSession{0};
+  std::shared_ptr<QVConversationWriteQueue> mWriteQueue;
   // Messages counted by insertMessage whose row is still queued: a second insert of the id
-  // meanwhile finds no row yet and must not count it again.
+  // meanwhile finds no row yet and must not count it again. A dropped insert lets go of its
+  // id too, so that a later insert of it is stored.
   std::set<std::string> mUnwrittenMessageIds;
+  // Message id to its read marks still queued.
+  std::map<std::string, PendingReadMark> mPendingReadMarks;
 };
 
 }  // namespace quorvex

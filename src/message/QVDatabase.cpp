@@ -89,6 +89,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   // journal still works, every commit then synced.
   mConnection->useWriteAheadLog();
   createQueryIndexes();
+  ++mSession;
   return true;
 }
 
@@ -138,7 +139,10 @@ void QVDatabase::close() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   // The log emptied into the file first, so that the closed file holds everything even
   // while another connection keeps the log open.
-  if (mConnection) mConnection->checkpoint();
+  if (mConnection) {
+    mConnection->checkpoint();
+    ++mSession;
+  }
   mConnection.reset();
   clearMessageCache();
 }
@@ -146,6 +150,15 @@ void QVDatabase::close() {
 bool QVDatabase::isOpen() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   return mConnection != nullptr;
+}
+
+bool QVDatabase::writeInOneTransaction(const std::function<void()>& work) {
+  return withConnection(false, [&](Connection& connection) {
+    QVTransaction transaction(connection);
+    if (!transaction.isActive()) return false;
+    work();
+    return transaction.commit();
+  });
 }
 
 void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {

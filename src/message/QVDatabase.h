@@ -64,6 +64,7 @@
 #ifndef QUORVEX_QVDATABASE_H
 #define QUORVEX_QVDATABASE_H
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,17 @@ class QVDatabase {
   // when closed.
   void close();
   bool isOpen();
+  // A number of the file open now: it changes whenever a file is opened or closed (reopening
+  // the file that is open keeps it), so that whoever remembered it can tell whether the file
+  // open now is still the one it was given.
+  unsigned long long session() const { return mSession.load(); }
+
+  // Runs `work` under the lock inside one transaction, so that the operations it calls on
+  // this store reach the file in one commit (each of them a part of it, as a savepoint where
+  // it has a transaction of its own: one that fails leaves the others). False, without
+  // running `work`, when closed; false, with nothing of it in the file, when the commit
+  // fails.
+  bool writeInOneTransaction(const std::function<void()>& work);
 
   // The next open() uses this path utility; an open file stays as it is.
   void updatePath(std::shared_ptr<QVPathUtil> pathUtil);
@@ -279,6 +291,11 @@ class QVDatabase {
   // Rewrites the id's row from the message (status as it is) and makes the message the id's
   // live object, also when no row has the id.
   bool updateMessage(std::shared_ptr<QVMessage> message);
+  // The row of the message as it is now, whether or not one was stored before: rewritten
+  // (updateMessage) when the id has one, else added (a DELIVERING message as NEW); the
+  // message becomes the id's live object. For a message that must be in the file whatever
+  // became of an insert queued for it.
+  bool insertOrUpdateMessage(std::shared_ptr<QVMessage> message);
   // Deletes the row; a live object of the id leaves the cache and gets the store's own
   // callback, so the application's callback is no longer reached through it.
   bool removeMessage(const std::string& msgId);
@@ -551,6 +568,7 @@ class QVDatabase {
   std::string mUserName;
   std::recursive_mutex mMutex;
   std::unique_ptr<Connection> mConnection;
+  std::atomic<unsigned long long> mSession{0};
   std::weak_ptr<QVConfigManager> mConfigManager;
   // The same object, as the store reads it.
   std::weak_ptr<QVMessageSettings> mMessageSettings;

@@ -1,5 +1,6 @@
-// A store opened for "alice", conversations over it that write through a real one-thread
-// "ConversationTaskQueue", and the file read beside them through the SQLite C API.
+// A store opened for "alice", conversations over it that write through a real write queue on
+// a one-thread "ConversationTaskQueue", and the file read beside them through the SQLite C
+// API.
 #ifndef QUORVEX_TESTS_CONVERSATIONFIXTURE_H
 #define QUORVEX_TESTS_CONVERSATIONFIXTURE_H
 
@@ -11,6 +12,7 @@
 #include "QVConfigManager.h"
 #include "QVConversation.h"
 #include "QVConversationPrivate.h"
+#include "QVConversationWriteQueue.h"
 #include "QVTaskQueue.h"
 #include "TaskQueueHold.h"
 
@@ -28,7 +30,7 @@ class ConversationFixture : public MessageStoreFixture {
       const std::string& ext = "") {
     auto made = std::make_shared<QVConversation>(id, type, ext);
     made->privateState()->setDatabase(store);
-    made->privateState()->setTaskQueue(queue);
+    made->privateState()->setWriteQueue(writes);
     return made;
   }
 
@@ -64,6 +66,8 @@ class ConversationFixture : public MessageStoreFixture {
   // The store as the conversations hold it; the fixture owns it.
   std::shared_ptr<QVDatabase> store{database.get(), [](QVDatabase*) {}};
   std::shared_ptr<QVTaskQueue> queue = QVTaskQueue::create(1, "ConversationTaskQueue");
+  std::shared_ptr<QVConversationWriteQueue> writes =
+      std::make_shared<QVConversationWriteQueue>(queue);
   std::shared_ptr<QVChatConfigs> configs;
   std::shared_ptr<QVConfigManager> configManager;
 };

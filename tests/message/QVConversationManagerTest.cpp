@@ -1,5 +1,5 @@
 // The conversation manager: one object per lower-cased id, the cache and the full load, the
-// removals and the listener, and the one task queue whose queued writes reach the file
+// removals and the listener, and the one write queue whose queued writes reach the file
 // before the cache is cleared at logout.
 #include "QVConversationManager.h"
 
@@ -164,10 +164,10 @@ TEST_F(QVConversationManagerTest, TheFirstListLoadsOnceSilentlyAndDropsConversat
     EXPECT_NE(std::string::npos, text.find("with time spent : ")) << text;
   }
   // The cache is what was loaded: without messages the conversation is gone, and the
-  // conversation handed out before is no longer the cached one.
+  // conversation handed out before stays the one of its id.
   EXPECT_EQ(nullptr, cached("empty"));
   EXPECT_EQ(loaded[0], cached("bob"));
-  EXPECT_NE(earlierBob, cached("bob"));
+  EXPECT_EQ(earlierBob, cached("bob"));
   EXPECT_EQ(2, cached("bob")->messagesCount());
 
   // Loaded: the list comes from memory, a new conversation is announced.
@@ -180,6 +180,59 @@ TEST_F(QVConversationManagerTest, TheFirstListLoadsOnceSilentlyAndDropsConversat
   loaded[1]->insertMessage(received("carol-new", "carol", 9000));
   ASSERT_TRUE(manager->taskQueue()->waitForQueuedTasks(test::kLongEnoughMs));
   EXPECT_EQ(2, rowCount("conversation = 'carol'"));
+}
+
+// The list loaded while the queue still holds a new conversation's inserts: they reach the
+// file first, and the object the manager handed out is the one in the list.
+TEST_F(QVConversationManagerTest, TheListWaitsForQueuedWritesAndKeepsTheObjectOfEachId) {
+  storeMessages("bob", 1);
+  storeRow("bob");
+  const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  const auto dave = manager->conversationWithType("dave", QVConversation::CHAT, true, true);
+  Conversations loaded;
+  {
+    test::TaskQueueHold hold(*manager->taskQueue());
+    ASSERT_TRUE(hold.started());
+    dave->insertMessage(received("dave-0", "dave", 1000));
+    dave->insertMessage(received("dave-1", "dave", 2000));
+    bob->insertMessage(received("bob-new", "bob", 9000));
+    std::thread releaser([&] {
+      test::eventually([&] { return queued() > 2; });
+      hold.release();
+    });
+    loaded = manager->getConversations();
+    releaser.join();
+  }
+  EXPECT_EQ(2, rowCount("conversation = 'dave'"));
+  ASSERT_EQ((Ids{"bob", "dave"}), idsOf(loaded));
+  EXPECT_EQ(bob, loaded[0]);
+  EXPECT_EQ(dave, loaded[1]);
+  EXPECT_EQ(dave, cached("dave"));
+  EXPECT_EQ(2, loaded[1]->messagesCount());
+  EXPECT_EQ(2, loaded[1]->unreadMessagesCount());
+  EXPECT_EQ("dave-1", loaded[1]->latestMessage()->msgId());
+  EXPECT_EQ(2, loaded[0]->messagesCount());
+}
+
+// --- Logins ---
+
+TEST_F(QVConversationManagerTest, AfterAnotherUsersLoginAnIdGetsAConversationOfThatUsersFile) {
+  const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  manager->clearCachedConversations();
+  database->close();
+  ASSERT_TRUE(database->open("carol", "device", false));
+  // A conversation cached before the login is made anew too.
+  const auto zed = manager->conversationWithType("zed", QVConversation::CHAT, true, true);
+  database->close();
+  ASSERT_TRUE(database->open("alice", "device", false));
+  const auto fresh = manager->conversationWithType("zed", QVConversation::CHAT, true, true);
+  EXPECT_NE(zed, fresh);
+  EXPECT_FALSE(fresh->privateState()->belongsToEarlierLogin());
+  EXPECT_TRUE(bob->privateState()->belongsToEarlierLogin());
+  EXPECT_TRUE(fresh->insertMessage(received("zed-0", "zed")));
+  ASSERT_TRUE(manager->waitForQueuedWrites());
+  EXPECT_EQ(1, rowCount("conversation = 'zed'"));
+  EXPECT_EQ(Ids{"zed"}, idsOf(manager->loadAllConversationsFromDB()));
 }
 
 // --- Removals ---
@@ -278,10 +331,11 @@ TEST_F(QVConversationManagerTest, ClearingTheCacheReturnsOnceEveryQueuedWriteIsI
     ASSERT_TRUE(hold.started());
     for (int i = 0; i < 3; ++i) bob->insertMessage(received("m" + std::to_string(i), "bob"));
     bob->setExtField("written");
-    ASSERT_EQ(5u, queued());
+    // The hold, and one task for every write queued behind it.
+    ASSERT_EQ(2u, queued());
     // Lets the queue go once the clear has queued what it waits for behind the writes.
     std::thread releaser([&] {
-      test::eventually([&] { return queued() > 5; });
+      test::eventually([&] { return queued() > 2; });
       hold.release();
     });
     manager->clearCachedConversations();
@@ -316,6 +370,32 @@ TEST_F(QVConversationManagerTest, PastItsBoundTheClearDropsTheWritesLeft) {
   EXPECT_TRUE(log.contains(line));
   ASSERT_TRUE(manager->taskQueue()->waitForQueuedTasks(test::kLongEnoughMs));
   EXPECT_EQ(0, rowCount());
+}
+
+// A dropped insert lets go of its id: the conversation, still held, stores the message when
+// it is inserted again.
+TEST_F(QVConversationManagerTest, AMessageWhoseInsertWasDroppedIsStoredWhenInsertedAgain) {
+  manager->setQueuedWritesBound(std::chrono::milliseconds(20));
+  const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  test::LogCapture log;
+  {
+    test::TaskQueueHold hold(*manager->taskQueue());
+    ASSERT_TRUE(hold.started());
+    bob->insertMessage(received("m1", "bob"));
+    // The clear waits for the hold once it has dropped the insert.
+    std::thread releaser([&] {
+      test::eventually([&] { return log.contains("Insert msg dropped. conversation id:bob"); });
+      hold.release();
+    });
+    manager->clearCachedConversations();
+    releaser.join();
+  }
+  ASSERT_TRUE(manager->taskQueue()->waitForQueuedTasks(test::kLongEnoughMs));
+  ASSERT_EQ(0, rowCount());
+  EXPECT_TRUE(bob->insertMessage(received("m1", "bob")));
+  ASSERT_TRUE(manager->taskQueue()->waitForQueuedTasks(test::kLongEnoughMs));
+  EXPECT_EQ(1, rowCount("msgid = 'm1'"));
+  EXPECT_FALSE(log.contains("Msg already exists"));
 }
 
 TEST_F(QVConversationManagerTest, OnTheQueuesOwnThreadTheClearDropsTheWritesWithoutWaiting) {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ConversationFixture.h"
 #include "LogCapture.h"
+#include "RawSqlite.h"
 #include "QVTaskQueueThread.h"
 
 namespace quorvex {
@@ -177,15 +181,100 @@ TEST_F(QVConversationTest, MarkingAReadMessageReadUsesUpOneStoredUnreadCount) {
   ASSERT_EQ(2, bob->unreadMessagesCount());  // one unread row and two on top: at most two
 
   EXPECT_TRUE(bob->markMessageAsRead("bob-0", true));
-  EXPECT_EQ(1, storedUnread("bob"));  // written at once
-  EXPECT_EQ(1, bob->privateState()->storedUnreadCount());
+  EXPECT_EQ(1, bob->privateState()->storedUnreadCount());  // at once; the row is queued
   EXPECT_EQ(1, bob->unreadMessagesCount());
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(1, storedUnread("bob"));
 
   EXPECT_TRUE(bob->markMessageAsRead("bob-0", true));
-  EXPECT_EQ(0, storedUnread("bob"));
   EXPECT_FALSE(bob->markMessageAsRead("bob-0", true));  // none left
+  ASSERT_TRUE(drain());
   EXPECT_EQ(0, storedUnread("bob"));
   EXPECT_EQ(0, bob->privateState()->storedUnreadCount());
+}
+
+// Marks repeated before the first is written (receipts from the user's other devices and
+// script calls both repeat them): each message counts once, and row and object end as the
+// last mark says.
+TEST_F(QVConversationTest, MarksOfOneMessageBeforeTheFirstIsWrittenCountItOnce) {
+  struct Case {
+    const char* name;
+    bool startsRead;
+    std::vector<bool> marks;
+    int change;
+  };
+  const Case cases[] = {
+      {"read twice", false, {true, true}, -1},
+      {"unread twice", true, {false, false}, +1},
+      {"read, unread, read", false, {true, false, true}, -1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "peer" + std::to_string(n++);
+    const std::string id = peer + "-0";
+    auto subject = withMessages(peer, 2, c.startsRead ? 2 : 0);
+    const int before = subject->unreadMessagesCount();
+    held = database->loadMessage(id);
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      for (bool mark : c.marks) subject->markMessageAsRead(id, mark);
+      EXPECT_EQ(before + c.change, subject->unreadMessagesCount());
+      EXPECT_EQ(c.startsRead, held->isRead());  // until its row holds the mark
+    }
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(before + c.change, subject->unreadMessagesCount());
+    EXPECT_EQ(c.marks.back() ? "1" : "0", column(id, "isread"));
+    EXPECT_EQ(c.marks.back(), held->isRead());
+    expectEqualToTheFile(*subject);
+  }
+}
+
+// A conversation kept across a logout and the next user's login: its writes, queued before
+// or made after, are refused and never reach that user's file.
+TEST_F(QVConversationTest, AConversationOfAnEarlierLoginWritesNothingIntoTheNextUsersFile) {
+  auto bob = withMessages("bob", 2, 0);
+  held = database->loadMessage("bob-0");
+  test::LogCapture log;
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->insertMessage(received("queued", "bob", 5000)));
+    database->close();
+    ASSERT_TRUE(database->open("carol", "device", false));
+  }
+  ASSERT_TRUE(drain());
+  EXPECT_TRUE(bob->privateState()->belongsToEarlierLogin());
+  EXPECT_TRUE(
+      log.contains("QVConversationPrivate::queued write: conversation bob belongs to an "
+                   "earlier login, its write is refused"));
+  const std::pair<const char*, std::function<bool()>> writes[] = {
+      {"insertMessage", [&] { return bob->insertMessage(received("later", "bob", 6000)); }},
+      {"appendMessage", [&] { return bob->appendMessage(received("later", "bob", 6000)); }},
+      {"markMessageAsRead", [&] { return bob->markMessageAsRead("bob-0", true); }},
+      {"markAllMessagesAsRead", [&] { return bob->markAllMessagesAsRead(true); }},
+      {"markAllSendMessagesAsReadAck",
+       [&] { return bob->markAllSendMessagesAsReadAck(true, false); }},
+      {"setExtField", [&] { return bob->setExtField("carol's?"); }},
+      {"clearAllMessages", [&] { return bob->clearAllMessages(); }},
+      {"removeMessage", [&] { return bob->removeMessage(held); }},
+      {"updateMessage", [&] { return bob->updateMessage(held); }},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.first);
+    EXPECT_FALSE(write.second());
+    EXPECT_TRUE(log.contains(std::string("QVConversationPrivate::") + write.first +
+                             ": conversation bob belongs to an earlier login, its write is "
+                             "refused"));
+  }
+  ASSERT_TRUE(drain());
+  // The counts stay as they were, none taken from carol's file.
+  EXPECT_EQ(3, bob->messagesCount());
+  EXPECT_EQ(3, bob->unreadMessagesCount());
+  test::RawSqlite carol(dbFile("carol"));
+  EXPECT_EQ(0, carol.queryInt("SELECT count(*) FROM message"));
+  EXPECT_EQ(0, carol.queryInt("SELECT count(*) FROM conversation"));
 }
 
 TEST_F(QVConversationTest, MarkingAllMessages) {
@@ -444,7 +533,7 @@ TEST_F(QVConversationTest, NullMessagesAndMessagesWithoutIdChangeNothing) {
 
 TEST_F(QVConversationTest, WithoutADatabaseTheInsertTaskLogsAndStoresNothing) {
   auto lonely = std::make_shared<QVConversation>("bob", QVConversation::CHAT, "");
-  lonely->privateState()->setTaskQueue(queue);
+  lonely->privateState()->setWriteQueue(writes);
   test::LogCapture log;
   EXPECT_TRUE(lonely->insertMessage(received("m1", "bob")));
   EXPECT_EQ(1, lonely->messagesCount());
