@@ -119,7 +119,8 @@ void QVChatManager::onDestroy() {
       const std::shared_ptr<QVMessage>& message = entry.second;
       if (!isUnfinished(message->status())) continue;
       message->setStatus(QVMessage::FAIL);
-      if (mDatabase) mDatabase->updateMessage(message);
+      // Pooled under the id its row has: an answer may have renamed the message since.
+      if (mDatabase) mDatabase->storeSentMessage(message, entry.first, false, Durability::Lazy);
     }
     mMessagePool.clear();
   });
@@ -198,6 +199,16 @@ void QVChatManager::eraseMessageFromPool(std::shared_ptr<QVMessage> message) {
       return;
     }
   });
+}
+
+bool QVChatManager::isPooledAs(const std::string& msgId,
+                               const std::shared_ptr<QVMessage>& message) {
+  bool pooled = false;
+  synchronize(mMessagePool, [&] {
+    const auto found = mMessagePool.find(msgId);
+    pooled = found != mMessagePool.end() && found->second == message;
+  });
+  return pooled;
 }
 
 std::vector<std::string> QVChatManager::pooledMessageIds() const {

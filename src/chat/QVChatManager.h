@@ -257,6 +257,8 @@ class QVChatManager : public QVChatManagerInterface,
   // Removes the entry this very message was pooled with, under the id it had then, also
   // when its id has changed since.
   void eraseMessageFromPool(std::shared_ptr<QVMessage> message);
+  // True when the pool holds this very message under the id.
+  bool isPooledAs(const std::string& msgId, const std::shared_ptr<QVMessage>& message);
   // The ids of the pool's entries, in id order.
   std::vector<std::string> pooledMessageIds() const;
   // True when logged in as `name` (compared lower-cased).
@@ -287,8 +289,10 @@ class QVChatManager : public QVChatManagerInterface,
   static constexpr int kCancelledConnected = -2;
   static constexpr int kCancelledConnectionLost = -3;
   // The send itself, on a message queue thread: the attachments uploaded, then the message
-  // sent until the server answers, in at most two attempts each; one final report.
-  void asyncSendMessage(std::shared_ptr<QVMessage> message);
+  // sent until the server answers, in at most two attempts each; one final report. A
+  // success is reported only once the row holds it, with the server's id, in the send's one
+  // durable commit. `rowQueued`: sendMessage queued the message's row (not so a resend).
+  void asyncSendMessage(std::shared_ptr<QVMessage> message, bool rowQueued = false);
   // The conversation that files the message (created when asked, and stored while logged
   // in).
   std::shared_ptr<QVConversation> getConversationOfMessage(std::shared_ptr<QVMessage> message,
@@ -503,7 +507,7 @@ class QVChatManager : public QVChatManagerInterface,
 
   long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
   int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
-  void queueSend(const std::shared_ptr<QVMessage>& message);
+  void queueSend(const std::shared_ptr<QVMessage>& message, bool rowQueued);
   // The session's wait for the connection (a reconnect first when asked, replacing the
   // connection `abandoned` when it is still the current one); the outcome, logged for
   // `phase`.
@@ -518,7 +522,7 @@ class QVChatManager : public QVChatManagerInterface,
   void cancelAnswerWaits(int code, uint64_t connection, bool connectionItself);
   // The connection the session's notice now being delivered is about.
   uint64_t noticedConnection() const;
-  void sendSucceeded(const std::shared_ptr<QVMessage>& message);
+  void sendSucceeded(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   void sendRefused(const std::shared_ptr<QVMessage>& message, int code, std::string& errorText);
   void finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   // The error code of an answer's status; the reasons are compared exactly.

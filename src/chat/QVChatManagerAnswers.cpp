@@ -155,7 +155,13 @@ void QVChatManager::updateMessageId(std::shared_ptr<QVMessage> message, const st
   // and writes the id the record has then, and the rename that follows finds the row under
   // whichever id it took.
   message->setMsgId(newId);
-  mDatabase->updateMessageId(oldId, newId);
+  // A message in flight is written by its sender once it wakes, renamed and with its
+  // success in one durable commit; any other is renamed now.
+  if (isPooledAs(oldId, message)) {
+    mDatabase->renameLiveMessage(oldId, newId);
+  } else {
+    mDatabase->updateMessageId(oldId, newId);
+  }
 }
 
 }  // namespace quorvex

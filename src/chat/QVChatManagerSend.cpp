@@ -54,6 +54,9 @@ struct QVChatManager::SendTask {
   std::string msgId;
   std::string from;
   std::string domain;
+  // The conversation queued the message's row when it was sent (a resend has one already,
+  // or none at all).
+  bool rowQueued = false;
 };
 
 bool QVChatManager::isCommandMessage(std::shared_ptr<QVMessage> message) const {
@@ -94,18 +97,19 @@ void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
     callbackError(message->callback(), message, errorOf(QVError::MESSAGE_INVALID), false);
     return;
   }
-  if (!isCommandMessage(message)) insertMessageToConversation(message, true);
+  const bool stored = !isCommandMessage(message);
+  if (stored) insertMessageToConversation(message, true);
   insertMessageToPool(message);
   message->setStatus(QVMessage::DELIVERING);
-  queueSend(message);
+  queueSend(message, stored);
 }
 
-void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message) {
+void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message, bool rowQueued) {
   const auto& queue = hasFileBody(message) ? mSlowMessageQueue : mFastMessageQueue;
-  queue->addTask([this, message] { asyncSendMessage(message); });
+  queue->addTask([this, message, rowQueued] { asyncSendMessage(message, rowQueued); });
 }
 
-void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message) {
+void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message, bool rowQueued) {
   if (message->status() != QVMessage::DELIVERING) {
     message->setStatus(QVMessage::DELIVERING);
     callbackMessageStatusChanged(message, errorOf(QVError::NO_ERROR));
@@ -114,6 +118,7 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message) {
   task.msgId = message->msgId();
   task.from = message->from();
   if (message->chatType() != QVMessage::CHAT) task.domain = mGroupDomain;
+  task.rowQueued = rowQueued;
 
   if (prepareAttachments(message, task)) sendWithRetries(message, task);
   finishSend(message, task);
@@ -214,7 +219,7 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
       continue;
     }
     if (code < 1) {
-      sendSucceeded(message);
+      sendSucceeded(message, task);
     } else {
       sendRefused(message, code, errorText);
     }
@@ -243,11 +248,20 @@ QVSemaphoreTracker::Result QVChatManager::sendOnce(const std::shared_ptr<QVMessa
                               code, &sentOn);
 }
 
-void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message) {
+void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, const SendTask& task) {
   const long long delay = QVTimeUtil::intTimestamp() - message->localTime();
   messageLog()->getMsgLogStream() << "msg sent, msgId: " << message->msgId()
                                   << " delay: " << delay;
   message->setStatus(QVMessage::SUCCESS);
+  // Told sent only once its row says so, with the server's id, in the one durable commit of
+  // the send (which takes the row along when its queued insert has not run yet): a message
+  // reported sent survives whatever comes next. After a logout the file is no longer the
+  // sender's.
+  if (!isCommandMessage(message) && isLoginUser(task.from) &&
+      !mDatabase->storeSentMessage(message, task.msgId, task.rowQueued, Durability::Durable)) {
+    mainLog()->getErrorLogStream()
+        << "asyncSendMessage: " << message->msgId() << " sent, but its row could not be written";
+  }
   callbackSuccess(message->callback(), message, false);
 }
 
@@ -275,7 +289,10 @@ void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, const 
   }
   eraseMessageFromPool(message);
   if (isCommandMessage(message)) return;
-  mDatabase->updateMessage(message);
+  // A success was written before it was reported.
+  if (message->status() != QVMessage::SUCCESS) {
+    mDatabase->storeSentMessage(message, task.msgId, task.rowQueued, Durability::Lazy);
+  }
   if (const auto conversation = getConversationOfMessage(message, false)) {
     conversation->privateState()->updateConversation({message}, false);
   } else {

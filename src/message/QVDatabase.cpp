@@ -89,8 +89,23 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   // journal still works, every commit then synced.
   mConnection->useWriteAheadLog();
   createQueryIndexes();
+  openReader(path);
   ++mSession;
   return true;
+}
+
+void QVDatabase::openReader(const std::string& path) {
+  // In the rollback journal a read waits for the writer's commit anyway.
+  if (!mConnection->inWriteAheadLog()) return;
+  auto reader = std::make_unique<Connection>();
+  if (!reader->open(path)) return;
+  std::lock_guard<std::mutex> lock(mReaderMutex);
+  mReader = std::move(reader);
+}
+
+void QVDatabase::closeReader() {
+  std::lock_guard<std::mutex> lock(mReaderMutex);
+  mReader.reset();
 }
 
 bool QVDatabase::logIsSound(const std::string& path) {
@@ -137,6 +152,8 @@ void QVDatabase::refuseOpenedFile(const std::string& reason, bool foundLog) {
 
 void QVDatabase::close() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
+  // First: SQLite removes the side files when the last connection to the file closes.
+  closeReader();
   // The log emptied into the file first, so that the closed file holds everything even
   // while another connection keeps the log open.
   if (mConnection) {
@@ -169,13 +186,13 @@ void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
 }
 
 void QVDatabase::setConfigManager(const std::shared_ptr<QVConfigManager>& configManager) {
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  std::lock_guard<std::mutex> lock(mSettingsMutex);
   mConfigManager = configManager;
   mMessageSettings = configManager;
 }
 
 std::shared_ptr<QVConfigManager> QVDatabase::getConfigManager() {
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  std::lock_guard<std::mutex> lock(mSettingsMutex);
   return mConfigManager.lock();
 }
 

@@ -43,8 +43,10 @@
 //   kill never leaves the file unopenable nor its counts beyond what a conversation's reload
 //   repairs.
 // So the writes the contract names commit durably (Durability::Durable: synced before they
-// return): insertMessages (a received page, a history page) and updateMessageId (the
-// server's acknowledgement of a sent message, which syncs the row written before it too).
+// return): insertMessages (a received page, a history page) and the row of a sent message
+// the server acknowledged (updateMessage with Durability::Durable, which the sending thread
+// writes before it reports the success; it syncs the message's insert and its renaming to
+// the server's id, both written lazily before it, too).
 // Every other write commits lazily: written at once, so a kill loses nothing, and synced by
 // the next durable commit or checkpoint; a power loss may lose the newest lazy commits,
 // never the file. Outside the write-ahead log every commit is synced.
@@ -58,7 +60,9 @@
 // holding it would make the two keep each other alive.
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
-// for the whole of each operation, so operations nest and never interleave on the file.
+// for the whole of each operation, so operations nest and never interleave on the file;
+// isMessageAlreadyExist, session() and getConfigManager() do without it, so
+// that the script's thread can send without waiting for a commit of another thread.
 // Lock order: a conversation's own lock, then this lock, then a group or chat-room cache
 // lock.
 #ifndef QUORVEX_QVDATABASE_H
@@ -290,12 +294,14 @@ class QVDatabase {
   bool insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages, bool addToCache);
   // Rewrites the id's row from the message (status as it is) and makes the message the id's
   // live object, also when no row has the id.
-  bool updateMessage(std::shared_ptr<QVMessage> message);
-  // The row of the message as it is now, whether or not one was stored before: rewritten
-  // (updateMessage) when the id has one, else added (a DELIVERING message as NEW); the
-  // message becomes the id's live object. For a message that must be in the file whatever
-  // became of an insert queued for it.
-  bool insertOrUpdateMessage(std::shared_ptr<QVMessage> message);
+  bool updateMessage(std::shared_ptr<QVMessage> message, Durability durability = Durability::Lazy);
+  // The row of a sent message at the end of its send, in one transaction: the row stored
+  // under `storedId` (the id the message was sent with) takes the message's id when the
+  // server gave it another, and is rewritten from the message; with `addWhenMissing` it is
+  // added when neither id has a row yet (its insert is still queued, and then finds it).
+  // The message becomes the id's live object. Durable for a success.
+  bool storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
+                        bool addWhenMissing, Durability durability);
   // Deletes the row; a live object of the id leaves the cache and gets the store's own
   // callback, so the application's callback is no longer reached through it.
   bool removeMessage(const std::string& msgId);
@@ -306,7 +312,9 @@ class QVDatabase {
   // The id's live object, else the message built from its row (registered as live), with its
   // group read-ack count when it asks for group acks; null when there is neither.
   std::shared_ptr<QVMessage> loadMessage(const std::string& msgId);
-  // True when the id has a live object or a row.
+  // True when the id has a live object or a row. Waits for no write of this store: in the
+  // write-ahead log the row is looked for through a second connection of its own, which
+  // sees the last commit (the script's thread asks it for every message it sends).
   bool isMessageAlreadyExist(const std::string& msgId);
   // isMessageAlreadyExist of every id, in the order given, all read in one transaction: the
   // receive pipeline's check of a batch.
@@ -314,6 +322,9 @@ class QVDatabase {
   // Renames the row; the live object of the old id takes the new id. The group_acks row of
   // the old id keeps it. False when the new id is stored already.
   bool updateMessageId(const std::string& oldId, const std::string& newId);
+  // The live object of the old id takes the new id; the row stays as it is, for a writer
+  // that renames it later (storeSentMessage).
+  void renameLiveMessage(const std::string& oldId, const std::string& newId);
 
   // --- Read, acknowledgement and count bookkeeping (QVDatabaseReadAcks.cpp) ---
   //
@@ -471,6 +482,9 @@ class QVDatabase {
   std::string checkOpenedFile();
   // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason logged.
   void refuseOpenedFile(const std::string& reason, bool foundLog);
+  // The second connection to the file just opened, in the write-ahead log only; and away.
+  void openReader(const std::string& path);
+  void closeReader();
 
   // Where the token's key is kept; "" when the folder cannot be made.
   std::string tokenKeyPath();
@@ -568,7 +582,14 @@ class QVDatabase {
   std::string mUserName;
   std::recursive_mutex mMutex;
   std::unique_ptr<Connection> mConnection;
+  // The second connection (write-ahead log only) and its own lock, taken after mMutex when
+  // both are held: the reads through it never wait for mMutex.
+  std::unique_ptr<Connection> mReader;
+  std::mutex mReaderMutex;
   std::atomic<unsigned long long> mSession{0};
+  // The configuration manager under a lock of its own, so that no read of a setting waits
+  // for a write of the store.
+  std::mutex mSettingsMutex;
   std::weak_ptr<QVConfigManager> mConfigManager;
   // The same object, as the store reads it.
   std::weak_ptr<QVMessageSettings> mMessageSettings;

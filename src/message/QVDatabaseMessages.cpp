@@ -85,10 +85,34 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
   });
 }
 
-bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message) {
+bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message, Durability durability) {
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).update(*message)) return false;
+    QVTransaction transaction(connection, durability);
+    if (!transaction.isActive() || !QVMessageTable(connection).update(*message) ||
+        !transaction.commit()) {
+      return false;
+    }
+    updateMessageFromCache(message);
+    return true;
+  });
+}
+
+bool QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
+                                  bool addWhenMissing, Durability durability) {
+  if (!isUsable(message)) return false;
+  return withConnection(false, [&](Connection& connection) {
+    QVTransaction transaction(connection, durability);
+    if (!transaction.isActive()) return false;
+    QVMessageTable table(connection);
+    const std::string msgId = message->msgId();
+    if (!storedId.empty() && storedId != msgId && table.exists(storedId) &&
+        !table.rename(storedId, msgId)) {
+      return false;
+    }
+    const bool stored =
+        addWhenMissing && !table.exists(msgId) ? table.insert(*message) : table.update(*message);
+    if (!stored || !transaction.commit()) return false;
     updateMessageFromCache(message);
     return true;
   });
@@ -147,6 +171,14 @@ std::shared_ptr<QVMessage> QVDatabase::loadMessage(const std::string& msgId) {
 
 bool QVDatabase::isMessageAlreadyExist(const std::string& msgId) {
   if (msgId.empty()) return false;
+  // The cache has a lock of its own; the reader reads the last commit while a write is
+  // under way (a row still inside an open transaction has its live object cached already,
+  // or is a received page's, announced only once committed).
+  if (cachedMessageWithID(msgId) != nullptr) return true;
+  {
+    std::lock_guard<std::mutex> lock(mReaderMutex);
+    if (mReader) return QVMessageTable(*mReader).exists(msgId);
+  }
   return withConnection(false, [&](Connection& connection) {
     return cachedMessageWithID(msgId) != nullptr || QVMessageTable(connection).exists(msgId);
   });
@@ -170,16 +202,16 @@ std::vector<bool> QVDatabase::messagesAlreadyExist(const std::vector<std::string
 bool QVDatabase::updateMessageId(const std::string& oldId, const std::string& newId) {
   if (oldId.empty() || newId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    // The server's acknowledgement of a sent message: durable before its success is told,
-    // and with it the message's row written before.
-    QVTransaction transaction(connection, Durability::Durable);
-    if (!transaction.isActive() || !QVMessageTable(connection).rename(oldId, newId) ||
-        !transaction.commit()) {
-      return false;
-    }
+    if (!QVMessageTable(connection).rename(oldId, newId)) return false;
     updateCachedMessageId(oldId, newId);
     return true;
   });
+}
+
+void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& newId) {
+  if (oldId.empty() || newId.empty()) return;
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  updateCachedMessageId(oldId, newId);
 }
 
 std::shared_ptr<QVMessage> QVDatabase::messageFromStmt(Statement& statement) {
@@ -192,7 +224,7 @@ std::shared_ptr<QVMessage> QVDatabase::messageFromStmt(Statement& statement) {
 const std::string& QVDatabase::orderingColumn() {
   std::shared_ptr<QVMessageSettings> settings;
   {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> lock(mSettingsMutex);
     settings = mMessageSettings.lock();
   }
   return !settings || settings->getSortMessageByServerTime() ? Schema::kColumnServerTime

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,10 @@
 #include "QVError.h"
 #include "QVMessage.h"
 #include "QVSessionManager.h"
+#include "RawSqlite.h"
 #include "RecordingCallback.h"
 #include "SendFixture.h"
+#include "TaskQueueHold.h"
 #include "Waiting.h"
 #include "messagebody.pb.h"
 
@@ -123,6 +126,74 @@ TEST_F(QVChatManagerSendTest, AcknowledgementRenamesTheMessageBeforeItsSuccess) 
   EXPECT_EQ(file().queryInt("SELECT servertime FROM message WHERE msgid = '880001'"),
             1712345678901LL);
   EXPECT_EQ(rowsWithId(oldId), 0);
+}
+
+// When the user is told a message is sent, its row holds the server's id and the success,
+// also when the conversation's insert of the row is still queued then (the queue held by a
+// test hook); that insert then finds the row and no second one is made. (The file is read
+// beside the store at moments when nothing else writes.)
+TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnceTheRowHoldsItWithTheServersId) {
+  RawSqlite& rows = file();
+  unsigned long long serverId = 880100;
+  answers.setRule([&](const pb::Meta&, int) {
+    ServerAnswers::Answer answer;
+    answer.serverId = ++serverId;
+    return answer;
+  });
+  for (const bool queueHeld : {false, true}) {
+    SCOPED_TRACE(queueHeld ? "queue held" : "queue free");
+    const std::string id = std::to_string(serverId + 1);
+    const auto message = textMessage("bob", "hello");
+    const std::string oldId = message->msgId();
+    std::promise<std::pair<long long, long long>> atReport;
+    std::future<std::pair<long long, long long>> seen = atReport.get_future();
+    std::atomic<bool> reported{false};
+    RecordingCallback recorded;
+    recorded.onCall([&] {
+      if (reported.exchange(true)) return;
+      atReport.set_value({rows.queryInt("SELECT count(*) FROM message WHERE msgid = '" + id + "'"),
+                          rows.queryInt("SELECT status FROM message WHERE msgid = '" + id + "'")});
+    });
+    {
+      std::unique_ptr<TaskQueueHold> hold;
+      if (queueHeld) {
+        hold = std::make_unique<TaskQueueHold>(*chat->conversationManager()->taskQueue());
+        ASSERT_TRUE(hold->started());
+      }
+      sendAndWait(recorded, message);
+      ASSERT_EQ(seen.wait_for(kLongEnough), std::future_status::ready);
+    }
+    ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+    EXPECT_EQ(seen.get(), std::make_pair(1LL, static_cast<long long>(QVMessage::SUCCESS)));
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    waitForFastQueue();
+    EXPECT_EQ(rowsWithId(id), 1);
+    EXPECT_EQ(rowsWithId(oldId), 0);
+    EXPECT_EQ(rowStatus(id), QVMessage::SUCCESS);
+  }
+}
+
+// The script's thread sends while another thread holds the store inside a transaction: the
+// call only checks, counts in memory and queues, and its look-up reads past the write.
+TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {
+  sendAndConfirm("first");  // the conversation with bob is made and cached
+  Gate gate;
+  std::promise<void> holding;
+  std::thread writer([&] {
+    database->writeInOneTransaction([&] {
+      holding.set_value();
+      gate.wait();
+    });
+  });
+  ASSERT_EQ(holding.get_future().wait_for(kLongEnough), std::future_status::ready);
+  RecordingCallback recorded;
+  const auto message = withCallback(textMessage("bob", "second"), recorded);
+  auto sent = std::async(std::launch::async, [&] { chat->sendMessage(message); });
+  EXPECT_EQ(sent.wait_for(kLongEnough), std::future_status::ready);
+  gate.open();
+  writer.join();
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
 }
 
 TEST_F(QVChatManagerSendTest, AcknowledgementWithoutServerTimeKeepsTheTimestamp) {

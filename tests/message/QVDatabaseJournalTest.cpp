@@ -144,8 +144,10 @@ TEST_F(QVDatabaseJournalTest, OnlyTheWritesTheContractNamesAreSynced) {
   } cases[] = {
       {"a received page", true,
        [&] { return database->insertMessages({text(id(), "bob")}, true); }},
-      {"the server's id of a sent message", true,
+      {"the server's id of a sent message", false,
        [&] { return database->updateMessageId("m0", "s0"); }},
+      {"a sent message's success", true,
+       [&] { return database->updateMessage(database->loadMessage("s0"), Durability::Durable); }},
       {"a message row", false, [&] { return database->insertMessage(text(id(), "bob"), true); }},
       {"a message rewritten", false,
        [&] { return database->updateMessage(database->loadMessage("s0")); }},
@@ -157,7 +159,8 @@ TEST_F(QVDatabaseJournalTest, OnlyTheWritesTheContractNamesAreSynced) {
        }},
       {"a stored unread count", false,
        [&] { return database->updateConversationUnreadCount("bob", 3); }},
-      {"a contact", false, [&] {
+      {"a contact", false,
+       [&] {
          database->saveContact(id());
          return true;
        }},
