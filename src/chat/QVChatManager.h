@@ -508,10 +508,12 @@ class QVChatManager : public QVChatManagerInterface,
   long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
   int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
   void queueSend(const std::shared_ptr<QVMessage>& message, bool rowQueued);
-  // The session's wait for the connection (a reconnect first when asked, replacing the
-  // connection `abandoned` when it is still the current one); the outcome, logged for
-  // `phase`.
-  int waitForConnection(bool reconnectFirst, const char* phase, uint64_t abandoned = 0);
+  // The wait of a request that needs the connection (a send, a history request): the
+  // session's shared wait (a reconnect first when asked, replacing the connection
+  // `abandoned` when it is still the current one); the outcome, logged as `request`'s
+  // ("<request> wait connect failed, user logout", "<request> wait connect timeout or
+  // disconnected, try again").
+  int waitForConnection(bool reconnectFirst, const std::string& request, uint64_t abandoned = 0);
   bool prepareAttachments(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   void sendWithRetries(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   QVSemaphoreTracker::Result sendOnce(const std::shared_ptr<QVMessage>& message,

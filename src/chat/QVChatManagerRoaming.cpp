@@ -80,17 +80,25 @@ void QVChatManager::sendRoamingRequest(std::shared_ptr<QVMessage> request,
       error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
       return;
     }
+    errorLine() << "fetchHistory: " << request->msgId() << " trackerRetry = " << attempts;
+    --attempts;
+    // As a send does: a request that cannot be written would use up its attempt at once.
+    if (!mSessionManager->isConnected()) {
+      const int outcome =
+          waitForConnection(mSessionManager->connectState() == 0, "fetchHistory");
+      if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) break;
+      if (outcome != QVSessionManager::OUTCOME_CONNECTED) continue;
+    }
     protocol::Message node(protocol::JID(request->to(), mConfigManager->appKey(), domain, ""),
                            nullptr,
                            static_cast<unsigned long long>(QVTimeUtil::intTimestamp(request->msgId())));
     translateMessage(request, node);
-    errorLine() << "fetchHistory: " << request->msgId() << " trackerRetry = " << attempts;
-    --attempts;
     int code = 0;
+    uint64_t sentOn = 0;
     const QVSemaphoreTracker::Result result = sendAndWaitForAnswer(
         std::to_string(node.messageId()),
         [&] { return mChatClient && mChatClient->send(node, start, lastFull, this, -1, true); },
-        code);
+        code, &sentOn);
     if (result == QVSemaphoreTracker::NOTIFIED) {
       if (code < 1) return;
       errorLine() << "fetchHistory failed, error: " << code;
@@ -108,19 +116,10 @@ void QVChatManager::sendRoamingRequest(std::shared_ptr<QVMessage> request,
     if (result != QVSemaphoreTracker::TIMEOUT) break;
     errorLine() << "fetchHistory wait server response timeout, reconnect and then try again: "
                 << attempts;
-    mSessionManager->reconnect();
-    const int outcome = mSessionManager->waitConnectToServer(connectionWaitSeconds());
-    if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) {
-      errorLine() << "fetchHistory wait connect failed, user logout";
+    // The connection that did not answer is replaced, unless another request has done so
+    // already.
+    if (waitForConnection(true, "fetchHistory", sentOn) == QVSessionManager::OUTCOME_LOGGED_OUT) {
       break;
-    }
-    if (outcome == QVSessionManager::OUTCOME_FAILED ||
-        outcome == QVSessionManager::OUTCOME_TIMED_OUT) {
-      errorLine() << "fetchHistory wait connect timeout or disconnected, try again";
-    } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
-      break;
-    } else {
-      mSessionManager->awaitConnectionNotice();
     }
   }
   if (error.mErrorCode == QVError::NO_ERROR) error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");

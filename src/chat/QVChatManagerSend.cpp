@@ -124,16 +124,16 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message, bool ro
   finishSend(message, task);
 }
 
-int QVChatManager::waitForConnection(bool reconnectFirst, const char* phase, uint64_t abandoned) {
+int QVChatManager::waitForConnection(bool reconnectFirst, const std::string& request,
+                                     uint64_t abandoned) {
   // Shared with every other request that waits meanwhile: one connect serves them all, and
   // once connected, the connection's notice has ended the waits of the connections before.
   const int outcome =
       mSessionManager->awaitConnection(connectionWaitSeconds(), reconnectFirst, abandoned);
   if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) {
-    mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
-                                   << " wait connect failed, user logout";
+    mainLog()->getErrorLogStream() << request << " wait connect failed, user logout";
   } else if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
-    mainLog()->getErrorLogStream() << "asyncSendMessage " << phase
+    mainLog()->getErrorLogStream() << request
                                    << " wait connect timeout or disconnected, try again";
   }
   return outcome;
@@ -153,7 +153,7 @@ bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message
     }
     if (!mSessionManager->isConnected()) {
       const int outcome = waitForConnection(first && mSessionManager->connectState() == 0,
-                                            "before upload attachments");
+                                            "asyncSendMessage before upload attachments");
       if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) return false;
       if (outcome != QVSessionManager::OUTCOME_CONNECTED) {
         first = false;
@@ -185,7 +185,7 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
       break;
     }
     if (!mSessionManager->isConnected()) {
-      const int outcome = waitForConnection(true, "before send message");
+      const int outcome = waitForConnection(true, "asyncSendMessage before send message");
       if (outcome == QVSessionManager::OUTCOME_LOGGED_OUT) break;
       if (outcome != QVSessionManager::OUTCOME_CONNECTED) continue;
     }
@@ -212,7 +212,7 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
                                      << trackerRetry;
       // The connection that did not answer is replaced, unless another request has done so
       // already.
-      if (waitForConnection(true, "after send message", sentOn) ==
+      if (waitForConnection(true, "asyncSendMessage after send message", sentOn) ==
           QVSessionManager::OUTCOME_LOGGED_OUT) {
         break;
       }

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeldCallbackThread.h"
@@ -245,6 +246,32 @@ TEST_F(QVChatManagerHistoryTest, FailedAttemptsAreTriedOnceMore) {
     ASSERT_TRUE(listener.waitForConnects(connects + each.reconnects));
     drainCallbacks();
   }
+}
+
+// The connection is lost and the server is out of reach for a second (the next connect
+// hangs): a fetch waits for the connection, as a send does, instead of failing both of its
+// attempts at once, and is answered once the server is back.
+TEST_F(QVChatManagerHistoryTest, AFetchWhileTheServerIsOutOfReachWaitsForItsReturn) {
+  const auto gate = std::make_shared<Gate>();
+  journal->holdConnectsAt(gate);
+  const auto outOfReach = std::chrono::steady_clock::now();
+  ASSERT_TRUE(server.closeConnection(userConnection()));
+  ASSERT_TRUE(eventually([&] { return !session->isConnected(); }));
+  answerWith({page(texts(1, 3), 0, true)});
+  QVError error;
+  auto fetched = std::async(std::launch::async, [&] { return fetch(20, "", error); });
+  // The fetch waits for the connection.
+  ASSERT_TRUE(eventually([&] {
+    return session->connectWaiterCount() > 0 ||
+           fetched.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  std::this_thread::sleep_until(outOfReach + std::chrono::seconds(1));
+  journal->holdConnectsAt(nullptr);
+  gate->open();
+  const Page result = fetched.get();
+  EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+  EXPECT_EQ(idsOf(result), range(1, 3));
+  EXPECT_FALSE(log.contains("fetchHistory connect or disconnect, try again"));
 }
 
 TEST_F(QVChatManagerHistoryTest, LoggedOutNothingIsAsked) {
