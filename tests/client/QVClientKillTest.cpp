@@ -1,8 +1,11 @@
 // What a client killed with SIGKILL leaves in its work folder. The client runs in a process
 // of its own (qv_child_client) against a fake message server that keeps each page until its
-// continuation arrives, as a real server does. A receiving client killed again and again
-// during the pages, each time logging in anew with the same work folder, in the end holds
-// every message exactly once in a file that passes SQLite's integrity check.
+// continuation arrives, as a real server does:
+// - a receiving client killed again and again during the pages, each time logging in anew
+//   with the same work folder, in the end holds every message exactly once in a file that
+//   passes SQLite's integrity check;
+// - a sent message whose success was told is in the file, with its success, when the process
+//   is killed right after the callback.
 //
 // The kill points are drawn from a seeded generator, so a run is repeatable. By hand, more
 // of them: QV_KILL_TEST_KILLS=200 QV_KILL_TEST_SEED=7 QV_KILL_TEST_MESSAGES=2000 test_client
@@ -187,6 +190,21 @@ TEST_F(QVClientKillTest, AReceiverKilledDuringThePagesEndsWithEveryMessageOnceIn
   const std::vector<std::string> stored = file.queryColumn("SELECT msgid FROM message;");
   EXPECT_EQ(static_cast<std::size_t>(messages), stored.size());
   EXPECT_EQ(expected, std::set<std::string>(stored.begin(), stored.end()));
+}
+
+TEST_F(QVClientKillTest, AMessageWhoseSuccessWasToldIsInTheFileWhenTheProcessDiesRightAfter) {
+  ChildClient child("send", work, server.port());
+  ASSERT_TRUE(child.started());
+  const std::string id = child.readLine(std::chrono::seconds(20));
+  ASSERT_FALSE(id.empty()) << "no success was told";
+  const int status = child.waitForEnd();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  RawSqlite file(databaseFile());
+  EXPECT_EQ("ok", file.queryText("PRAGMA integrity_check;"));
+  EXPECT_EQ(std::vector<std::string>{"2"},
+            file.queryColumn("SELECT status FROM message WHERE msgid = '" + id + "';"))
+      << "the message " << id << " with its status SUCCESS";
 }
 
 }  // namespace
