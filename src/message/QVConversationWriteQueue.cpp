@@ -88,14 +88,13 @@ std::vector<QVConversationWriteQueue::Outcome> QVConversationWriteQueue::runBatc
     QVDatabase* database, const Entries& entries, size_t begin, size_t end) {
   std::vector<Outcome> outcomes(end - begin, FAILED);
   if (!database) return outcomes;
-  std::vector<bool> written(end - begin, false);
   const auto writeAll = [&] {
-    for (size_t i = begin; i < end; ++i) written[i - begin] = entries[i].write(*database);
+    for (size_t i = begin; i < end; ++i) {
+      outcomes[i - begin] = entries[i].write(*database) ? WRITTEN : FAILED;
+    }
   };
-  if (database->writeInOneTransaction(writeAll)) {
-    for (size_t i = 0; i < written.size(); ++i) outcomes[i] = written[i] ? WRITTEN : FAILED;
-    return outcomes;
-  }
+  if (database->writeInOneTransaction(writeAll)) return outcomes;
+  // Nothing of the batch is in the file: every outcome is decided again.
   for (size_t i = begin; i < end; ++i) {
     bool alone = false;
     const bool committed =
