@@ -84,9 +84,10 @@ class UnreadConversation {
   bool mReady = false;
 };
 
-void countSyncs(benchmark::State& state, long long before) {
-  state.counters["syncs_per_run"] = static_cast<double>(SyncCountingVfs::syncs() - before) /
-                                    static_cast<double>(state.iterations());
+// The syncs the measured parts of the runs asked of the disk, per run.
+void reportSyncs(benchmark::State& state, long long measuredSyncs) {
+  state.counters["syncs_per_run"] =
+      static_cast<double>(measuredSyncs) / static_cast<double>(state.iterations());
 }
 
 // Every message of the conversation marked, each by its own call, and written.
@@ -118,8 +119,7 @@ void BM_ReadMarks1000_Conversation(benchmark::State& state) {
       return;
     }
   }
-  state.counters["syncs_per_run"] =
-      static_cast<double>(syncs) / static_cast<double>(state.iterations());
+  reportSyncs(state, syncs);
 }
 
 // The same updates in one transaction.
@@ -150,21 +150,20 @@ void BM_ReadMarks1000_CApi(benchmark::State& state) {
                          nullptr) != SQLITE_OK) {
     state.SkipWithError("cannot open the file");
   } else {
-    const long long before = SyncCountingVfs::syncs();
-    long long resets = 0;
+    long long syncs = 0;
     for (auto _ : state) {
+      const long long before = SyncCountingVfs::syncs();
       const bool marked = updateAll(db, update, 1);
+      syncs += SyncCountingVfs::syncs() - before;
       state.PauseTiming();
-      const long long beforeReset = SyncCountingVfs::syncs();
       const bool unmarked = updateAll(db, update, 0);
-      resets += SyncCountingVfs::syncs() - beforeReset;
       state.ResumeTiming();
       if (!marked || !unmarked) {
         state.SkipWithError("an update failed");
         break;
       }
     }
-    countSyncs(state, before + resets);
+    reportSyncs(state, syncs);
   }
   sqlite3_finalize(update);
   sqlite3_close(db);
