@@ -4,6 +4,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "QVConstants.h"
 #include "QVError.h"
 #include "QVStringUtil.h"
@@ -79,34 +82,27 @@ bool readPort(const Value& object, int& port) {
   return true;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether every character of `text` is an ASCII letter, a digit or one of `others`.
+bool isMadeOf(const std::string& text, std::string_view others) {
+  return std::all_of(text.begin(), text.end(), [others](char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || others.find(c) != others.npos;
+  });
+}
+
 // An address is a host name or an address text: letters, digits and ".-_:[]". Anything
 // else could not be connected to, or would change the URL it is put into.
 bool isUsableAddress(const std::string& address) {
-  if (address.empty()) return false;
-  for (const char c : address) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
-                         c == ':' || c == '[' || c == ']';
-    if (!allowed) return false;
-  }
-  return true;
+  return !address.empty() && isMadeOf(address, ".-_:[]");
 }
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A protocol goes into the URL before "://" as it stands, so it must be a scheme: a letter,
 // then letters, digits and "+-.". Anything else could move the request to another host:
 // "https://other.example/#" makes "https://other.example/#://rest.example:443". An empty
 // text gives no scheme, and the host the default one.
 bool isUsableScheme(const std::string& protocol) {
-  if (protocol.empty()) return true;
-  if (!isAsciiLetter(protocol[0])) return false;
-  for (const char c : protocol) {
-    const bool allowed = isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                         c == '.';
-    if (!allowed) return false;
-  }
-  return true;
+  return protocol.empty() || (isAsciiLetter(protocol[0]) && isMadeOf(protocol, "+-."));
 }
 
 // False when the host cannot be used: its port is given but no port, its protocol is given
