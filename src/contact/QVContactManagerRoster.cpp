@@ -5,7 +5,6 @@
 #include "QVContactManager.h"
 #include "QVDataReport.h"
 #include "QVLog.h"
-#include "QVSessionManager.h"
 #include "QVStringUtil.h"
 #include "QVTimeTag.h"
 
@@ -46,9 +45,8 @@ void QVContactManager::performRosterOperation(const RosterRequest& request, QVEr
   if (number == QVRosterRequests::kClosed) return;
   // A logout since the check ended the waits before this one opened: it would wait its
   // whole time for an answer that cannot come.
-  if (!mSessionManager->isLoggedIn()) {
+  if (!checkLoggedIn(error)) {
     mRequests->abandon(number);
-    error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
     return;
   }
   protocol::ChatClient* client = mChatClient.get();
