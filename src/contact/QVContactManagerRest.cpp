@@ -133,19 +133,14 @@ std::vector<std::string> QVContactManager::getContactsFromServer(QVError& error)
   error.setErrorCode(QVError::NO_ERROR, "");
   if (!handleError(error)) return {};
   const std::string oldVersion = mDatabase->getRosterVersion();
-  std::string newVersion;
-  int rosterSize = 0;
+  ContactsAnswer contacts;
   QVTimeTag timeTag;
   timeTag.start();
   const ListRead read = fetchList(
       "getContactsFromServer", "/rosters/?version=" + QVDNSManager::url_encode(oldVersion), true,
       [&](const std::string& answer, ListRead& result) {
-        ContactsAnswer contacts;
         const int code = readContactsAnswer(answer, oldVersion, contacts);
-        if (code != QVError::NO_ERROR) return code;
-        newVersion = contacts.version;
-        rosterSize = contacts.rosterSize;
-        result.names = std::move(contacts.names);
+        if (code == QVError::NO_ERROR) result.names = std::move(contacts.names);
         return code;
       });
   if (read.userChanged) {
@@ -153,16 +148,16 @@ std::vector<std::string> QVContactManager::getContactsFromServer(QVError& error)
     return {};
   }
   timeTag.stop();
-  QVCollector::collectRetrieveContactsFromServerTime(timeTag, rosterSize);
+  QVCollector::collectRetrieveContactsFromServerTime(timeTag, contacts.rosterSize);
   error.setErrorCode(read.code, read.description);
   if (read.code != QVError::NO_ERROR) return {};
-  if (read.names.empty() && newVersion == oldVersion) return allContacts(error);
+  if (read.names.empty() && contacts.version == oldVersion) return allContacts(error);
   // Memory keeps what the file keeps, and the version is stored only with the list it
   // belongs to, so that a list that could not be stored is read again next time.
   if (!storedList("getContactsFromServer", mDatabase->replaceContacts(read.names), error)) {
     return {};
   }
-  if (newVersion != oldVersion) mDatabase->saveRosterVersion(newVersion);
+  if (contacts.version != oldVersion) mDatabase->saveRosterVersion(contacts.version);
   return loadList(mContacts, mContactsLoaded, read.names);
 }
 
