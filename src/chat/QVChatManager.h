@@ -23,9 +23,10 @@
 // - Callback thread (the session's "CallbackTaskQueue"): onConnect, onDisconnect and every
 //   listener event, one at a time in posting order. Each event does its own work first
 //   (which may ask the group service over REST), then holds mListenerMutex for the calls of
-//   the listeners registered when they began that are still registered: a listener may add or remove listeners from inside an event, and
-//   removeListener on another thread returns only once a running delivery has ended. Event
-//   posts and result reports may come from any thread and never wait for a listener.
+//   the listeners registered when they began that are still registered: a listener may add
+//   or remove listeners from inside an event, and removeListener on another thread returns
+//   only once a running delivery has ended. Event posts and result reports may come from
+//   any thread and never wait for a listener.
 // - The queue threads of the send and download work, and the debug-command thread.
 // - The REST queries (fetchGroupReadAcks, getConversationsFromServer) and uploadLog block
 //   the thread that calls them, for as long as their requests take. The destructor asks the
