@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QVDatabase.h"
 #include "QVPathUtil.h"
@@ -25,6 +27,15 @@ class DatabaseFixture : public ::testing::Test {
     return dir.path() + "/quorvexDB/" + user + ".db";
   }
   std::string keyFile() const { return dir.path() + "/quorvexDBPW/token.key"; }
+  // Which of SQLite's side files (log, log index, rollback journal) stand beside the file at
+  // `path` now.
+  static std::vector<std::string> sideFilesOf(const std::string& path) {
+    std::vector<std::string> found;
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+      if (std::filesystem::exists(path + side)) found.push_back(side);
+    }
+    return found;
+  }
 
   TempDir dir;
   std::shared_ptr<QVPathUtil> pathUtil;

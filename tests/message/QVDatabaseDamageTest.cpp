@@ -113,9 +113,7 @@ TEST_F(QVDatabaseDamageTest, FileWithOverwrittenPagesIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(log.contains(kDamaged + std::string(c.where))) << c.name;
     EXPECT_TRUE(damaged == TempDir::readFile(dbFile("alice"))) << c.name;
     // Nothing of the refused open stays beside it either.
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-      EXPECT_FALSE(std::filesystem::exists(dbFile("alice") + side)) << c.name << side;
-    }
+    EXPECT_EQ(std::vector<std::string>(), sideFilesOf(dbFile("alice"))) << c.name;
   }
 }
 

@@ -27,22 +27,12 @@ using test::RawSqlite;
 using test::SyncCountingVfs;
 using test::TempDir;
 
-const char* const kSideFiles[] = {"-wal", "-shm", "-journal"};
-
 class QVDatabaseJournalTest : public test::MessageStoreFixture {
  protected:
   void SetUp() override {
     // Before the store's connection opens: it is counted from its first sync.
     SyncCountingVfs::install();
     MessageStoreFixture::SetUp();
-  }
-
-  std::vector<std::string> sideFilesOf(const std::string& path) {
-    std::vector<std::string> found;
-    for (const char* side : kSideFiles) {
-      if (fs::exists(path + side)) found.push_back(side);
-    }
-    return found;
   }
 
   // What the disk holds of the user's files now, as a kill would leave them: copied into

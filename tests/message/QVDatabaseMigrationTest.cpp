@@ -62,9 +62,7 @@ TEST_F(QVDatabaseMigrationTest, EveryOlderVersionReachesSixWithItsRowsIntact) {
 
     ASSERT_TRUE(database->open("alice", "device", false));
     database->close();
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-      EXPECT_FALSE(std::filesystem::exists(dbFile("alice") + side)) << side;
-    }
+    EXPECT_EQ(std::vector<std::string>(), sideFilesOf(dbFile("alice")));
 
     RawSqlite file(dbFile("alice"));
     EXPECT_EQ("wal", file.queryText("PRAGMA journal_mode;"));
