@@ -115,10 +115,7 @@ void QVNCallbackPart::setFunction(QVNCbType kind, Napi::Function function) {
 }
 
 Napi::Function QVNCallbackPart::function(QVNCbType kind) const {
-  const Napi::Object self = scriptObject();
-  if (self.IsEmpty()) return Napi::Function();
-  const Napi::Value value = QVNScriptSlots::get(self, static_cast<uint32_t>(kind));
-  return value.IsFunction() ? value.As<Napi::Function>() : Napi::Function();
+  return QVNScriptSlots::function(scriptObject(), static_cast<uint32_t>(kind));
 }
 
 std::shared_ptr<QVCallback> QVNCallbackPart::coreHolder() { return shared_from_this(); }

@@ -38,10 +38,8 @@ void QVNListenerFunctions::assign(size_t slot, const Napi::Value& value) {
 }
 
 Napi::Function QVNListenerFunctions::function(size_t slot) const {
-  const Napi::Object listener = mRefs->listener();
-  if (slot >= mSlots || listener.IsEmpty()) return Napi::Function();
-  const Napi::Value value = QVNScriptSlots::get(listener, static_cast<uint32_t>(slot));
-  return value.IsFunction() ? value.As<Napi::Function>() : Napi::Function();
+  if (slot >= mSlots) return Napi::Function();
+  return QVNScriptSlots::function(mRefs->listener(), static_cast<uint32_t>(slot));
 }
 
 void QVNListenerFunctions::post(std::unique_ptr<QVNEventRecord> record) const {

@@ -39,4 +39,10 @@ Napi::Value QVNScriptSlots::get(Napi::Object object, uint32_t slot) {
   return value.IsEmpty() ? env.Undefined() : value;
 }
 
+Napi::Function QVNScriptSlots::function(Napi::Object object, uint32_t slot) {
+  if (object.IsEmpty()) return Napi::Function();
+  const Napi::Value value = get(object, slot);
+  return value.IsFunction() ? value.As<Napi::Function>() : Napi::Function();
+}
+
 }  // namespace quorvex

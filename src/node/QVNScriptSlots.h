@@ -8,7 +8,7 @@
 //
 //   QVNScriptSlots::prepare(object);                     // in the class's constructor
 //   QVNScriptSlots::set(object, kind, function);         // in an accessor's setter
-//   Napi::Value function = QVNScriptSlots::get(object, kind);   // at delivery
+//   Napi::Function function = QVNScriptSlots::function(object, kind);   // at delivery
 //
 // The slots are an array under a key of the environment's own (a symbol never handed to
 // script), on the object itself, not enumerable, writable or configurable. Made in the
@@ -34,6 +34,9 @@ class QVNScriptSlots {
   static bool set(Napi::Object object, uint32_t slot, Napi::Value value);
   // The slot's value; undefined when the object has no slots or the slot is empty.
   static Napi::Value get(Napi::Object object, uint32_t slot);
+  // The slot's function; empty when the object is (it has been collected), has no slots, or
+  // holds anything else there.
+  static Napi::Function function(Napi::Object object, uint32_t slot);
 
  private:
   // The array, made when `make` and missing; empty when missing or refused.
