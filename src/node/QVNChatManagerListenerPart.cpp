@@ -34,26 +34,20 @@ class QVNChatManagerListenerPart::ChatManagerCbData : public QVNListenerRecord {
       case MESSAGE_ATTACHMENTS_STATUS_CHANGED:
         return messageAndError(env, out);
       case UPDATE_CONVERSATION_LIST:
-        return push(QVNWrapperList::array<&QVNConversation::setConversation>(env, mConversations),
-                    out);
+        return add(out,
+                   QVNWrapperList::array<&QVNConversation::setConversation>(env, mConversations));
       default:
-        return push(QVNWrapperList::array<&QVNMessage::setMessage>(env, mMessages), out);
+        return add(out, QVNWrapperList::array<&QVNMessage::setMessage>(env, mMessages));
     }
   }
 
   // The message first, then a new "QVError" with a copy of the error.
   bool messageAndError(Napi::Env env, std::vector<napi_value>& out) {
-    if (!push(QVNWrapperList::wrap<&QVNMessage::setMessage>(env, mMessage), out)) return false;
+    if (!add(out, QVNWrapperList::wrap<&QVNMessage::setMessage>(env, mMessage))) return false;
     Napi::Object error = QVNError::NewInstance(env);
     if (error.IsEmpty()) return false;
     QVNError::Unwrap(error)->setError(mError);
     out.push_back(error);
-    return true;
-  }
-
-  static bool push(const Napi::Value& value, std::vector<napi_value>& out) {
-    if (value.IsEmpty()) return false;
-    out.push_back(value);
     return true;
   }
 

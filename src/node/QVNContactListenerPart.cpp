@@ -19,14 +19,8 @@ class QVNContactListenerPart::EventRecord : public QVNListenerRecord {
  protected:
   bool arguments(Napi::Env env, std::vector<napi_value>& out) override {
     if (mKind < CONTACT_ADDED || mKind >= CONTACT_CB_TYPE_COUNT) return false;
-    const Napi::Value user = QVNValue::toScript(env, mUserName);
-    if (user.IsEmpty()) return false;
-    out.push_back(user);
-    if (mKind != CONTACT_INVITED) return true;
-    const Napi::Value reason = QVNValue::toScript(env, mReason);
-    if (reason.IsEmpty()) return false;
-    out.push_back(reason);
-    return true;
+    if (!add(out, QVNValue::toScript(env, mUserName))) return false;
+    return mKind != CONTACT_INVITED || add(out, QVNValue::toScript(env, mReason));
   }
 
  private:

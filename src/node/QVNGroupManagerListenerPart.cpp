@@ -80,11 +80,6 @@ class QVNGroupManagerListenerPart::EventRecord : public QVNListenerRecord {
 
  private:
   static std::string idOf(const Group& group) { return group ? group->groupId() : std::string(); }
-  static bool add(std::vector<napi_value>& out, Napi::Value value) {
-    if (value.IsEmpty()) return false;
-    out.push_back(value);
-    return true;
-  }
   bool texts(Napi::Env env, std::vector<napi_value>& out, int count) const {
     for (int i = 0; i < count; ++i) {
       if (!add(out, QVNValue::toScript(env, mData.texts[i]))) return false;

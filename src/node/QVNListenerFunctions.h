@@ -75,6 +75,12 @@ class QVNListenerRecord : public QVNEventRecord {
   // The script arguments of the event, made on the loop thread; false when making them
   // failed (the host's error is then pending and nothing is called).
   virtual bool arguments(Napi::Env env, std::vector<napi_value>& out) = 0;
+  // Appends the value to the arguments; false, appending nothing, when making it failed.
+  static bool add(std::vector<napi_value>& out, const Napi::Value& value) {
+    if (value.IsEmpty()) return false;
+    out.push_back(value);
+    return true;
+  }
 
  private:
   const std::shared_ptr<QVNListenerFunctions> mFunctions;
