@@ -382,8 +382,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   // not take over (the chain goes on).
   bool handOverIdleConnection();
   static int connectOutcomeOf(int semaphoreResult);
-  // A wait's bound in milliseconds: `seconds`, or below 1 Settings::unlimitedConnectWait.
-  long long connectWaitLimitMs(int seconds) const;
+  // A wait's bound in milliseconds: `requestedMs`, or below 1 Settings::unlimitedConnectWait.
+  long long waitBoundMs(long long requestedMs) const;
   // The wait of waitConnectToServer and awaitConnection for a result given after
   // `serialAtStart`; with lookAtStates also for a connection other than `abandoned` or the
   // logout.

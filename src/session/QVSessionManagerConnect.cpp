@@ -164,8 +164,7 @@ bool QVSessionManager::sendPing(bool waitForPong, long timeoutMs) {
     return false;
   }
   if (!waitForPong) return true;
-  const long bound =
-      timeoutMs >= 1 ? timeoutMs : static_cast<long>(mSettings.unlimitedConnectWait.count());
+  const long bound = static_cast<long>(waitBoundMs(timeoutMs));
   if (mPingTracker->wait(kPingKey, bound) == QVSemaphoreTracker::NOTIFIED) return true;
   mainLog()->getErrorLogStream() << "pong is not received after timeout : " << bound;
   return false;

@@ -316,14 +316,14 @@ int QVSessionManager::connectOutcomeOf(int semaphoreResult) {
   return OUTCOME_CONNECTED;
 }
 
-long long QVSessionManager::connectWaitLimitMs(int seconds) const {
-  const long long limitMs = static_cast<long long>(seconds) * 1000;
-  return limitMs >= 1 ? limitMs : static_cast<long long>(mSettings.unlimitedConnectWait.count());
+long long QVSessionManager::waitBoundMs(long long requestedMs) const {
+  return requestedMs >= 1 ? requestedMs
+                          : static_cast<long long>(mSettings.unlimitedConnectWait.count());
 }
 
 int QVSessionManager::waitConnectToServer(int seconds) {
-  const bool unlimited = static_cast<long long>(seconds) * 1000 < 1;
-  return waitForResult(mConnectResults->serial, connectWaitLimitMs(seconds), unlimited, 0);
+  const long long requestedMs = static_cast<long long>(seconds) * 1000;
+  return waitForResult(mConnectResults->serial, waitBoundMs(requestedMs), requestedMs < 1, 0);
 }
 
 int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, bool lookAtStates,
@@ -358,7 +358,8 @@ int QVSessionManager::awaitConnection(int seconds, bool reconnectFirst, uint64_t
   // Taken before the reconnect: the result of the connect it shares may come at once.
   const uint64_t serialAtStart = mConnectResults->serial;
   if (reconnectFirst) shareReconnect(abandoned);
-  const int outcome = waitForResult(serialAtStart, connectWaitLimitMs(seconds), true, abandoned);
+  const long long limitMs = waitBoundMs(static_cast<long long>(seconds) * 1000);
+  const int outcome = waitForResult(serialAtStart, limitMs, true, abandoned);
   if (outcome == OUTCOME_CONNECTED) awaitConnectionNotice();
   return outcome;
 }
