@@ -367,8 +367,10 @@ int QVSessionManager::awaitConnection(int seconds, bool reconnectFirst, uint64_t
 bool QVSessionManager::checkConnect(QVError& error) {
   if (isConnected()) return true;
   // Shared: callers that find the connection down at once make one connect between them.
+  // Taken before the reconnect, as awaitConnection does: the shared connect may fail at once.
+  const uint64_t serialAtStart = mConnectResults->serial;
   shareReconnect(0);
-  const int outcome = waitConnectToServer(-1);
+  const int outcome = waitForResult(serialAtStart, waitBoundMs(0), true, 0);
   if (outcome == OUTCOME_LOGGED_OUT) {
     error.setErrorCode(QVError::USER_NOT_LOGGED_IN);
     return false;
