@@ -107,8 +107,7 @@ class QVConversationManager {
   // Waits, at most the bound, until every conversation write queued so far has run; false,
   // with an error line, when the bound passed first. Not from the queue's own thread.
   bool waitForQueuedWrites();
-  // The queue every conversation of this manager writes through, and its thread's queue.
-  const std::shared_ptr<QVConversationWriteQueue>& writeQueue() const { return mWriteQueue; }
+  // The thread's queue every conversation of this manager writes through.
   const std::shared_ptr<QVTaskQueue>& taskQueue() const;
 
  private:
