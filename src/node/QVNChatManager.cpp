@@ -160,15 +160,18 @@ Napi::Value QVNChatManager::loadAllConversationsFromDB(const Napi::CallbackInfo&
       info, [chat] { return chat->loadAllConversationsFromDB(); });
 }
 
-// The client keeps what the core holds: held once the core has the listener, let go once
-// it has not, under this manager in the client's store, whichever wrapper of it is used.
+// The client keeps what the core holds: held before the core has the listener (one that
+// cannot be kept is not registered), let go once it has not, under this manager in the
+// client's store, whichever wrapper of it is used.
 void QVNChatManager::addListener(const Napi::CallbackInfo& info) {
   QVChatManager* const chat = manager();
   if (!chat) return;
   const std::shared_ptr<QVNChatManagerListenerPart> part = listenerPart(info);
   if (!part) return;
+  if (!mClient.client()->listeners().hold(chat, part.get(), info[0].As<Napi::Object>(), part)) {
+    return;
+  }
   chat->addListener(part.get());
-  mClient.client()->listeners().hold(chat, part.get(), info[0].As<Napi::Object>(), part);
 }
 
 void QVNChatManager::removeListener(const Napi::CallbackInfo& info) {

@@ -78,8 +78,8 @@ QVChatroomManager* QVNChatroomManager::manager() const {
 
 // --- Listeners ---
 
-// The core holds the native listener from here on; the client's store keeps it, and its
-// script object alive, for as long.
+// The client's store keeps the native listener, and its script object alive, for as long as
+// the core holds it; one the store cannot keep is not handed to the core.
 void QVNChatroomManager::addListener(const Napi::CallbackInfo& info) {
   QVChatroomManager* manager = this->manager();
   if (!manager) return;
@@ -87,8 +87,10 @@ void QVNChatroomManager::addListener(const Napi::CallbackInfo& info) {
   if (!part) return;
   // The store keeps the core's pointer, the one clearListeners hands back to the core.
   QVChatroomManagerListener* core = part.get();
+  if (!mClient.client()->listeners().hold(manager, core, info[0].As<Napi::Object>(), part)) {
+    return;
+  }
   manager->addListener(core);
-  mClient.client()->listeners().hold(manager, core, info[0].As<Napi::Object>(), part);
 }
 
 void QVNChatroomManager::removeListener(const Napi::CallbackInfo& info) {

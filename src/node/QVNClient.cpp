@@ -70,8 +70,8 @@ QVNClient::QVNClient(const Napi::CallbackInfo& info) : QVNObjectWrap<QVNClient>(
   if (!configs || !configs->getQVChatConfigs()) return;
   QVNEnvironment* environment = QVNEnvironment::of(env);
   if (!environment) return;
+  if (!mListeners.attach(Value())) return;
   mConfigs = Napi::Persistent(info[0].As<Napi::Object>());
-  mListeners.attach(Value());
   mCore = std::make_shared<QVNClientCore>(QVClient::create(configs->getQVChatConfigs()));
   mTeardown = std::make_shared<Teardown>(this);
   environment->addTeardownStep(mTeardown);

@@ -36,8 +36,8 @@ void QVNClient::addConnectionListener(const Napi::CallbackInfo& info) {
   if (!client) return;
   const auto part = listenerPart<QVNConnectionListener>(info);
   if (!part) return;
+  if (!mListeners.hold(client, part.get(), info[0].As<Napi::Object>(), part)) return;
   client->addConnectionListener(part.get());
-  mListeners.hold(client, part.get(), info[0].As<Napi::Object>(), part);
 }
 
 void QVNClient::removeConnectionListener(const Napi::CallbackInfo& info) {
@@ -54,8 +54,10 @@ void QVNClient::addMultiDevicesListener(const Napi::CallbackInfo& info) {
   if (!client) return;
   const auto part = listenerPart<QVNMultiDevicesListener>(info);
   if (!part) return;
+  if (!mListeners.hold(client->chatClient(), part.get(), info[0].As<Napi::Object>(), part)) {
+    return;
+  }
   client->addMultiDevicesListener(part.get());
-  mListeners.hold(client->chatClient(), part.get(), info[0].As<Napi::Object>(), part);
 }
 
 void QVNClient::removeMultiDevicesListener(const Napi::CallbackInfo& info) {

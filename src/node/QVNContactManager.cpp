@@ -50,16 +50,18 @@ QVContactManager* QVNContactManager::manager() const {
   return mClient.core() ? mManager : nullptr;
 }
 
-// The core holds the native listener from here on; the client's store keeps it, and its
-// script object alive, for as long.
+// The client's store keeps the native listener, and its script object alive, for as long as
+// the core holds it; one the store cannot keep is not handed to the core.
 void QVNContactManager::registerContactListener(const Napi::CallbackInfo& info) {
   QVContactManager* manager = this->manager();
   if (!manager || info.Length() < 1 || !info[0].IsObject()) return;
   QVNContactListener* listener = QVNContactListener::Unwrap(info[0]);
   if (!listener || !listener->part()) return;
   QVContactListener* core = listener->part().get();
+  if (!mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part())) {
+    return;
+  }
   manager->registerContactListener(core);
-  mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part());
 }
 
 void QVNContactManager::removeContactListener(const Napi::CallbackInfo& info) {

@@ -96,8 +96,8 @@ QVGroupManager* QVNGroupManager::manager() const { return mClient.core() ? mMana
 
 // --- Listeners ---
 
-// The core holds the native listener from here on; the client's store keeps it, and its
-// script object alive, for as long.
+// The client's store keeps the native listener, and its script object alive, for as long as
+// the core holds it; one the store cannot keep is not handed to the core.
 void QVNGroupManager::addListener(const Napi::CallbackInfo& info) {
   QVGroupManager* manager = this->manager();
   if (!manager) return;
@@ -105,8 +105,10 @@ void QVNGroupManager::addListener(const Napi::CallbackInfo& info) {
   if (!listener || !listener->part()) return;
   // The store keeps the core's pointer, the one clearListeners hands back to the core.
   QVGroupManagerListener* core = listener->part().get();
+  if (!mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part())) {
+    return;
+  }
   manager->addListener(core);
-  mClient.client()->listeners().hold(manager, core, listener->Value(), listener->part());
 }
 
 void QVNGroupManager::removeListener(const Napi::CallbackInfo& info) {

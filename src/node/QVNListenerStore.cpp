@@ -1,6 +1,7 @@
 #include "QVNListenerStore.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "QVNEnvironment.h"
@@ -46,28 +47,42 @@ QVNListenerStore::QVNListenerStore() = default;
 
 QVNListenerStore::~QVNListenerStore() = default;
 
-void QVNListenerStore::attach(Napi::Object client) { mClient = Napi::Weak(client); }
+// Made while the object is new: script cannot have made it non-extensible yet.
+bool QVNListenerStore::attach(Napi::Object client) {
+  mClient = Napi::Weak(client);
+  return QVNScriptSlots::prepare(client) &&
+         QVNScriptSlots::set(client, kRegistrationsSlot, Napi::Object::New(client.Env()));
+}
 
-Napi::Object QVNListenerStore::registrations(bool make) const {
+Napi::Object QVNListenerStore::registrations() const {
   const Napi::Object client = mClient.IsEmpty() ? Napi::Object() : mClient.Value();
   if (client.IsEmpty()) return Napi::Object();
   const Napi::Value found = QVNScriptSlots::get(client, kRegistrationsSlot);
-  if (found.IsObject()) return found.As<Napi::Object>();
-  if (!make) return Napi::Object();
-  Napi::Object made = Napi::Object::New(client.Env());
-  if (!QVNScriptSlots::set(client, kRegistrationsSlot, made)) return Napi::Object();
-  return made;
+  return found.IsObject() ? found.As<Napi::Object>() : Napi::Object();
 }
 
-void QVNListenerStore::hold(const void* owner, const void* listener, Napi::Object script,
+// Defined rather than set: a plain set on an object script has frozen fails without a word,
+// and the listener would go unkept while the core calls it.
+bool QVNListenerStore::hold(const void* owner, const void* listener, Napi::Object script,
                             std::shared_ptr<void> part) {
   for (const Entry& entry : mEntries) {
-    if (entry.owner == owner && entry.listener == listener) return;
+    if (entry.owner == owner && entry.listener == listener) return true;
   }
-  Napi::Object kept = registrations(true);
+  const Napi::Env env = script.Env();
+  Napi::Object kept = registrations();
   const uint32_t key = mNextKey++;
-  if (kept.IsEmpty() || !kept.Set(key, script)) return;
-  mEntries.push_back(Entry{owner, listener, key, std::move(part)});
+  const Napi::String name = Napi::String::New(env, std::to_string(key));
+  if (!kept.IsEmpty() &&
+      kept.DefineProperty(Napi::PropertyDescriptor::Value(
+          name, script, static_cast<napi_property_attributes>(napi_writable | napi_configurable)))) {
+    mEntries.push_back(Entry{owner, listener, key, std::move(part)});
+    return true;
+  }
+  std::string cause = "the client's object refuses it";
+  if (env.IsExceptionPending()) cause = env.GetAndClearPendingException().Message();
+  Napi::Error::New(env, "The client could not keep the listener, so it is not registered: " + cause)
+      .ThrowAsJavaScriptException();
+  return false;
 }
 
 void QVNListenerStore::letGo(const Entry& entry) {

@@ -10,15 +10,19 @@
 // its own listeners. Every wrapper made from the client reaches the same store, so a
 // listener added through one manager wrapper and removed through another is let go.
 //
+//   if (!client->listeners().hold(core, part.get(), listenerObject, part)) return;
 //   core->addConnectionListener(part.get());
-//   client->listeners().hold(core, part.get(), listenerObject, part);
 //   ...
 //   core->removeConnectionListener(part.get());
 //   client->listeners().release(core, part.get());
 //
-// Hold after the core has the listener and release after it has let go, so the part is
-// alive whenever the core may call it. A released script object is let go only after the
-// events posted before the release have been delivered, so those still reach its functions.
+// Hold before the core has the listener and release after it has let go, so the part is
+// alive whenever the core may call it, and a listener that cannot be kept never reaches the
+// core. A released script object is let go only after the events posted before the release
+// have been delivered, so those still reach its functions.
+//
+// The place on the client's script object that keeps the listeners is made with the client
+// (attach), so a client that script makes non-extensible, seals or freezes still keeps them.
 //
 // Thread safety: loop thread only.
 #ifndef QUORVEX_QVNLISTENERSTORE_H
@@ -40,12 +44,15 @@ class QVNListenerStore {
   QVNListenerStore(const QVNListenerStore&) = delete;
   QVNListenerStore& operator=(const QVNListenerStore&) = delete;
 
-  // The client's script object, which keeps the registered listeners' objects; before any
-  // hold.
-  void attach(Napi::Object client);
+  // The client's script object, which keeps the registered listeners' objects, given its
+  // place for them; before any hold. False, with the host's error pending, when the host
+  // refuses.
+  bool attach(Napi::Object client);
 
-  // Keeps the listener registered with owner; a pair already held stays held once.
-  void hold(const void* owner, const void* listener, Napi::Object script,
+  // Keeps the listener for a registration with owner; a pair already held stays held once.
+  // False when it cannot be kept (the host refused to store it on the client's object): a
+  // script error then says so, and the listener must not be handed to the core.
+  bool hold(const void* owner, const void* listener, Napi::Object script,
             std::shared_ptr<void> part);
   // Lets go of the pair; false when it was not held.
   bool release(const void* owner, const void* listener);
@@ -71,8 +78,8 @@ class QVNListenerStore {
   };
 
   // The object on the client's script slots that keeps the listeners' objects under their
-  // keys, made on first use; empty, with the host's error pending, when that fails.
-  Napi::Object registrations(bool make) const;
+  // keys; empty once the client has gone.
+  Napi::Object registrations() const;
   // The entry's script object goes after the records already posted for it.
   void letGo(const Entry& entry);
 

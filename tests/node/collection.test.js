@@ -10,6 +10,7 @@ const path = require('node:path');
 const { loadTestAddon, turn, waitFor, collectUntil } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
 const { makeClient, loggedInNewUser, workFolder } = require('./support/clients');
+const { listenerKinds } = require('./support/listenerKinds');
 
 const addon = loadTestAddon();
 const { QVCallback, QVCallbackObserverHandle, QVFileMessageBody, QVTextMessageBody,
@@ -52,30 +53,6 @@ function makeAndDrop(make) {
   return watched;
 }
 
-// Listener classes with the accessor the tests assign and the client's way to register one.
-function listenerKinds(client) {
-  const chat = client.getChatManager();
-  const groups = client.getGroupManager();
-  const rooms = client.getChatroomManager();
-  const contacts = client.getContactManager();
-  return [
-    { cls: addon.QVConnectionListener, on: 'onDisconnect',
-      add: (l) => client.addConnectionListener(l), remove: (l) => client.removeConnectionListener(l) },
-    { cls: addon.QVMultiDevicesListener, on: 'onGroupMultiDevicesEvent',
-      add: (l) => client.addMultiDevicesListener(l),
-      remove: (l) => client.removeMultiDevicesListener(l) },
-    { cls: addon.QVChatManagerListener, on: 'onReceiveMessages',
-      add: (l) => chat.addListener(l), remove: (l) => chat.removeListener(l) },
-    { cls: addon.QVGroupManagerListener, on: 'onLeaveGroup',
-      add: (l) => groups.addListener(l), remove: (l) => groups.removeListener(l) },
-    { cls: addon.QVChatroomManagerListener, on: 'onLeaveChatroom',
-      add: (l) => rooms.addListener(l), remove: (l) => rooms.removeListener(l) },
-    { cls: addon.QVContactListener, on: 'onContactDeleted',
-      add: (l) => contacts.registerContactListener(l),
-      remove: (l) => contacts.removeContactListener(l) },
-  ];
-}
-
 test('a callback whose function refers to its message, and one that refers to itself', async () => {
   const cases = [
     ['to its message, after setCallback', () => {
@@ -99,7 +76,7 @@ test('a callback whose function refers to its message, and one that refers to it
 
 test('a listener whose function removes it from its manager, never registered', async () => {
   const { client } = makeClient(addon, await service);
-  for (const { cls, on, remove } of listenerKinds(client)) {
+  for (const { cls, on, remove } of listenerKinds(addon, client)) {
     const finalised = await collectAtLeast(makeAndDrop(() => {
       const listener = new cls();
       listener[on] = () => remove(listener);
@@ -111,7 +88,7 @@ test('a listener whose function removes it from its manager, never registered', 
 
 test('a listener that removes itself lives while registered and is collected once removed', async () => {
   const { client } = makeClient(addon, await service);
-  for (const { cls, on, add, remove } of listenerKinds(client)) {
+  for (const { cls, on, add, remove } of listenerKinds(addon, client)) {
     const weak = [];
     const watched = makeAndDrop(() => {
       const listener = new cls();
@@ -139,7 +116,7 @@ test('a client dropped while its listeners are registered goes with them', async
   (() => {
     for (let i = 0; i < clients; i++) {
       const { client } = makeClient(addon, fake);
-      for (const { cls, on, add, remove } of listenerKinds(client)) {
+      for (const { cls, on, add, remove } of listenerKinds(addon, client)) {
         const listener = new cls();
         listener[on] = () => remove(listener);
         add(listener);
