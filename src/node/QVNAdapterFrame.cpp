@@ -31,12 +31,6 @@ bool MessageArg::convert(const Napi::Value& value, Held& held) {
   return held != nullptr;
 }
 
-bool OperationMessageArg::convert(const Napi::Value& value, Held& held) {
-  if (!MessageArg::convert(value, held)) return false;
-  QVNMessage::Unwrap(value)->startOperation();
-  return true;
-}
-
 Napi::Value StringListResult::wrap(Napi::Env env, Prepared&, const Core& names) {
   return QVNWrapperList::strings(env, names);
 }

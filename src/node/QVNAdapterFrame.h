@@ -43,6 +43,7 @@
 
 #include "QVError.h"
 #include "QVMessage.h"
+#include "QVNCallbackPart.h"
 #include "QVNError.h"
 #include "QVNMessage.h"
 #include "QVNValue.h"
@@ -102,12 +103,19 @@ struct MessageArg {
   static Held pass(const Held& held) { return held; }
 };
 
-// The same for an operation that reports through the message's callback (a send, a resend,
-// a download): the core message also gets an operation's share of its script callback
-// (QVNMessage::startOperation).
+// The same for an operation that reports through the message's callback (a send or a
+// resend, a download): the core message also gets an operation's share of its script
+// callback (QVNMessage::startOperation).
+template <QVNCallbackPart::Operation Kind>
 struct OperationMessageArg : MessageArg {
-  static bool convert(const Napi::Value& value, Held& held);
+  static bool convert(const Napi::Value& value, Held& held) {
+    if (!MessageArg::convert(value, held)) return false;
+    QVNMessage::Unwrap(value)->startOperation(Kind);
+    return true;
+  }
 };
+using SendMessageArg = OperationMessageArg<QVNCallbackPart::Operation::SEND>;
+using TransferMessageArg = OperationMessageArg<QVNCallbackPart::Operation::TRANSFER>;
 
 // --- Result kinds ---
 

@@ -49,18 +49,19 @@ std::shared_ptr<QVNChatManagerListenerPart> listenerPart(const Napi::CallbackInf
 }  // namespace
 
 Napi::Object QVNChatManager::Init(Napi::Env env, Napi::Object exports) {
-  using OperationMessageArg = adapter::OperationMessageArg;
+  using SendMessageArg = adapter::SendMessageArg;
+  using TransferMessageArg = adapter::TransferMessageArg;
   using C = QVChatManager;
   using W = QVNChatManager;
   return defineClass(
       env, exports,
-      {InstanceMethod<&W::withMessage<&C::sendMessage, OperationMessageArg>>("sendMessage"),
+      {InstanceMethod<&W::withMessage<&C::sendMessage, SendMessageArg>>("sendMessage"),
        InstanceMethod<&W::withMessage<&C::sendReadAckForMessage>>("sendReadAckForMessage"),
        InstanceMethod<&W::recallMessage>("recallMessage"),
-       InstanceMethod<&W::withMessage<&C::resendMessage, OperationMessageArg>>("resendMessage"),
-       InstanceMethod<&W::withMessage<&C::downloadMessageThumbnail, OperationMessageArg>>(
+       InstanceMethod<&W::withMessage<&C::resendMessage, SendMessageArg>>("resendMessage"),
+       InstanceMethod<&W::withMessage<&C::downloadMessageThumbnail, TransferMessageArg>>(
            "downloadMessageThumbnail"),
-       InstanceMethod<&W::withMessage<&C::downloadMessageAttachments, OperationMessageArg>>(
+       InstanceMethod<&W::withMessage<&C::downloadMessageAttachments, TransferMessageArg>>(
            "downloadMessageAttachments"),
        InstanceMethod<&W::removeConversation>("removeConversation"),
        InstanceMethod<&W::removeConversations>("removeConversations"),

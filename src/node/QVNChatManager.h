@@ -62,7 +62,8 @@ class QVNChatManager : public QVNObjectWrap<QVNChatManager> {
   // The methods that hand argument 0's message to one core operation through the message
   // adapter's frame: "sendMessage", "sendReadAckForMessage", "resendMessage" and the two
   // downloads. Those that report through the message's callback take it with
-  // adapter::OperationMessageArg, which keeps the script callback alive until the report.
+  // adapter::SendMessageArg or adapter::TransferMessageArg, which keep the script callback
+  // alive until the report.
   template <void (QVChatManager::*Operation)(std::shared_ptr<QVMessage>),
             class Arg = adapter::MessageArg>
   void withMessage(const Napi::CallbackInfo& info);

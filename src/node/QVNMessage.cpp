@@ -287,17 +287,25 @@ void QVNMessage::setCallback(const Napi::CallbackInfo& info) {
   if (!callback || !callback->part()) return;
   if (!QVNScriptSlots::set(Value(), kCallbackSlot, info[0])) return;
   mCallback = callback->part();
-  mMessage->setCallback(mCallback->coreHolder());
+  // A send under way reports to this callback now: it takes the send's share, as one set
+  // before the send did.
+  const bool sending = QVNCallbackPart::isSendShare(mMessage->callback());
+  mMessage->setCallback(sending ? mCallback->operationHolder(QVNCallbackPart::Operation::SEND)
+                                : mCallback->coreHolder());
 }
 
-void QVNMessage::startOperation() {
+void QVNMessage::startOperation(QVNCallbackPart::Operation operation) {
   if (!mMessage) return;
   const Napi::Env env = Env();
   const std::shared_ptr<QVCallback> held = mMessage->callback();
   std::shared_ptr<QVNCallbackPart> part = scriptPartOf(env, held);
   // The core let go after the last operation's report: this object's callback still stands.
   if (!part && !held) part = mCallback;
-  if (part) mMessage->setCallback(part->operationHolder());
+  if (part) {
+    mMessage->setCallback(part->operationHolder(operation));
+  } else if (!held && operation == QVNCallbackPart::Operation::SEND) {
+    mMessage->setCallback(QVNCallbackPart::sendWithoutCallback());
+  }
 }
 
 }  // namespace quorvex

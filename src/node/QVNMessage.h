@@ -18,7 +18,9 @@
 // core message holds a share of that same part (QVNCallbackPart::coreHolder) until it lets go
 // after the final report of an operation; an operation started from this object
 // (startOperation) gives the core message the share that keeps the script callback alive
-// until the operation has reported.
+// until the operation has reported. A send reports to the callback its message holds when it
+// reports, so a callback set while a send of the message is under way gets a send's share
+// as well, whichever object of the message sets it.
 //
 // Thread safety: loop thread only. The core message locks itself against the send and
 // receive threads.
@@ -58,11 +60,12 @@ class QVNMessage : public QVNObjectWrap<QVNMessage> {
   void setMessage(std::shared_ptr<QVMessage> message) { mMessage = std::move(message); }
   // A new share of the held message; empty when none is held.
   std::shared_ptr<QVMessage> getMessage() const { return mMessage; }
-  // Before a core operation that reports through the message's callback (a send, a resend,
-  // a download): the core message gets an operation's share of its script callback (or of
-  // this object's, when the core let go of it after an earlier report), which keeps the
-  // script callback alive until the operation has let go of it.
-  void startOperation();
+  // Before a core operation that reports through the message's callback (a send or a
+  // resend, a download): the core message gets an operation's share of its script callback
+  // (or of this object's, when the core let go of it after an earlier report), which keeps
+  // the script callback alive until the operation has let go of it. A send without any
+  // callback still leaves its mark (QVNCallbackPart::sendWithoutCallback).
+  void startOperation(QVNCallbackPart::Operation operation);
 
  private:
   // A method over one field: a setter takes argument 0 when it is of the field's kind; a

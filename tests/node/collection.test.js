@@ -160,3 +160,56 @@ test('a message whose send has not reported yet stays until its report, and goes
   assert.deepStrictEqual(reports, [['success', true, 0]]);
   await collectUntil(() => watched.finalised() === 2, 'the message and its callback after the report');
 });
+
+// Each row sends a file message whose upload answers late and sets callbacks on it, returning
+// nothing; `hears` is what each callback must hear, by name.
+const setDuringTheSend = [
+  ['a callback set once the send has begun',
+    (message, chat, callback) => {
+      chat.sendMessage(message);
+      message.setCallback(callback('late'));
+    }, [['late', 'success']]],
+  ['a second callback set while the send is under way',
+    (message, chat, callback) => {
+      message.setCallback(callback('first'));
+      chat.sendMessage(message);
+      message.setCallback(callback('second'));
+    }, [['second', 'success']]],
+  ['a callback set through another object of the message',
+    (message, chat, callback) => {
+      chat.sendMessage(message);
+      chat.conversationWithType('bob', 0).latestMessage().setCallback(callback('other'));
+    }, [['other', 'success']]],
+];
+
+test('a callback set while a send is under way hears its report, however script drops it', async () => {
+  const fake = await service;
+  const { client, user } = await loggedInNewUser(addon, service, 'late');
+  const chat = client.getChatManager();
+  const file = path.join(workFolder(), 'attachment.txt');
+  fs.writeFileSync(file, 'the attachment');
+  for (const [what, run, hears] of setDuringTheSend) {
+    await fake.script({
+      method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 800, times: 1,
+      body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
+        entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
+    });
+    const reports = [];
+    const watched = watcher();
+    (() => {
+      const message = createSendMessage(user, 'bob', new QVFileMessageBody(file));
+      run(message, chat, (name) => {
+        const callback = newCallback();
+        callback.onSuccess = () => reports.push([name, 'success']);
+        callback.onFail = (error) => reports.push([name, 'fail', error.errorCode]);
+        return callback;
+      });
+      watched.watch(message);
+    })();
+    await collectUntil(() => watched.finalised() === 1, `${what}: the message's object`);
+    assert.deepStrictEqual(reports, [], `${what}: collected while the send is under way`);
+    await waitFor(() => reports.length > 0, `${what}: the report`);
+    await turn();
+    assert.deepStrictEqual(reports, hears, what);
+  }
+});
