@@ -85,12 +85,18 @@ struct MemberListArg {
   static const Held& pass(const Held& held) { return held; }
 };
 
-// The very record the "QVError" object holds, for the operation to fill in place.
+// The very record the "QVError" object holds, for the operation to fill in place. It is
+// cleared as the operation is called: the core reads a failure already in it as one of its
+// own steps and stops, so an object used before would make the call do nothing. A call that
+// does not happen leaves it as it was.
 struct ErrorArg {
   using Held = QVError*;
   static bool test(const Napi::Value& value) { return value.IsObject(); }
   static bool convert(const Napi::Value& value, Held& held);
-  static QVError& pass(Held held) { return *held; }
+  static QVError& pass(Held held) {
+    *held = QVError();
+    return *held;
+  }
 };
 
 // A new share of the message a "QVMessage" object holds. An object holding none throws a

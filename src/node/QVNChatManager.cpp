@@ -104,12 +104,12 @@ void QVNChatManager::withMessage(const Napi::CallbackInfo& info) {
 
 void QVNChatManager::recallMessage(const Napi::CallbackInfo& info) {
   QVChatManager* const chat = manager();
-  if (!chat || info.Length() < 2 || !info[0].IsObject() || !info[1].IsObject()) return;
-  const std::shared_ptr<QVMessage> message = QVNWrapperList::held<&QVNMessage::getMessage>(info[0]);
-  if (!message) return;
-  QVNError* error = QVNError::Unwrap(info[1]);
-  if (!error) return;
-  chat->recallMessage(message, error->error());
+  if (!chat) return;
+  std::function<void(std::shared_ptr<QVMessage>, QVError&)> recall =
+      [chat](std::shared_ptr<QVMessage> message, QVError& error) {
+        chat->recallMessage(std::move(message), error);
+      };
+  adapter::runAdapter<adapter::VoidResult, adapter::MessageArg, adapter::ErrorArg>(info, recall);
 }
 
 // A second argument that is not a boolean leaves the default: the messages go too.
@@ -216,8 +216,8 @@ Napi::Value QVNChatManager::fetchHistoryMessages(const Napi::CallbackInfo& info)
       !QVNValue::fromScript(info[1], &type) || !info[2].IsObject()) {
     return env.Undefined();
   }
-  QVNError* error = QVNError::Unwrap(info[2]);
-  if (!error) return env.Undefined();
+  adapter::ErrorArg::Held error = nullptr;
+  if (!adapter::ErrorArg::convert(info[2], error)) return env.Undefined();
   int32_t pageSize = 20;
   QVNValue::fromScript(info[3], &pageSize);
   std::string startMsgId;
@@ -225,7 +225,8 @@ Napi::Value QVNChatManager::fetchHistoryMessages(const Napi::CallbackInfo& info)
   Napi::Object result = QVNCursorResult::NewInstance(env);
   if (result.IsEmpty()) return Napi::Value();
   const QVNCursorResult::MessageResult page =
-      chat->fetchHistoryMessages(conversationId, type, error->error(), pageSize, startMsgId);
+      chat->fetchHistoryMessages(conversationId, type, adapter::ErrorArg::pass(error), pageSize,
+                                 startMsgId);
   QVNCursorResult::Unwrap(result)->setMsgCursorResult(page);
   return result;
 }
