@@ -138,6 +138,26 @@ class HeaderOwners {
   std::map<std::string, SourceFile> mOwners;
 };
 
+// The header a line includes, in either form ("name" or <name>); empty when it includes
+// none. Only the project's headers have a layer (HeaderOwners), so <string> and the like
+// are read and pass.
+std::string includedName(const std::string& line) {
+  static const std::regex kInclude(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+  std::smatch match;
+  if (!std::regex_search(line, match, kInclude)) return "";
+  return match[1].matched ? match[1].str() : match[2].str();
+}
+
+// What is wrong with one line of a file of `layer`: empty unless it includes a header of a
+// higher layer.
+std::string higherInclude(const HeaderOwners& owners, size_t layer, const std::string& line) {
+  const std::string name = includedName(line);
+  size_t included = 0;
+  if (name.empty() || !owners.layerOf(name, included) || included <= layer) return "";
+  return "includes " + name + " of the " + layers()[included].name + " layer, above its own " +
+         layers()[layer].name + " layer";
+}
+
 TEST(LayersTest, TheTreeIsWhereTheTestLooks) {
   const std::vector<SourceFile> files = sourceFiles();
   // Without these the other tests would pass on an empty list.
@@ -174,20 +194,38 @@ TEST(LayersTest, EveryHeaderNameBelongsToOneFolder) {
 TEST(LayersTest, NoFileIncludesAHeaderOfAHigherLayer) {
   const std::vector<SourceFile> files = sourceFiles();
   const HeaderOwners owners(files);
-  const std::regex quotedInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   for (const SourceFile& file : files) {
     std::ifstream in(file.path);
     ASSERT_TRUE(in) << fromRoot(file.path);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-      std::smatch match;
-      if (!std::regex_search(line, match, quotedInclude)) continue;
-      size_t included = 0;
-      if (!owners.layerOf(match[1].str(), included) || included <= file.layer) continue;
-      ADD_FAILURE() << fromRoot(file.path) << ":" << number << " includes " << match[1].str()
-                    << " of the " << layers()[included].name << " layer, above its own "
-                    << layers()[file.layer].name << " layer";
+      const std::string wrong = higherInclude(owners, file.layer, line);
+      if (!wrong.empty()) ADD_FAILURE() << fromRoot(file.path) << ":" << number << " " << wrong;
     }
+  }
+}
+
+// Lines of a records header: the project's headers count in both forms, others in neither.
+TEST(LayersTest, IncludesOfBothFormsAreRead) {
+  const HeaderOwners owners(sourceFiles());
+  constexpr size_t kRecordsLayer = 3;
+  ASSERT_STREQ(layers()[kRecordsLayer].name, "records");
+  const struct {
+    const char* line;
+    bool wrong;
+  } kLines[] = {
+      {"#include \"QVDatabase.h\"", true},
+      {"#include <QVDatabase.h>", true},
+      {"  #  include   <QVChatManager.h>  // the manager", true},
+      {"#include <QVLog.h>", false},
+      {"#include <mucbody.pb.h>", false},
+      {"#include <string>", false},
+      {"#include <rapidjson/document.h>", false},
+      {"#include <napi.h>", false},
+      {"// #include <QVDatabase.h>", false},
+  };
+  for (const auto& entry : kLines) {
+    EXPECT_EQ(!higherInclude(owners, kRecordsLayer, entry.line).empty(), entry.wrong) << entry.line;
   }
 }
 
