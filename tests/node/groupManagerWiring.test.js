@@ -2,7 +2,9 @@
 // Each of the 44 methods of "QVGroupManager" called once on alice's client, each row naming
 // the REST requests that must reach the service, or the core result where nothing does
 // (tests/node/support/wiring.js). alice owns one group with bob; bob owns public groups
-// (style 3 joins at once, style 2 needs approval) that alice has not joined.
+// (style 3 joins at once, style 2 needs approval) and a private one that alice has not
+// joined. A group written into alice's file behind her manager's back tells the cache of
+// her groups from the file.
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -15,7 +17,7 @@ const { administrationRows, at, carol, page } = require('./support/mucRows');
 
 const addon = loadTestAddon();
 const { QVCallback, QVCallbackObserverHandle, QVError, QVGroup, QVGroupManager,
-  QVGroupManagerListener, QVMucSetting, QVMucSharedFile } = addon;
+  QVGroupManagerListener, QVMucSetting, QVMucSharedFile, __testHooks: hooks } = addon;
 const service = useFakeService();
 
 async function context() {
@@ -34,9 +36,11 @@ async function context() {
     bob: bob.user,
     collection: 'chatgroups',
     id: create(subject, 0, [bob.user]),
+    client: alice.client,
     open: create(bobs, 3, []),
     approval: create(bobs, 2, []),
-    searched: create(bobs, 3, []),
+    hidden: create(bobs, 0, []),
+    fileOnly: '100000000000077',
     get err() { return new QVError(); },
     file: path.join(workFolder(), 'plan.txt'),
     callback: new QVCallback(new QVCallbackObserverHandle()),
@@ -61,8 +65,15 @@ const rows = [
   { method: 'clearListeners', before: (c) => c.subject.addListener(c.heard.listener), gives: hears(false) },
   { method: 'groupWithId', args: (c) => [c.id],
     gives: (r, c) => assert.deepStrictEqual([r.groupId(), r.groupOwner()], [c.id, c.user]) },
-  { method: 'allMyGroups', args: (c) => [c.err], gives: (r, c) => assert.deepStrictEqual(ids(r), [c.id]) },
-  { method: 'loadAllMyGroupsFromDB', gives: (r, c) => assert.deepStrictEqual(ids(r), [c.id]) },
+  // The cache, loaded first, then a row its manager never hears of: the cache goes on
+  // without it, and reading the file takes it in.
+  { method: 'allMyGroups', args: (c) => [c.err],
+    before: (c) => {
+      c.subject.loadAllMyGroupsFromDB();
+      assert.ok(hooks.storeGroup(c.client, { id: c.fileOnly, subject: 'only in the file' }));
+    },
+    gives: (r, c) => assert.deepStrictEqual(ids(r), [c.id]) },
+  { method: 'loadAllMyGroupsFromDB', gives: (r, c) => assert.deepStrictEqual(ids(r).sort(), [c.id, c.fileOnly].sort()) },
   { method: 'fetchAllMyGroups', args: (c) => [c.err],
     sent: (c) => [GET(`users/${c.user}/joined_chatgroups?pagenum=1&pagesize=200`)] },
   { method: 'fetchAllMyGroupsWithPage', args: (c) => [2, 7, c.err],
@@ -77,8 +88,10 @@ const rows = [
       POST('chatgroups', { name: 'wired', members: carol, welcome: 'welcome all', maxusers: 50 }),
       GET(at(c, '', r.groupId()))],
     gives: (r, c) => { c.created = r.groupId(); } },
-  { method: 'searchPublicGroup', args: (c) => [c.searched, c.err],
-    sent: (c) => [GET(at(c, '', c.searched))] },
+  // A private group: its specification is fetched, but it is no public group to find.
+  { method: 'searchPublicGroup', args: (c) => [c.hidden, c.err],
+    sent: (c) => [GET(at(c, '', c.hidden))],
+    gives: (r, c, [, error]) => assert.deepStrictEqual([r.groupId(), error.errorCode], [undefined, 605]) },
   { method: 'joinPublicGroup', args: (c) => [c.open, c.err],
     sent: (c) => [GET(at(c, '', c.open)), POST(at(c, '/apply', c.open), { nickname: c.user })] },
   { method: 'applyJoinPublicGroup', args: (c) => [c.approval, 'nick', 'let me in', c.err],

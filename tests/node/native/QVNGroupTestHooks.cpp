@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "QVChatClient.h"
+#include "QVClient.h"
+#include "QVDatabase.h"
 #include "QVMucPrivate.h"
+#include "QVNClient.h"
 #include "QVNContactListener.h"
 #include "QVNGroup.h"
 #include "QVNGroupManagerListener.h"
@@ -43,9 +47,10 @@ void ifPresent(const Napi::Object& spec, const char* key, Setter set) {
   if (spec.Has(key) && !spec.Get(key).IsUndefined()) set(spec.Get(key));
 }
 
-Napi::Value makeGroup(const Napi::CallbackInfo& info) {
-  const Napi::Object spec = info[0].IsObject() ? info[0].As<Napi::Object>()
-                                               : Napi::Object::New(info.Env());
+// A core group filled from spec (the fields of makeGroup).
+Group groupFromSpec(const Napi::Value& value) {
+  const Napi::Object spec = value.IsObject() ? value.As<Napi::Object>()
+                                             : Napi::Object::New(value.Env());
   const Group group = std::make_shared<QVGroup>(spec.Has("id") ? text(spec.Get("id")) : "");
   QVMucPrivate& state = *group->mPrivate;
   ifPresent(spec, "subject", [&](Napi::Value v) { state.setSubject(text(v)); });
@@ -82,10 +87,22 @@ Napi::Value makeGroup(const Napi::CallbackInfo& info) {
         static_cast<QVMucSetting::QVMucStyle>(s.Get(0u).ToNumber().Int32Value()),
         s.Get(1u).ToNumber().Int32Value(), s.Get(2u).ToBoolean().Value(), text(s.Get(3u))));
   });
+  return group;
+}
+
+Napi::Value makeGroup(const Napi::CallbackInfo& info) {
   Napi::Object object = QVNGroup::NewInstance(info.Env());
   if (object.IsEmpty()) return Napi::Value();
-  QVNGroup::Unwrap(object)->setGroup(group);
+  QVNGroup::Unwrap(object)->setGroup(groupFromSpec(info[0]));
   return object;
+}
+
+// (client, spec): the group's row written into the client's store, and nowhere else.
+Napi::Value storeGroup(const Napi::CallbackInfo& info) {
+  const QVNClient* client = QVNClient::Unwrap(info[0]);
+  if (!client || !client->core()) return Napi::Value();
+  const std::shared_ptr<QVDatabase> database = client->core()->chatClient()->getDatabase();
+  return Napi::Boolean::New(info.Env(), database && database->insertGroup(groupFromSpec(info[1])));
 }
 
 template <class Listener>
@@ -231,6 +248,7 @@ Napi::Value fireContactEvents(const Napi::CallbackInfo& info) {
 void QVNGroupTestHooks::addTo(Napi::Env env, Napi::Object hooks) {
   const std::pair<const char*, Napi::Function::Callback> functions[] = {
       {"makeGroup", makeGroup},
+      {"storeGroup", storeGroup},
       {"fireGroupEvents", fireGroupEvents},
       {"fireContactEvents", fireContactEvents},
   };

@@ -5,6 +5,9 @@
 //   description, owner, announcement, membersCount, memberType, messageBlocked, members[],
 //   bans[], admins[], mutes[[name, time]], sharedFiles[[id, name, owner, create, size]],
 //   setting: [style, maxUserCount, inviteNeedConfirm, extension]}; every field optional.
+// - storeGroup(client, spec): a group made as makeGroup makes one, written as a row into the
+//   logged-in client's store only (its group manager's cache does not hear of it); whether
+//   the row was written.
 // - fireGroupEvents(listener, events): one std::thread calls, in order, the core listener
 //   operation each event names, through the core's own interface, e.g.
 //   ["onAssignOwnerFromGroup", groupId, newOwner, oldOwner], ["onLeaveGroup", groupId, 1],
