@@ -1,7 +1,9 @@
 'use strict';
 // index.d.ts against the module: every export and every member declared, in step with what the
-// module defines; what every method and readable property gives back is of its declared kind;
-// the example's calls compile under --strict and wrong calls do not.
+// module defines; what every method and readable property gives back is of its declared kind,
+// called on a client logged in to the fake service with something in every list, so that
+// the kind of each list's elements is held to the declaration too; the example's calls
+// compile under --strict and wrong calls do not.
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
@@ -16,7 +18,7 @@ const addon = require(process.env.QUORVEX_ADDON);
 const kinds = require('./support/declaredKinds');
 const { loadTestAddon, useScratchFolder } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
-const { makeClient, loggedInNewUser } = require('./support/clients');
+const { configsFor, loggedInNewUser, workFolder } = require('./support/clients');
 
 // The log object below writes into the working folder; the calls may write files too.
 useScratchFolder('qv-kinds-');
@@ -64,11 +66,25 @@ test('every class is declared with exactly the members the module defines', () =
   }
 });
 
-// Objects of every class for the calls below, those that hold records among them: made by
-// script where the class allows it, otherwise got from clients, managers and the test
-// build's hooks. A logged-out client's managers answer at once, with what they answer
-// when a call fails.
-async function receivers(test, service) {
+// Later than every message of the test: the searches look back from it.
+const kLater = 2 ** 50;
+
+// Answers the service gives a client's requests from now on: [path, data, more members].
+async function answering(fake, answers) {
+  for (const [path, data, more = {}] of answers) {
+    await fake.script({ method: 'GET', path: `/org/app/${path}`, status: 200, times: 0,
+      body: JSON.stringify({ data, ...more }) });
+  }
+}
+
+// Objects of every class for the calls below, those that hold records among them, and
+// something in every list a method gives back: made by script where the class allows it,
+// otherwise got from a client logged in to the fake service (with a contact, a blocked user,
+// devices, a conversation of two messages, a group and a chat room of its own, each with
+// members, bans, admins, mutes and files as the service answers), its managers and the
+// test build's hooks. `calls` gives the arguments of the methods whose lists depend on them,
+// one list per declared signature.
+async function receivers(test, fake) {
   const hooks = test.__testHooks;
   const text = new test.QVTextMessageBody('hi');
   const command = new test.QVCmdMessageBody('act');
@@ -89,29 +105,96 @@ async function receivers(test, service) {
   const handle = new test.QVCallbackObserverHandle();
   message.setCallback(new test.QVCallback(handle));
 
-  const { client, configs } = makeClient(test, service);
-  const user = await loggedInNewUser(test, service, 'kinds');
-  const chat = user.client.getChatManager();
-  const conversation = chat.conversationWithType('peer', 0);
-  conversation.insertMessage(test.createReceiveMessage('peer', user.user, text));
+  // Not the client's own: their setters would send its requests elsewhere.
+  const { configs } = configsFor(test, fake);
+  const { client, user } = await loggedInNewUser(test, fake, 'kinds');
+  const peer = await loggedInNewUser(test, fake, 'kindpeer');
+  const chat = client.getChatManager();
+  const groups = client.getGroupManager();
+  const rooms = client.getChatroomManager();
+  const contacts = client.getContactManager();
   const error = new test.QVError();
-  const group = hooks.makeGroup({ id: '100000000000001', subject: 'team', members: ['bob'],
-    mutes: [['bob', 5]], sharedFiles: [['f1', 'a.txt', 'bob', 1000, 10]], setting: [2, 20, true, ''] });
+  const ok = (what) => assert.strictEqual(error.errorCode, 0, `${what}: ${error.description}`);
+
+  const conversation = chat.conversationWithType('peer', 0);
+  const stored = [1000, 2000].map((time) => {
+    const received = test.createReceiveMessage('peer', user, new test.QVTextMessageBody('hi there'), 0,
+      `${user}-${time}`);
+    received.setTimestamp(time);
+    assert.ok(conversation.insertMessage(received));
+    return received;
+  });
+
+  contacts.inviteContact(peer.user, 'hello', error);
+  ok('the invitation');
+  peer.client.getContactManager().acceptInvitation(user, error);
+  ok('the acceptance');
+  contacts.getContactsFromServer(error);
+  contacts.saveBlackList(['blocked'], error);
+  contacts.getBlackListFromServer(error);
+  ok('the lists');
+
+  const group = groups.createGroup('team', 'about', 'hi', new test.QVMucSetting(0, 200, false, 'e'),
+    [peer.user], error).groupId();
+  ok('the group');
+  const room = `r-${user}`;
+  const files = [{ file_id: 'f1', file_name: 'a.txt', file_owner: peer.user, created: 1000, file_size: 10 }];
+  const mutes = [{ user: 'carol', expire: 5 }];
+  await answering(fake, [
+    [`users/${user}/resources`, [{ res: 'desk', device_uuid: 'u1', device_name: 'one' },
+      { res: 'phone', device_uuid: 'u2', device_name: 'two' }]],
+    [`users/${user}/joined_chatgroups`, [{ id: group, name: 'team', owner: user, permission: 'owner' }]],
+    [`chatgroups/${group}/blocks/users`, ['carol']],
+    [`chatgroups/${group}/mute`, mutes],
+    [`chatgroups/${group}/share_files`, files],
+    ['publicchatgroups', [{ id: group, name: 'team' }], { cursor: '', count: 1 }],
+    ['chatrooms', [{ id: room, name: 'lobby', owner: user }], { cursor: '', count: 1 }],
+    [`chatrooms/${room}`, [{ id: room, name: 'lobby', owner: user, permission: 'owner',
+      roles: [{ admin: 'dora' }] }]],
+    [`chatrooms/${room}/roles`, [{ role: 'admin', username: 'dora', online: true }]],
+    [`chatrooms/${room}/users`, [peer.user], { cursor: '' }],
+    [`chatrooms/${room}/blocks/users`, ['carol']],
+    [`chatrooms/${room}/mute`, mutes],
+  ]);
+  rooms.fetchChatroomSpecification(room, error, true);
+  rooms.fetchChatroomBans(room, 1, 10, error);
+  rooms.fetchChatroomMutes(room, 1, 10, error);
+  ok('the room');
+  const groupSpec = { id: '100000000000001', subject: 'team', members: ['bob'], bans: ['carol'],
+    admins: ['dora'], mutes: [['bob', 5]], sharedFiles: [['f1', 'a.txt', 'bob', 1000, 10]],
+    setting: [2, 20, true, ''] };
+  const made = hooks.makeGroup(groupSpec);
+  const err = () => error;
   return {
     objects: [...bodies, message, test.createReceiveMessage('bob', 'alice', text, 0, 'm1'),
       new test.QVMessage(), handle, new test.QVCallback(handle), configs, configs.privateConfigs(),
       new test.QVError(2, 'two'), new test.QVImageSize(1, 2), new test.QVVideoSize(1, 2),
       new test.QVMucSetting(1, 10, false, 'e'), new test.QVMucSharedFile('f', 'n', 'o', 1, 2),
-      group, ...group.groupSharedFiles(), user.client.getLoginInfo(), conversation,
-      ...user.client.getLoggedInDevicesFromServer(user.user, 'secret-pw', error),
-      user.client.getChatroomManager().chatroomWithId('200000000000001'),
+      made, ...made.groupSharedFiles(), client.getLoginInfo(),
+      ...client.getLoggedInDevicesFromServer(user, 'secret-pw', error), rooms.chatroomWithId(room),
       hooks.stringCursorResult(['a'], 'next'), hooks.messageCursorResult([message], 'next'),
-      hooks.pageResult(1, 0), new test.QVLog(), client, client.getChatManager(),
-      client.getGroupManager(), client.getChatroomManager(), client.getContactManager()],
+      rooms.fetchChatroomsWithPage(1, 10, error), groups.fetchPublicGroupsWithCursor('', 10, error),
+      new test.QVLog(), chat, groups, rooms, contacts,
+      // After the chat manager's calls, which read its messages; its own calls clear them.
+      conversation,
+      // Last: its own calls end the session the others work in.
+      client],
     // Arguments of these classes, where a method takes one.
     arguments: { QVMessageBody: text, QVBody: text, QVMessage: message, QVCallback: new test.QVCallback(handle),
       QVError: error, QVMucSetting: new test.QVMucSetting(1, 10, false, ''), QVChatConfigs: configs,
       QVCallbackObserverHandle: handle, QVConversation: conversation },
+    calls: {
+      'QVConversation.loadMoreMessages': [[0, stored[1].msgId(), 5], [1, kLater, 5], [2, 0], [3, 'hi'],
+        [4, 0, kLater, 5]],
+      'QVChatManager.loadMoreMessageByKeywords': [[kLater, 'hi', 5, '', 0]],
+      'QVChatManager.loadMoreMessageByType': [[kLater, 0, 5, '', 0]],
+      'QVGroupManager.fetchGroupBans': [[group, 1, 10, err()]],
+      'QVGroupManager.fetchGroupMutes': [[group, 1, 10, err()]],
+      'QVGroupManager.fetchGroupSharedFiles': [[group, 1, 10, err()]],
+      'QVChatroomManager.fetchChatroomBans': [[room, 1, 10, err()]],
+      'QVChatroomManager.fetchChatroomMutes': [[room, 1, 10, err()]],
+      'QVClient.getLoggedInDevicesFromServer': [[user, 'secret-pw', err()]],
+    },
   };
 }
 
@@ -127,11 +210,18 @@ function argumentOf(kind, given) {
   return given[kind.name] || {};
 }
 
-test('every method and readable property gives back what index.d.ts declares', async () => {
+const listIn = (kind) => typeof kind === 'object' && (Boolean(kind.array) ||
+  Boolean(kind.union && kind.union.some(listIn)));
+
+// Calls every declared method (each signature) on objects of every class, and reads every
+// property, against the declarations read from `file`: what gave back something of another
+// kind than declared, the methods no object was there to call, and the results declared as
+// lists that never held anything (so their elements went unchecked).
+async function check(file) {
   const test = loadTestAddon();
-  const { classes, functions } = kinds.read();
+  const { classes, functions } = kinds.read(file);
   const constructors = Object.fromEntries(Object.keys(classes).map((name) => [name, test[name]]));
-  const { objects, arguments: given } = await receivers(test, await service);
+  const { objects, arguments: given, calls } = await receivers(test, await service);
   // Listeners and the like, which script makes with no arguments.
   for (const [name, declared] of Object.entries(classes)) {
     const bare = declared.constructors.some((c) => c.params.every((p) => p.optional || p.rest));
@@ -139,17 +229,19 @@ test('every method and readable property gives back what index.d.ts declares', a
   }
   const wrong = [];
   const called = new Set();
+  const lists = new Map();
   const check = (what, value, kind) => {
+    if (listIn(kind)) lists.set(what, lists.get(what) || (Array.isArray(value) && value.length > 0));
     if (!kinds.matches(value, kind, constructors)) {
       wrong.push(`${what}: ${kinds.kindOfValue(value, constructors)}, declared ${kinds.describe(kind)}`);
     }
   };
   const callAll = (what, run, signatures) => {
-    for (const signature of signatures) {
-      const args = signature.params.filter((p) => !p.optional && !p.rest)
+    signatures.forEach((signature, i) => {
+      const args = calls[what] ? calls[what][i] : signature.params.filter((p) => !p.optional && !p.rest)
         .map((p) => argumentOf(p.kind, given));
-      check(what, run(args), signature.result);
-    }
+      check(signatures.length > 1 ? `${what}#${i}` : what, run(args), signature.result);
+    });
   };
   for (const [name, signatures] of Object.entries(functions)) {
     callAll(name, (args) => test[name](...args), signatures);
@@ -173,8 +265,36 @@ test('every method and readable property gives back what index.d.ts declares', a
   }
   const uncalled = Object.entries(classes).flatMap(([name, c]) =>
     Object.keys(c.methods).map((method) => `${name}.${method}`)).filter((m) => !called.has(m));
+  const empty = [...lists].filter(([, held]) => !held).map(([what]) => what);
+  return { wrong, uncalled, empty };
+}
+
+test('every method and readable property gives back what index.d.ts declares', async () => {
+  const { wrong, uncalled, empty } = await check(declarations);
   assert.deepStrictEqual(uncalled, [], 'methods no object here was there to call');
+  assert.deepStrictEqual(empty, [], 'lists that held nothing, so their elements went unchecked');
   assert.deepStrictEqual(wrong, []);
+});
+
+test('a list declared of the wrong elements fails the check', async () => {
+  const planted = [
+    ['getConversations(): QVConversation[];', 'getConversations(): QVMessage[];'],
+    ['allMyGroups(error: QVError): QVGroup[];', 'allMyGroups(error: QVError): QVChatroom[];'],
+    ['fetchAllChatrooms(error: QVError): QVChatroom[];', 'fetchAllChatrooms(error: QVError): number[];'],
+  ];
+  let text = fs.readFileSync(declarations, 'utf8');
+  for (const [declared, wrongly] of planted) {
+    assert.ok(text.includes(declared), declared);
+    text = text.replace(declared, wrongly);
+  }
+  const file = path.join(workFolder('qv-planted-'), 'index.d.ts');
+  fs.writeFileSync(file, text);
+  const { wrong } = await check(file);
+  assert.deepStrictEqual(wrong.map((line) => line.replace(/: \[.*\], declared /, ': declared ')), [
+    'QVChatManager.getConversations: declared QVMessage[]',
+    'QVGroupManager.allMyGroups: declared QVChatroom[]',
+    'QVChatroomManager.fetchAllChatrooms: declared number[]',
+  ]);
 });
 
 function tsc(args) {

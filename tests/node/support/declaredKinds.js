@@ -19,11 +19,12 @@ const ts = require('typescript');
 
 const declarations = path.join(__dirname, '..', '..', '..', 'index.d.ts');
 
-function read() {
-  const program = ts.createProgram([declarations], { strict: true, noEmit: true, types: [] });
+// What the file (index.d.ts unless another is named) declares.
+function read(file = declarations) {
+  const program = ts.createProgram([file], { strict: true, noEmit: true, types: [] });
   const checker = program.getTypeChecker();
-  const file = program.getSourceFile(declarations);
-  const exported = checker.getExportsOfModule(checker.getSymbolAtLocation(file));
+  const source = program.getSourceFile(file);
+  const exported = checker.getExportsOfModule(checker.getSymbolAtLocation(source));
   const classNames = new Set(exported.filter((s) => s.flags & ts.SymbolFlags.Class).map((s) => s.name));
 
   function kindOf(type) {
