@@ -54,6 +54,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   if (reserved) return false;
   QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open ";
   std::lock_guard<std::recursive_mutex> lock(mMutex);
+  mOpenRefusal.clear();
   if (mConnection && user == mUserName) {
     const std::string refusal = performMigrationIfNecessary();
     if (!refusal.empty()) {
@@ -111,9 +112,19 @@ void QVDatabase::closeReader() {
 bool QVDatabase::logIsSound(const std::string& path) {
   const QVDatabaseProbe::Finding probe = QVDatabaseProbe::checkLog(path + "-wal");
   if (!probe.damaged) return true;
-  mUserName.clear();
-  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << damageReason(probe);
+  noteRefusal(damageReason(probe));
   return false;
+}
+
+void QVDatabase::noteRefusal(const std::string& reason) {
+  mUserName.clear();
+  mOpenRefusal = reason;
+  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
+}
+
+std::string QVDatabase::openRefusal() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mOpenRefusal;
 }
 
 std::string QVDatabase::checkOpenedFile() {
@@ -146,8 +157,7 @@ void QVDatabase::refuseOpenedFile(const std::string& reason, bool foundLog) {
   // was. The empty one SQLite made goes when the connection closes.
   if (foundLog) mConnection->keepLogOnClose();
   mConnection.reset();
-  mUserName.clear();
-  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
+  noteRefusal(reason);
 }
 
 void QVDatabase::close() {

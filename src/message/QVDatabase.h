@@ -16,11 +16,12 @@
 // Files: a new file gets the schema of QVDatabaseSchema::kVersion; an older file is brought
 // to it step by step when it is opened, each step in one transaction that also records the
 // version it reached; then the indexes that serve the reads are made when missing (they
-// belong to no version). A file of a newer version, one whose version cannot be read, and
-// one that SQLite finds damaged (through its log too) are refused and left untouched, their
-// log with them. Writes made of several statements happen in one transaction: either all
-// of them reach the file or none does. Statements are prepared once and used again
-// (Connection); none holds the file between two operations.
+// belong to no version). A file of a newer version, one whose version cannot be read, one
+// whose migration fails, and one that SQLite finds damaged (through its log too) are refused
+// and left untouched, their log with them; openRefusal() says which. Writes made of several
+// statements happen in one transaction: either all of them reach the file or none does.
+// Statements are prepared once and used again (Connection); none holds the file between two
+// operations.
 //
 // Journal: a file the store keeps is put into the write-ahead log at open (files written
 // before in the rollback journal too): commits are appended to "<user>.db-wal", whose index
@@ -113,6 +114,12 @@ class QVDatabase {
   // `deviceIdentifier` is not used. No mode is defined for `reserved` true: such a call is
   // refused at once and changes nothing.
   bool open(const std::string& user, const std::string& deviceIdentifier, bool reserved);
+  // Why the last open() refused the user's file, in words an application can pass on to
+  // its user: that the file is damaged, that its migration from version V failed at step S,
+  // that it is of a newer version. "" after an open that succeeded, and after one that
+  // found no file to judge (a user name that cannot be a file name, a folder or file that
+  // cannot be opened or created). open(..., true) keeps it.
+  std::string openRefusal();
   // Empties the log into the file, closes it and empties the live-message cache; harmless
   // when closed.
   void close();
@@ -480,8 +487,10 @@ class QVDatabase {
   bool logIsSound(const std::string& path);
   // Why the file just opened must not be used ("" when it may); a new file gets its tables.
   std::string checkOpenedFile();
-  // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason logged.
+  // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason noted.
   void refuseOpenedFile(const std::string& reason, bool foundLog);
+  // The refusal of the file being opened: logged, and kept for openRefusal().
+  void noteRefusal(const std::string& reason);
   // The second connection to the file just opened, in the write-ahead log only; and away.
   void openReader(const std::string& path);
   void closeReader();
@@ -581,6 +590,8 @@ class QVDatabase {
   std::shared_ptr<QVPathUtil> mPathUtil;
   std::string mUserName;
   std::recursive_mutex mMutex;
+  // Why the last open() refused its file (openRefusal()).
+  std::string mOpenRefusal;
   std::unique_ptr<Connection> mConnection;
   // The second connection (write-ahead log only) and its own lock, taken after mMutex when
   // both are held: the reads through it never wait for mMutex.

@@ -159,6 +159,7 @@ TEST_F(QVDatabaseDamageTest, ALogThatIsDamagedIsRefusedAndKeptAsItWas) {
     test::LogCapture capture;
     EXPECT_FALSE(store.open("alice", "device", false)) << c.name;
     EXPECT_TRUE(capture.contains(kDamaged + c.where)) << c.name;
+    EXPECT_EQ(0u, store.openRefusal().rfind("the file is damaged (" + c.where, 0)) << c.name;
     EXPECT_TRUE(file == TempDir::readFile(copy)) << c.name;
     EXPECT_TRUE(damagedLog == TempDir::readFile(copy + "-wal")) << c.name;
   }
