@@ -5,13 +5,16 @@
 // Whoever builds a REST request, reads an answer or recognises a command takes its text from
 // here rather than writing it again. The header holds constants only: no operations, no state.
 //
-// Each constant is a `const std::string` at namespace scope, so it has internal linkage: every
-// source file that includes the header gets its own copy, built by static initialisation
-// before any of that file's code runs. Nothing writes them; they are safe from any thread.
+// Each constant is a reference to one std::string of the whole module, made with lasting()
+// by static initialisation before the code of any source file that includes the header runs,
+// and never destroyed: queued work that reads a constant while the process exits still finds
+// it. Nothing writes them; they are safe from any thread.
 #ifndef QUORVEX_QVCONSTANTS_H
 #define QUORVEX_QVCONSTANTS_H
 
 #include <string>
+
+#include "QVLasting.h"
 
 namespace quorvex {
 
@@ -21,126 +24,126 @@ namespace quorvex {
 
 // The persisted configuration, in the work folder (and, shipped by the application, in the
 // resource folder).
-const std::string CONFIG_FILE_NAME = "config.json";
+inline const std::string& CONFIG_FILE_NAME = lasting("config.json");
 
 // Used when the client configuration leaves the value empty. "unkown" is the spelling the
 // service has always received; keep it.
-const std::string DEFAULT_OS_VERSION = "unkown";
-const std::string DEFAULT_SDK_VERSION = "3.2.0";
+inline const std::string& DEFAULT_OS_VERSION = lasting("unkown");
+inline const std::string& DEFAULT_SDK_VERSION = lasting("3.2.0");
 // Also the device resource stored after a login whose answer assigns none.
-const std::string DEFAULT_CLIENT_RESOURCE = "mobile";
+inline const std::string& DEFAULT_CLIENT_RESOURCE = lasting("mobile");
 
 // Domains of user and group identities when the private configuration names none. A private
 // deployment sets its own through QVChatPrivateConfigs::chatDomain() and groupDomain().
-const std::string DEFAULT_CHAT_DOMAIN = "quorvex.im";
-const std::string DEFAULT_GROUP_DOMAIN = "conference.quorvex.im";
+inline const std::string& DEFAULT_CHAT_DOMAIN = lasting("quorvex.im");
+inline const std::string& DEFAULT_GROUP_DOMAIN = lasting("conference.quorvex.im");
 
 // Expiry time of the saved server list: decimal milliseconds since the Unix epoch, or "-1".
-const std::string CONFIG_KEY_DNS_TIME = "dns_time";
+inline const std::string& CONFIG_KEY_DNS_TIME = lasting("dns_time");
 
 // ---------------------------------------------------------------------------------------
 // Member names of REST requests and answers (and the few JSON and table texts that share them)
 // ---------------------------------------------------------------------------------------
 
 // File uploads (attachments, log files); "entities" is also the push-settings array.
-const std::string KEY_ENTITIES = "entities";
-const std::string KEY_UUID = "uuid";
-const std::string KEY_URI = "uri";
+inline const std::string& KEY_ENTITIES = lasting("entities");
+inline const std::string& KEY_UUID = lasting("uuid");
+inline const std::string& KEY_URI = lasting("uri");
 // Hyphenated, unlike every other multi-word member.
-const std::string KEY_SHARE_SECRET = "share-secret";
+inline const std::string& KEY_SHARE_SECRET = lasting("share-secret");
 
 // The payload member of most answers.
-const std::string KEY_DATA = "data";
+inline const std::string& KEY_DATA = lasting("data");
 // Array of message bodies in a message's JSON form.
-const std::string KEY_BODIES = "bodies";
+inline const std::string& KEY_BODIES = lasting("bodies");
 
 // Contact list answer: "roster" and "version" inside "data".
-const std::string KEY_ROSTER = "roster";
-const std::string KEY_VERSION = "version";
+inline const std::string& KEY_ROSTER = lasting("roster");
+inline const std::string& KEY_VERSION = lasting("version");
 
 // Groups and chat rooms: creation, details, settings and membership.
-const std::string KEY_OWNER = "owner";
-const std::string KEY_ADMIN = "admin";
-const std::string KEY_MEMBERSONLY = "membersonly";
-const std::string KEY_ALLOWINVITES = "allowinvites";
-const std::string KEY_PUBLIC = "public";
+inline const std::string& KEY_OWNER = lasting("owner");
+inline const std::string& KEY_ADMIN = lasting("admin");
+inline const std::string& KEY_MEMBERSONLY = lasting("membersonly");
+inline const std::string& KEY_ALLOWINVITES = lasting("allowinvites");
+inline const std::string& KEY_PUBLIC = lasting("public");
 // Also a column of the local group table.
-const std::string KEY_GROUPID = "groupid";
-const std::string KEY_DESCRIPTION = "description";
-const std::string KEY_MAXUSERS = "maxusers";
-const std::string KEY_CURSOR = "cursor";
-const std::string KEY_COUNT = "count";
-const std::string KEY_SHIELDGROUP = "shieldgroup";
-const std::string KEY_MEMBER = "member";
-const std::string KEY_ROLES = "roles";
-const std::string KEY_PERMISSION = "permission";
-const std::string KEY_NEWOWNER = "newowner";
-const std::string KEY_RESULT = "result";
-const std::string KEY_USER = "user";
-const std::string KEY_EXPIRE = "expire";
-const std::string KEY_OLDADMIN = "oldadmin";
-const std::string KEY_NEWADMIN = "newadmin";
-const std::string KEY_AFFILIATIONS_COUNT = "affiliations_count";
+inline const std::string& KEY_GROUPID = lasting("groupid");
+inline const std::string& KEY_DESCRIPTION = lasting("description");
+inline const std::string& KEY_MAXUSERS = lasting("maxusers");
+inline const std::string& KEY_CURSOR = lasting("cursor");
+inline const std::string& KEY_COUNT = lasting("count");
+inline const std::string& KEY_SHIELDGROUP = lasting("shieldgroup");
+inline const std::string& KEY_MEMBER = lasting("member");
+inline const std::string& KEY_ROLES = lasting("roles");
+inline const std::string& KEY_PERMISSION = lasting("permission");
+inline const std::string& KEY_NEWOWNER = lasting("newowner");
+inline const std::string& KEY_RESULT = lasting("result");
+inline const std::string& KEY_USER = lasting("user");
+inline const std::string& KEY_EXPIRE = lasting("expire");
+inline const std::string& KEY_OLDADMIN = lasting("oldadmin");
+inline const std::string& KEY_NEWADMIN = lasting("newadmin");
+inline const std::string& KEY_AFFILIATIONS_COUNT = lasting("affiliations_count");
 // Also a column of the local conversation table.
-const std::string KEY_ID = "id";
-const std::string KEY_NAME = "name";
-const std::string KEY_INVITE_NEED_CONFIRM = "invite_need_confirm";
+inline const std::string& KEY_ID = lasting("id");
+inline const std::string& KEY_NAME = lasting("name");
+inline const std::string& KEY_INVITE_NEED_CONFIRM = lasting("invite_need_confirm");
 // Also the name of the custom message body kind.
-const std::string KEY_CUSTOM = "custom";
+inline const std::string& KEY_CUSTOM = lasting("custom");
 // Also a column of the local group table.
-const std::string KEY_MEMBERS = "members";
+inline const std::string& KEY_MEMBERS = lasting("members");
 // Accepting or declining an invitation or a join application.
-const std::string KEY_INVITEE = "invitee";
-const std::string KEY_APPLICANT = "applicant";
-const std::string KEY_VERIFY_RESULT = "verifyResult";
-const std::string KEY_REASON = "reason";
-const std::string KEY_ANNOUNCEMENT = "announcement";
+inline const std::string& KEY_INVITEE = lasting("invitee");
+inline const std::string& KEY_APPLICANT = lasting("applicant");
+inline const std::string& KEY_VERIFY_RESULT = lasting("verifyResult");
+inline const std::string& KEY_REASON = lasting("reason");
+inline const std::string& KEY_ANNOUNCEMENT = lasting("announcement");
 // A group shared-file entry.
-const std::string KEY_FILE_ID = "file_id";
-const std::string KEY_FILE_NAME = "file_name";
-const std::string KEY_FILE_OWNER = "file_owner";
-const std::string KEY_CREATED = "created";
-const std::string KEY_FILE_SIZE = "file_size";
+inline const std::string& KEY_FILE_ID = lasting("file_id");
+inline const std::string& KEY_FILE_NAME = lasting("file_name");
+inline const std::string& KEY_FILE_OWNER = lasting("file_owner");
+inline const std::string& KEY_CREATED = lasting("created");
+inline const std::string& KEY_FILE_SIZE = lasting("file_size");
 // Role status answer.
-const std::string KEY_ROLE = "role";
+inline const std::string& KEY_ROLE = lasting("role");
 // Also a column of the local profile table.
-const std::string KEY_USERNAME = "username";
-const std::string KEY_ONLINE = "online";
-const std::string KEY_WELCOME = "welcome";
-const std::string KEY_MUTE = "mute";
-const std::string KEY_WHITE = "white";
+inline const std::string& KEY_USERNAME = lasting("username");
+inline const std::string& KEY_ONLINE = lasting("online");
+inline const std::string& KEY_WELCOME = lasting("welcome");
+inline const std::string& KEY_MUTE = lasting("mute");
+inline const std::string& KEY_WHITE = lasting("white");
 
 // Conversation list answer.
-const std::string KEY_CHANNEL_INFOS = "channel_infos";
+inline const std::string& KEY_CHANNEL_INFOS = lasting("channel_infos");
 
 // Group read acknowledgements: the answer, and the notice received over the connection.
-const std::string KEY_USERLIST = "userlist";
-const std::string KEY_META_ID = "meta_id";
-const std::string KEY_TIMESTAMP = "timestamp";
-const std::string KEY_ACK_CONTENT = "ack_content";
-const std::string KEY_NEXT_KEY = "next_key";
-const std::string KEY_TOTAL = "total";
-const std::string KEY_GROUP_ACK = "group_ack";
+inline const std::string& KEY_USERLIST = lasting("userlist");
+inline const std::string& KEY_META_ID = lasting("meta_id");
+inline const std::string& KEY_TIMESTAMP = lasting("timestamp");
+inline const std::string& KEY_ACK_CONTENT = lasting("ack_content");
+inline const std::string& KEY_NEXT_KEY = lasting("next_key");
+inline const std::string& KEY_TOTAL = lasting("total");
+inline const std::string& KEY_GROUP_ACK = lasting("group_ack");
 
 // The server list's serving configuration, and attributes of the delay-connect command.
-const std::string KEY_DELAY_SECONDS = "delay_seconds";
-const std::string KEY_IDLE_SECONDS = "idle_seconds";
-const std::string KEY_SERVING_TYPE = "serving_type";
+inline const std::string& KEY_DELAY_SECONDS = lasting("delay_seconds");
+inline const std::string& KEY_IDLE_SECONDS = lasting("idle_seconds");
+inline const std::string& KEY_SERVING_TYPE = lasting("serving_type");
 
 // ---------------------------------------------------------------------------------------
 // Error members and texts of the service's error answers
 // ---------------------------------------------------------------------------------------
 
-const std::string KEY_ERROR = "error";
-const std::string KEY_ERROR_DESCRIPTION = "error_description";
+inline const std::string& KEY_ERROR = lasting("error");
+inline const std::string& KEY_ERROR_DESCRIPTION = lasting("error_description");
 
 // Either text inside a group or chat-room error answer means the user lacks the permission.
-const std::string ERROR_TEXT_NO_PERMISSION = "you have no permission to do this";
-const std::string ERROR_TEXT_GROUP_AUTHORIZATION = "group_authorization";
+inline const std::string& ERROR_TEXT_NO_PERMISSION = lasting("you have no permission to do this");
+inline const std::string& ERROR_TEXT_GROUP_AUTHORIZATION = lasting("group_authorization");
 // The body of a 429 answer once the plan's limit is reached.
-const std::string ERROR_TEXT_EXCEED_SERVICE_LIMIT =
+inline const std::string& ERROR_TEXT_EXCEED_SERVICE_LIMIT = lasting(
     "You have exceeded the limit of the community edition,Please upgrade to the enterprise "
-    "edition";
+    "edition");
 
 // ---------------------------------------------------------------------------------------
 // Remote debug commands
@@ -148,21 +151,21 @@ const std::string ERROR_TEXT_EXCEED_SERVICE_LIMIT =
 
 // A command message whose action begins with either prefix, and is longer than it, is an
 // internal command: it is handled as a debug command and does not count as user activity.
-const std::string ACTION_PREFIX_INTERNAL = "quorvex::";
-const std::string ACTION_PREFIX_DEBUG = "qv_";
+inline const std::string& ACTION_PREFIX_INTERNAL = lasting("quorvex::");
+inline const std::string& ACTION_PREFIX_DEBUG = lasting("qv_");
 
-const std::string DEBUG_RETRIEVE_DNS = "qv_retrieve_dns";
-const std::string DEBUG_UPLOAD_DNS = "qv_upload_dns";
-const std::string DEBUG_CHANGE_APPKEY = "qv_change_appkey";
-const std::string DEBUG_CHANGE_SERVERS = "qv_change_servers";
-const std::string DEBUG_START_DEBUG = "qv_start_debug";
-const std::string DEBUG_STOP_DEBUG = "qv_stop_debug";
-const std::string DEBUG_UPLOAD_LOG = "qv_upload_log";
-const std::string DEBUG_PRINT_USER = "qv_print_user";
+inline const std::string& DEBUG_RETRIEVE_DNS = lasting("qv_retrieve_dns");
+inline const std::string& DEBUG_UPLOAD_DNS = lasting("qv_upload_dns");
+inline const std::string& DEBUG_CHANGE_APPKEY = lasting("qv_change_appkey");
+inline const std::string& DEBUG_CHANGE_SERVERS = lasting("qv_change_servers");
+inline const std::string& DEBUG_START_DEBUG = lasting("qv_start_debug");
+inline const std::string& DEBUG_STOP_DEBUG = lasting("qv_stop_debug");
+inline const std::string& DEBUG_UPLOAD_LOG = lasting("qv_upload_log");
+inline const std::string& DEBUG_PRINT_USER = lasting("qv_print_user");
 // Takes the attributes KEY_SERVING_TYPE, KEY_DELAY_SECONDS and KEY_IDLE_SECONDS.
-const std::string DEBUG_DELAY_CONNECT = "qv_delay_connect";
-const std::string DEBUG_STOP_REPORTDATA = "qv_stop_reportdata";
-const std::string DEBUG_START_REPORTDATA = "qv_start_reportdata";
+inline const std::string& DEBUG_DELAY_CONNECT = lasting("qv_delay_connect");
+inline const std::string& DEBUG_STOP_REPORTDATA = lasting("qv_stop_reportdata");
+inline const std::string& DEBUG_START_REPORTDATA = lasting("qv_start_reportdata");
 
 }  // namespace quorvex
 

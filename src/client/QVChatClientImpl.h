@@ -98,7 +98,9 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   // --- Login and logout (QVChatClientImplLogin.cpp) ---
   // The user name is lower-cased and trimmed. 0 once logged in; 200 (the same user) or 218
   // (another) while a session is in force, untouched; 3 when the user's database does not
-  // open (nothing is sent); otherwise the session's error, the database closed again.
+  // open (nothing is sent), its description saying why the file was refused (damaged, a
+  // failed migration: QVDatabase::openRefusal) or the code's own text when there was no
+  // file to judge; otherwise the session's error, the database closed again.
   virtual std::shared_ptr<QVError> login(const std::string& user,
                                          const std::string& passwordOrToken,
                                          QVSessionManager::LoginType type);
@@ -184,7 +186,8 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
 
   // Login steps (QVChatClientImplLogin.cpp).
   std::shared_ptr<QVError> refuseSecondLogin(const std::string& user, bool automatic);
-  bool openDatabase(const std::string& user);
+  // Null once the user's database is open; else the error the login fails with.
+  std::shared_ptr<QVError> openDatabase(const std::string& user);
   void initUserManagers();
   void destroyUserManagers();
 

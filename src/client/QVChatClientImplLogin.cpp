@@ -64,12 +64,15 @@ std::shared_ptr<QVError> QVChatClientImpl::refuseSecondLogin(const std::string& 
                                  : QVError::ANOTHER_USER_ALREADY_LOGGED_IN);
 }
 
-bool QVChatClientImpl::openDatabase(const std::string& user) {
+std::shared_ptr<QVError> QVChatClientImpl::openDatabase(const std::string& user) {
   const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
   const std::string deviceUuid = configs ? configs->deviceUuid() : std::string();
-  if (mDatabase->open(user, deviceUuid, false)) return true;
+  if (mDatabase->open(user, deviceUuid, false)) return nullptr;
   mainLog()->getErrorLogStream() << "open database error";
-  return false;
+  // The application can tell its user a damaged file from one that failed to migrate; an
+  // empty description takes the code's own text.
+  return std::make_shared<QVError>(QVError::DATABASE_OPERATION_FAILED,
+                                   mDatabase->openRefusal());
 }
 
 void QVChatClientImpl::initUserManagers() {
@@ -102,7 +105,7 @@ std::shared_ptr<QVError> QVChatClientImpl::login(const std::string& user,
   stopwatch.start();
   mConfigManager->onInit();
   mSessionManager->onInit();
-  if (!openDatabase(name)) return errorOf(QVError::DATABASE_OPERATION_FAILED);
+  if (std::shared_ptr<QVError> refusal = openDatabase(name)) return refusal;
 
   std::shared_ptr<QVError> result = mSessionManager->login(name, passwordOrToken, type);
   // A session that gives no answer has failed all the same.
@@ -128,7 +131,7 @@ std::shared_ptr<QVError> QVChatClientImpl::autoLogin(const std::string& user,
 
   mConfigManager->onInit();
   mSessionManager->onInit();
-  if (!openDatabase(name)) return errorOf(QVError::DATABASE_OPERATION_FAILED);
+  if (std::shared_ptr<QVError> refusal = openDatabase(name)) return refusal;
 
   std::shared_ptr<QVError> result = mSessionManager->autoLogin(name, passwordOrToken, isToken);
   if (!result) result = errorOf(QVError::GENERAL_ERROR);

@@ -1,12 +1,17 @@
 #include "QVDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "QVConfigManager.h"
 #include "QVDatabaseProbe.h"
 #include "QVDatabaseSchema.h"
+#include "QVFileDescriptor.h"
 #include "QVLog.h"
 #include "QVPathUtil.h"
 #include "QVProfileTable.h"
@@ -29,6 +34,55 @@ bool logHoldsCommits(const std::string& path) { return QVPathUtil::fileSize(path
 std::string damageReason(const QVDatabaseProbe::Finding& finding) {
   return "the file is damaged (" + finding.where + ": " + std::to_string(finding.code) + ", " +
          finding.message + "); it is left untouched";
+}
+
+// A copy of a log is named "<user>.db-wal.damaged-<n>": no user's file ("<user>.db") nor
+// side file of SQLite's ends so, and n counts up past the copies of earlier opens, which are
+// never overwritten.
+constexpr const char* kLogCopySuffix = ".damaged-";
+constexpr int kLogCopyNames = 1000;
+
+bool syncFolder(const std::string& folder) {
+  QVFileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return directory.valid() && ::fsync(directory.get()) == 0;
+}
+
+// Copies the log byte for byte to the first free copy name and syncs it, name included, so
+// that it outlasts SQLite's rewriting of the log even through a power loss. The copy's path,
+// or "" with `failure` telling why; nothing half written stays behind.
+std::string keepCopyOfLog(const std::string& logPath, std::string& failure) {
+  std::string bytes;
+  if (!QVPathUtil::readFile(logPath, bytes)) {
+    failure = logPath + " cannot be read";
+    return std::string();
+  }
+  for (int number = 1; number <= kLogCopyNames; ++number) {
+    const std::string copy = logPath + kLogCopySuffix + std::to_string(number);
+    QVFileDescriptor file(
+        ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
+      if (errno == EEXIST) continue;
+      failure = copy + ": " + std::strerror(errno);
+      return std::string();
+    }
+    if (file.writeSyncAndClose(bytes) && syncFolder(QVPathUtil::filePath(copy))) return copy;
+    failure = copy + ": " + std::strerror(errno);
+    ::unlink(copy.c_str());
+    return std::string();
+  }
+  failure = "every name up to " + logPath + kLogCopySuffix + std::to_string(kLogCopyNames) +
+            " is taken";
+  return std::string();
+}
+
+// A refused file keeps its log beside it: while that is still as it was found, the copy made
+// of it is one too many, and one for each attempt would pile up.
+void removeCopyOfUntouchedLog(const std::string& logPath, const std::string& copy) {
+  std::string log;
+  std::string copied;
+  if (QVPathUtil::readFile(logPath, log) && QVPathUtil::readFile(copy, copied) && log == copied) {
+    QVPathUtil::removeFile(copy);
+  }
 }
 
 std::vector<std::string> snapshot(const QVVector<std::string>& list) {
@@ -54,6 +108,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   if (reserved) return false;
   QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open ";
   std::lock_guard<std::recursive_mutex> lock(mMutex);
+  mOpenRefusal.clear();
   if (mConnection && user == mUserName) {
     const std::string refusal = performMigrationIfNecessary();
     if (!refusal.empty()) {
@@ -67,10 +122,26 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   close();
 
   const std::string path = mPathUtil ? mPathUtil->dbPathForUser(user) : std::string();
-  // Read before SQLite opens the file, which makes an empty log of its own and would drop
-  // what follows a damaged frame of this one.
+  // Read before SQLite opens the file, which takes a log only up to a frame that does not
+  // hold and writes over the rest with its own.
   const bool foundLog = !path.empty() && logHoldsCommits(path);
-  if (foundLog && !logIsSound(path)) return false;
+  std::string logCopy;
+  if (foundLog && !admitLog(path, logCopy)) return false;
+  if (!openFile(user, path, foundLog)) {
+    if (!logCopy.empty()) removeCopyOfUntouchedLog(path + "-wal", logCopy);
+    return false;
+  }
+  if (!logCopy.empty()) {
+    QVLog::getInstance(0)->getErrorLogStream()
+        << "QVDatabase::open the log held commits after a frame that does not hold, which "
+           "are left out; the log as found is kept in "
+        << logCopy;
+  }
+  ++mSession;
+  return true;
+}
+
+bool QVDatabase::openFile(const std::string& user, const std::string& path, bool foundLog) {
   auto connection = std::make_unique<Connection>();
   if (path.empty() || !connection->open(path)) {
     mUserName.clear();
@@ -90,7 +161,6 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   mConnection->useWriteAheadLog();
   createQueryIndexes();
   openReader(path);
-  ++mSession;
   return true;
 }
 
@@ -108,12 +178,32 @@ void QVDatabase::closeReader() {
   mReader.reset();
 }
 
-bool QVDatabase::logIsSound(const std::string& path) {
+bool QVDatabase::admitLog(const std::string& path, std::string& logCopy) {
   const QVDatabaseProbe::Finding probe = QVDatabaseProbe::checkLog(path + "-wal");
-  if (!probe.damaged) return true;
-  mUserName.clear();
-  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << damageReason(probe);
+  if (probe.damaged) {
+    noteRefusal(damageReason(probe));
+    return false;
+  }
+  if (!probe.dropsCommits) return true;
+  // What a power loss among lazy commits leaves: SQLite opens the file with the commits
+  // before the frame, and the later ones live on in the copy only.
+  std::string failure;
+  logCopy = keepCopyOfLog(path + "-wal", failure);
+  if (!logCopy.empty()) return true;
+  noteRefusal("the log holds commits after a frame that does not hold (" + probe.message +
+              ") and no copy of it can be kept (" + failure + "); it is left untouched");
   return false;
+}
+
+void QVDatabase::noteRefusal(const std::string& reason) {
+  mUserName.clear();
+  mOpenRefusal = reason;
+  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
+}
+
+std::string QVDatabase::openRefusal() {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  return mOpenRefusal;
 }
 
 std::string QVDatabase::checkOpenedFile() {
@@ -146,8 +236,7 @@ void QVDatabase::refuseOpenedFile(const std::string& reason, bool foundLog) {
   // was. The empty one SQLite made goes when the connection closes.
   if (foundLog) mConnection->keepLogOnClose();
   mConnection.reset();
-  mUserName.clear();
-  QVLog::getInstance(0)->getErrorLogStream() << "QVDatabase::open failed " << reason;
+  noteRefusal(reason);
 }
 
 void QVDatabase::close() {

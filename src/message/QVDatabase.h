@@ -16,11 +16,12 @@
 // Files: a new file gets the schema of QVDatabaseSchema::kVersion; an older file is brought
 // to it step by step when it is opened, each step in one transaction that also records the
 // version it reached; then the indexes that serve the reads are made when missing (they
-// belong to no version). A file of a newer version, one whose version cannot be read, and
-// one that SQLite finds damaged (through its log too) are refused and left untouched, their
-// log with them. Writes made of several statements happen in one transaction: either all
-// of them reach the file or none does. Statements are prepared once and used again
-// (Connection); none holds the file between two operations.
+// belong to no version). A file of a newer version, one whose version cannot be read, one
+// whose migration fails, and one that SQLite finds damaged (through its log too) are refused
+// and left untouched, their log with them; openRefusal() says which. Writes made of several
+// statements happen in one transaction: either all of them reach the file or none does.
+// Statements are prepared once and used again (Connection); none holds the file between two
+// operations.
 //
 // Journal: a file the store keeps is put into the write-ahead log at open (files written
 // before in the rollback journal too): commits are appended to "<user>.db-wal", whose index
@@ -50,6 +51,16 @@
 // Every other write commits lazily: written at once, so a kill loses nothing, and synced by
 // the next durable commit or checkpoint; a power loss may lose the newest lazy commits,
 // never the file. Outside the write-ahead log every commit is synced.
+// A power loss among lazy commits can leave a log whose frame does not hold with committed
+// frames after it (the frames after the last synced commit, each of several disk blocks,
+// may reach the disk out of order); SQLite takes such a log only up to that frame. It does
+// not refuse the file: before SQLite touches the log, a copy of it is written byte for byte
+// and synced beside it as "<user>.db-wal.damaged-<n>" (n the first number no earlier copy
+// has: none is ever overwritten); the file then opens with the commits before the frame,
+// and an error line names the copy, which alone holds the later ones. When no copy can be
+// written (a full disk), the file is refused and its log left untouched instead. A log
+// whose header does not hold, and a damaged file, stay refused. The copy of a log whose
+// file is refused all the same is removed while the log beside the file is still as it was.
 //
 // The token is kept in the profile row in protected form (QVTokenCipher); its key lives in
 // the work folder's password folder, outside every database file.
@@ -113,6 +124,13 @@ class QVDatabase {
   // `deviceIdentifier` is not used. No mode is defined for `reserved` true: such a call is
   // refused at once and changes nothing.
   bool open(const std::string& user, const std::string& deviceIdentifier, bool reserved);
+  // Why the last open() refused the user's file, in words an application can pass on to
+  // its user: that the file is damaged, that its migration from version V failed at step S,
+  // that it is of a newer version, that no copy of a log SQLite would take only in part
+  // could be kept. "" after an open that succeeded, and after one that found no file to
+  // judge (a user name that cannot be a file name, a folder or file that cannot be opened or
+  // created). open(..., true) keeps it.
+  std::string openRefusal();
   // Empties the log into the file, closes it and empties the live-message cache; harmless
   // when closed.
   void close();
@@ -475,13 +493,20 @@ class QVDatabase {
   // The tables of a new file and its version, all or nothing.
   bool createTableIfNotExist(Connection& connection);
   bool createPasswordTableIfNotExist(Connection& connection);
-  // False, with the reason logged, when the log beside the file at `path` is damaged
-  // (QVDatabaseProbe::checkLog); nothing is opened then.
-  bool logIsSound(const std::string& path);
+  // Judges the log beside the file at `path` before SQLite opens it (QVDatabaseProbe::
+  // checkLog). False, the file refused, when it is damaged, or when SQLite would drop
+  // commits after a frame that does not hold and no copy of it can be kept; otherwise true,
+  // with `logCopy` the copy kept in that case ("" in every other).
+  bool admitLog(const std::string& path, std::string& logCopy);
+  // Opens the file at `path` for `user` and brings it to the current version; false, the
+  // reason of a refusal noted, when it cannot be used.
+  bool openFile(const std::string& user, const std::string& path, bool foundLog);
   // Why the file just opened must not be used ("" when it may); a new file gets its tables.
   std::string checkOpenedFile();
-  // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason logged.
+  // Closes it as it was found (its own log, `foundLog`, kept beside it), the reason noted.
   void refuseOpenedFile(const std::string& reason, bool foundLog);
+  // The refusal of the file being opened: logged, and kept for openRefusal().
+  void noteRefusal(const std::string& reason);
   // The second connection to the file just opened, in the write-ahead log only; and away.
   void openReader(const std::string& path);
   void closeReader();
@@ -581,6 +606,8 @@ class QVDatabase {
   std::shared_ptr<QVPathUtil> mPathUtil;
   std::string mUserName;
   std::recursive_mutex mMutex;
+  // Why the last open() refused its file (openRefusal()).
+  std::string mOpenRefusal;
   std::unique_ptr<Connection> mConnection;
   // The second connection (write-ahead log only) and its own lock, taken after mMutex when
   // both are held: the reads through it never wait for mMutex.

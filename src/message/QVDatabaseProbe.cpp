@@ -198,6 +198,16 @@ Finding damagedLog(const std::string& message) {
   return finding;
 }
 
+Finding logDroppingCommits(std::size_t brokenFrame) {
+  Finding finding;
+  finding.dropsCommits = true;
+  finding.where = "the log";
+  finding.code = SQLITE_CORRUPT;
+  finding.message = "frame " + std::to_string(brokenFrame) +
+                    " does not hold and committed frames follow it";
+  return finding;
+}
+
 }  // namespace
 
 QVDatabaseProbe::Finding QVDatabaseProbe::checkLog(const std::string& logPath) {
@@ -212,8 +222,7 @@ QVDatabaseProbe::Finding QVDatabaseProbe::checkLog(const std::string& logPath) {
   for (std::size_t frame = 0; frame < frames; ++frame) {
     if (!log.frameHolds(frame, sum)) {
       if (!commitFollows(log, frame, frames)) return Finding();
-      return damagedLog("frame " + std::to_string(frame) +
-                        " does not hold and committed frames follow it");
+      return logDroppingCommits(frame);
     }
     sum = log.storedSum(frame);
   }

@@ -14,11 +14,14 @@
 //
 // The write-ahead log beside a file (what a kill before a checkpoint leaves) is judged by
 // checkLog before SQLite opens the file, on its bytes alone: SQLite takes a log up to its
-// first frame whose checksum fails and silently drops the rest, so a damaged header, or a
-// damaged frame with committed frames after it, would lose commits that were reported
-// durable. A log that merely ends in a frame that was being written when the process died
-// (no commit after it) is what a kill leaves and is sound. The pages a sound log holds are
-// read through it by check, like the file's own.
+// first frame whose checksum fails and silently drops the rest. A damaged header would lose
+// every commit of the log: damage. A frame that does not hold with committed frames after
+// it is what a power loss among lazy commits can leave (their frames, each of several disk
+// blocks, may reach the disk out of order): SQLite keeps the commits before that frame and
+// drops the later ones, so the finding says so (dropsCommits) for the caller to keep the log
+// as found before SQLite touches it. A log that merely ends in a frame that was being written
+// when the process died (no commit after it) is what a kill leaves and is sound. The pages a
+// sound log holds are read through it by check, like the file's own.
 //
 // No state; check runs on a Connection it is given, checkLog on a path, both under the
 // caller's database lock.
@@ -35,6 +38,9 @@ class QVDatabaseProbe {
  public:
   struct Finding {
     bool damaged = false;
+    // checkLog only, and never with damaged: SQLite would take the log only up to a frame
+    // that does not hold and drop the committed frames after it.
+    bool dropsCommits = false;
     // What was being read ("the schema", "table message", "index message_index").
     std::string where;
     // SQLite's extended result code and message of the failure.

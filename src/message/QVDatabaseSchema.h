@@ -18,19 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "QVLasting.h"
+
 namespace quorvex {
 
 class Connection;
-
-// A value that is never destroyed. The store's statements are built and run on worker threads
-// (the conversation queue's among them) that may still be running while the process exits
-// and destroys its static objects; the texts they read are made with this, so that no exit
-// order matters.
-template <class T>
-const T& lasting(T value) {
-  return *new T(std::move(value));
-}
-inline const std::string& lasting(const char* text) { return lasting(std::string(text)); }
 
 class QVDatabaseSchema {
  public:

@@ -4,75 +4,78 @@
 // The document's "bodies" member and the custom kind text are the shared constants
 // KEY_BODIES and KEY_CUSTOM of QVConstants.h, which the REST code reads too.
 //
-// Constants only, built by static initialisation; safe from any thread.
+// Constants only, made with lasting() by static initialisation and never destroyed, so that
+// a queued insert that encodes a message while the process exits still finds them; safe from
+// any thread.
 #ifndef QUORVEX_QVMESSAGEJSONKEYS_H
 #define QUORVEX_QVMESSAGEJSONKEYS_H
 
 #include <string>
 
 #include "QVConstants.h"
+#include "QVLasting.h"
 
 namespace quorvex {
 
 // The message's own members.
-const std::string MSG_KEY_FROM = "from";
-const std::string MSG_KEY_TO = "to";
-const std::string MSG_KEY_EXT = "ext";
+inline const std::string& MSG_KEY_FROM = lasting("from");
+inline const std::string& MSG_KEY_TO = lasting("to");
+inline const std::string& MSG_KEY_EXT = lasting("ext");
 // The second member of an attribute object whose value is JSON text.
-const std::string MSG_KEY_IS_JSON_STRING = "IsJsonString";
+inline const std::string& MSG_KEY_IS_JSON_STRING = lasting("IsJsonString");
 
 // Every body object: its kind text, written first.
-const std::string MSG_KEY_TYPE = "type";
+inline const std::string& MSG_KEY_TYPE = lasting("type");
 
 // Text.
-const std::string MSG_KEY_MSG = "msg";
+inline const std::string& MSG_KEY_MSG = lasting("msg");
 
 // Location.
-const std::string MSG_KEY_ADDR = "addr";
-const std::string MSG_KEY_LAT = "lat";
-const std::string MSG_KEY_LNG = "lng";
+inline const std::string& MSG_KEY_ADDR = lasting("addr");
+inline const std::string& MSG_KEY_LAT = lasting("lat");
+inline const std::string& MSG_KEY_LNG = lasting("lng");
 
 // Command and custom bodies: arrays of single-member objects.
-const std::string MSG_KEY_ACTION = "action";
-const std::string MSG_KEY_PARAM = "param";
-const std::string MSG_KEY_CUSTOM_EVENT = "customEvent";
-const std::string MSG_KEY_CUSTOM_EXTS = "customExts";
+inline const std::string& MSG_KEY_ACTION = lasting("action");
+inline const std::string& MSG_KEY_PARAM = lasting("param");
+inline const std::string& MSG_KEY_CUSTOM_EVENT = lasting("customEvent");
+inline const std::string& MSG_KEY_CUSTOM_EXTS = lasting("customExts");
 
 // Every file-bearing body. The two local members are written only when asked for.
-const std::string MSG_KEY_URL = "url";
-const std::string MSG_KEY_FILENAME = "filename";
-const std::string MSG_KEY_SECRET = "secret";
-const std::string MSG_KEY_FILE_LENGTH = "file_length";
-const std::string MSG_KEY_LOCAL_PATH = "localPath";
-const std::string MSG_KEY_ATTACHMENT_DOWNLOAD_STATUS = "attachmentDownloadStatus";
+inline const std::string& MSG_KEY_URL = lasting("url");
+inline const std::string& MSG_KEY_FILENAME = lasting("filename");
+inline const std::string& MSG_KEY_SECRET = lasting("secret");
+inline const std::string& MSG_KEY_FILE_LENGTH = lasting("file_length");
+inline const std::string& MSG_KEY_LOCAL_PATH = lasting("localPath");
+inline const std::string& MSG_KEY_ATTACHMENT_DOWNLOAD_STATUS = lasting("attachmentDownloadStatus");
 
 // Voice and video duration.
-const std::string MSG_KEY_LENGTH = "length";
+inline const std::string& MSG_KEY_LENGTH = lasting("length");
 
 // Image and video size: an object of width and height.
-const std::string MSG_KEY_SIZE = "size";
-const std::string MSG_KEY_WIDTH = "width";
-const std::string MSG_KEY_HEIGHT = "height";
+inline const std::string& MSG_KEY_SIZE = lasting("size");
+inline const std::string& MSG_KEY_WIDTH = lasting("width");
+inline const std::string& MSG_KEY_HEIGHT = lasting("height");
 
 // Thumbnails of images and videos.
-const std::string MSG_KEY_THUMB = "thumb";
-const std::string MSG_KEY_THUMB_SECRET = "thumb_secret";
-const std::string MSG_KEY_THUMB_FILENAME = "thumbFilename";
-const std::string MSG_KEY_THUMB_FILE_LENGTH = "thumbFileLength";
-const std::string MSG_KEY_THUMB_SIZE = "thumbSize";
-const std::string MSG_KEY_THUMB_WIDTH = "thumbWidth";
-const std::string MSG_KEY_THUMB_HEIGHT = "thumbHeight";
-const std::string MSG_KEY_THUMB_LOCAL_PATH = "thumbLocalPath";
-const std::string MSG_KEY_THUMBNAIL_DOWNLOAD_STATUS = "thumbnailDownloadStatus";
+inline const std::string& MSG_KEY_THUMB = lasting("thumb");
+inline const std::string& MSG_KEY_THUMB_SECRET = lasting("thumb_secret");
+inline const std::string& MSG_KEY_THUMB_FILENAME = lasting("thumbFilename");
+inline const std::string& MSG_KEY_THUMB_FILE_LENGTH = lasting("thumbFileLength");
+inline const std::string& MSG_KEY_THUMB_SIZE = lasting("thumbSize");
+inline const std::string& MSG_KEY_THUMB_WIDTH = lasting("thumbWidth");
+inline const std::string& MSG_KEY_THUMB_HEIGHT = lasting("thumbHeight");
+inline const std::string& MSG_KEY_THUMB_LOCAL_PATH = lasting("thumbLocalPath");
+inline const std::string& MSG_KEY_THUMBNAIL_DOWNLOAD_STATUS = lasting("thumbnailDownloadStatus");
 
 // Kind texts of the body objects' "type" member (the custom kind is KEY_CUSTOM).
-const std::string MSG_KIND_TEXT = "txt";
-const std::string MSG_KIND_IMAGE = "img";
-const std::string MSG_KIND_VIDEO = "video";
-const std::string MSG_KIND_LOCATION = "loc";
-const std::string MSG_KIND_VOICE = "audio";
-const std::string MSG_KIND_FILE = "file";
-const std::string MSG_KIND_COMMAND = "cmd";
+inline const std::string& MSG_KIND_TEXT = lasting("txt");
+inline const std::string& MSG_KIND_IMAGE = lasting("img");
+inline const std::string& MSG_KIND_VIDEO = lasting("video");
+inline const std::string& MSG_KIND_LOCATION = lasting("loc");
+inline const std::string& MSG_KIND_VOICE = lasting("audio");
+inline const std::string& MSG_KIND_FILE = lasting("file");
+inline const std::string& MSG_KIND_COMMAND = lasting("cmd");
 
 }  // namespace quorvex
 

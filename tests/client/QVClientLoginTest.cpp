@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ClientFixture.h"
 #include "FakeServerScript.h"
@@ -11,6 +13,7 @@
 #include "QVConfigManager.h"
 #include "QVDatabase.h"
 #include "RawSqlite.h"
+#include "TempDir.h"
 
 namespace quorvex {
 namespace test {
@@ -80,39 +83,82 @@ TEST_F(QVClientLoginTest, AFolderInPlaceOfTheDatabaseFileFailsTheLoginBeforeAnyC
   answerTokens();
   const std::shared_ptr<QVError> result = client->login("alice", kPassword);
   EXPECT_EQ(result->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+  // No file to judge: the code's own text.
+  EXPECT_EQ(result->mDescription, "Database operation failed");
   EXPECT_TRUE(log.contains("open database error"));
   EXPECT_EQ(server.connectionCount(), 0);
   EXPECT_EQ(tokenRequests(), 0u);
   EXPECT_TRUE(client->chatClient()->isLogout());
 }
 
-// A file that cannot reach the current version would refuse every message insert: the
-// login fails instead, and the file keeps its version and its messages.
-TEST_F(QVClientLoginTest, AFileWhoseMigrationFailsFailsTheLoginAndIsKept) {
-  std::unique_ptr<QVClient> client = makeClient("alice");
-  const std::string path = databaseFile(*client, "alice");
+// Version 3 without the chat-room table, which its first step changes.
+void writeFileThatCannotMigrate(const std::string& path) {
+  RawSqlite file(path);
+  file.exec(
+      "CREATE TABLE 'profile' (username TEXT PRIMARY KEY, token TEXT, token_savedtime INT8, "
+      "rosterversion TEXT);"
+      "CREATE TABLE message (msgid TEXT NOT NULL UNIQUE, msgtime INT8, msgdirection INT1, "
+      "conversation TEXT NOT NULL, isread INT1, isacked INT1, isdelivered INT1, islistened "
+      "INT1, status INT1, msgbody TEXT NOT NULL, msgtype INT1, bodytype INT1, servertime "
+      "INT8);"
+      "CREATE TABLE 'group' (groupid TEXT NOT NULL UNIQUE, groupsubject TEXT);"
+      "INSERT INTO message (msgid, conversation, msgbody) VALUES ('1001', 'bob', '{}');"
+      "PRAGMA user_version = 3;");
+}
+
+// A current file whose contact table's first page was overwritten.
+void writeDamagedFile(const std::string& path) {
+  std::size_t pageSize = 0;
   {
-    // Version 3 without the chat-room table, which its first step changes.
     RawSqlite file(path);
     file.exec(
-        "CREATE TABLE 'profile' (username TEXT PRIMARY KEY, token TEXT, token_savedtime INT8, "
-        "rosterversion TEXT);"
-        "CREATE TABLE message (msgid TEXT NOT NULL UNIQUE, msgtime INT8, msgdirection INT1, "
-        "conversation TEXT NOT NULL, isread INT1, isacked INT1, isdelivered INT1, islistened "
-        "INT1, status INT1, msgbody TEXT NOT NULL, msgtype INT1, bodytype INT1, servertime "
-        "INT8);"
-        "CREATE TABLE 'group' (groupid TEXT NOT NULL UNIQUE, groupsubject TEXT);"
-        "INSERT INTO message (msgid, conversation, msgbody) VALUES ('1001', 'bob', '{}');"
-        "PRAGMA user_version = 3;");
+        "CREATE TABLE contact (username TEXT PRIMARY KEY);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO contact SELECT 'user' || i FROM n;"
+        "PRAGMA user_version = 6;");
+    pageSize = static_cast<std::size_t>(file.queryInt("PRAGMA page_size;"));
   }
+  std::string bytes = TempDir::readFile(path);
+  const std::size_t contactRoot = pageSize;  // page 2, the first table made
+  bytes.replace(contactRoot, pageSize, std::string(pageSize, '\xa5'));
+  TempDir::writeFile(path, bytes);
+}
+
+// A file the store refuses would lose the user's messages if used: the login fails before
+// any connection, the file is kept as it was, and the error's description says why, so that
+// the application can tell its user a damaged file from one that cannot migrate.
+TEST_F(QVClientLoginTest, ARefusedFileFailsTheLoginSaysWhyAndIsKept) {
+  const struct {
+    const char* user;
+    void (*write)(const std::string& path);
+    // What the description begins with.
+    std::string description;
+  } cases[] = {
+      {"alice", writeFileThatCannotMigrate,
+       "the migration from version 3 failed at step 3; the file is left untouched"},
+      {"bob", writeDamagedFile, "the file is damaged (table contact: "},
+  };
+  std::unique_ptr<QVClient> client = makeClient("alice");
   answerTokens();
-  const std::shared_ptr<QVError> result = client->login("alice", kPassword);
-  EXPECT_EQ(result->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
-  EXPECT_TRUE(log.contains("open database error"));
-  EXPECT_EQ(server.connectionCount(), 0);
-  EXPECT_TRUE(client->chatClient()->isLogout());
-  EXPECT_FALSE(client->chatClient()->getDatabase()->isOpen());
-  RawSqlite file(path);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.user);
+    const std::string path = databaseFile(*client, each.user);
+    each.write(path);
+    const std::string written = TempDir::readFile(path);
+    const std::shared_ptr<QVError> result = client->login(each.user, kPassword);
+    EXPECT_EQ(result->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+    EXPECT_EQ(result->mDescription.rfind(each.description, 0), 0u) << result->mDescription;
+    const std::shared_ptr<QVError> automatic =
+        client->chatClient()->autoLogin(each.user, kPassword, false);
+    EXPECT_EQ(automatic->mErrorCode, QVError::DATABASE_OPERATION_FAILED);
+    EXPECT_EQ(automatic->mDescription, result->mDescription);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(client->chatClient()->isLogout());
+    EXPECT_FALSE(client->chatClient()->getDatabase()->isOpen());
+    EXPECT_TRUE(written == TempDir::readFile(path));
+  }
+  EXPECT_EQ(log.count("open database error"), 4u);
+  RawSqlite file(databaseFile(*client, "alice"));
   EXPECT_EQ(file.queryInt("PRAGMA user_version;"), 3);
   EXPECT_EQ(file.queryColumn("SELECT msgid FROM message;"), std::vector<std::string>{"1001"});
 }

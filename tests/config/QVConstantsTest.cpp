@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "ExitWhileReading.h"
+
 namespace quorvex {
 namespace {
 
@@ -45,6 +47,19 @@ TEST(QVConstantsTest, DefaultDomainsAreSetAndApart) {
   EXPECT_FALSE(DEFAULT_CHAT_DOMAIN.empty());
   EXPECT_FALSE(DEFAULT_GROUP_DOMAIN.empty());
   EXPECT_NE(DEFAULT_CHAT_DOMAIN, DEFAULT_GROUP_DOMAIN);
+}
+
+// A queued REST request or answer may still read the texts while the process exits; the
+// long ones live on the heap, where a destroyed copy would be freed.
+TEST(QVConstantsDeathTest, TextsReadWhileTheProcessExitsKeepTheirText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(test::exitWhileReading([] {
+                return ERROR_TEXT_NO_PERMISSION == "you have no permission to do this" &&
+                       KEY_INVITE_NEED_CONFIRM == "invite_need_confirm" &&
+                       DEBUG_START_REPORTDATA == "qv_start_reportdata" &&
+                       DEFAULT_GROUP_DOMAIN.rfind("conference.", 0) == 0;
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

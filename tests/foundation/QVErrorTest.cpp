@@ -1,13 +1,12 @@
 #include "QVError.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "ExitWhileReading.h"
 
 namespace quorvex {
 namespace {
@@ -160,22 +159,12 @@ TEST(QVErrorTest, ConcurrentLookUpsOfMissingCodesLeaveTableUnchanged) {
 
 // A thread still running when the process exits (as the usage reporter's queue may be)
 // finds the table whole while the static objects are destroyed.
-[[noreturn]] void exitWhileAThreadMakesErrors() {
-  std::atomic<bool> started{false};
-  std::thread([&started] {
-    for (;;) {
-      QVError error(QVError::GENERAL_ERROR, "");
-      if (error.mDescription != "General error") _exit(2);
-      started = true;
-    }
-  }).detach();
-  while (!started) std::this_thread::yield();
-  std::exit(0);
-}
-
 TEST(QVErrorDeathTest, ErrorsMadeWhileTheProcessExitsFindTheirText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(exitWhileAThreadMakesErrors(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(test::exitWhileReading([] {
+                return QVError(QVError::GENERAL_ERROR, "").mDescription == "General error";
+              }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QVErrorTest, ErrorCodeStreamsAsNumber) {

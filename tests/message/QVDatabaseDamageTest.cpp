@@ -1,11 +1,18 @@
 // Damaged files: a file whose header is intact but whose pages were overwritten, or whose
 // log holds such pages, is refused at open and left byte for byte as it was, its log with
-// it; sound files of every version still open.
+// it; a log that a power loss broke before later commits is kept as a copy and the file
+// opens with the commits before the break; sound files of every version still open.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "DatabaseFixture.h"
 #include "LogCapture.h"
@@ -20,6 +27,19 @@ using test::RawSqlite;
 using test::TempDir;
 
 const char* const kDamaged = "QVDatabase::open failed the file is damaged (";
+const char* const kLogKept =
+    "QVDatabase::open the log held commits after a frame that does not hold, which are left "
+    "out; the log as found is kept in ";
+
+// The name of the n-th copy of the log of the file at `path`.
+std::string logCopyOf(const std::string& path, int n) {
+  return path + "-wal.damaged-" + std::to_string(n);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class QVDatabaseDamageTest : public test::DatabaseFixture {
  protected:
@@ -55,8 +75,8 @@ class QVDatabaseDamageTest : public test::DatabaseFixture {
     return bytes;
   }
 
-  // The user's files as a kill leaves them after two more contacts, each its own commit in
-  // the log only, and the contact table's first page.
+  // The user's files as a kill leaves them after more contacts, each its own commit in the
+  // log only, and the contact table's first page.
   struct KilledFiles {
     std::string file;
     std::string log;
@@ -70,11 +90,10 @@ class QVDatabaseDamageTest : public test::DatabaseFixture {
       return path;
     }
   };
-  KilledFiles killAfterTwoContacts() {
+  KilledFiles killAfterContacts(const std::vector<std::string>& contacts) {
     KilledFiles killed;
     EXPECT_TRUE(database->open("alice", "device", false));
-    database->saveContact("dave");
-    database->saveContact("erin");
+    for (const std::string& contact : contacts) database->saveContact(contact);
     killed.file = TempDir::readFile(dbFile("alice"));
     killed.log = TempDir::readFile(dbFile("alice") + "-wal");
     killed.contactRoot = static_cast<std::uint32_t>(
@@ -82,6 +101,17 @@ class QVDatabaseDamageTest : public test::DatabaseFixture {
             .queryInt("SELECT rootpage FROM sqlite_master WHERE name = 'contact'"));
     database->close();
     return killed;
+  }
+
+  // Breaks the first frame of the log's transaction `transaction` (0 the first), its
+  // checksums left as they were: what a power loss among lazy commits can leave, the later
+  // commits whole.
+  static void breakTransaction(test::WriteAheadLogFile& log, int transaction) {
+    std::size_t frame = 0;
+    for (int ended = 0; ended < transaction; ++frame) ended += log.endsATransaction(frame);
+    ASSERT_LT(frame + 1, log.frameCount());
+    log.overwritePage(frame, 100, std::string(8, '\xa5'),
+                      test::WriteAheadLogFile::Checksums::LeftAsTheyWere);
   }
 
   size_t pageSize = 0;
@@ -119,7 +149,7 @@ TEST_F(QVDatabaseDamageTest, FileWithOverwrittenPagesIsRefusedAndLeftAsItWas) {
 
 TEST_F(QVDatabaseDamageTest, ALogThatIsDamagedIsRefusedAndKeptAsItWas) {
   using Checksums = test::WriteAheadLogFile::Checksums;
-  const KilledFiles killed = killAfterTwoContacts();
+  const KilledFiles killed = killAfterContacts({"dave", "erin"});
   {
     test::TempDir work;
     const test::WriteAheadLogFile log(killed.placeIn(work) + "-wal");
@@ -137,12 +167,6 @@ TEST_F(QVDatabaseDamageTest, ALogThatIsDamagedIsRefusedAndKeptAsItWas) {
                            Checksums::MadeRight);
        },
        "table contact"},
-      // SQLite would stop at the frame and drop the commit after it.
-      {"the first frame, a commit after it",
-       [&](test::WriteAheadLogFile& log) {
-         log.overwritePage(0, 100, std::string(8, '\xa5'), Checksums::LeftAsTheyWere);
-       },
-       "the log"},
       {"the header", [](test::WriteAheadLogFile& log) { log.overwriteHeader(16, "salt"); },
        "the log"},
   };
@@ -159,13 +183,132 @@ TEST_F(QVDatabaseDamageTest, ALogThatIsDamagedIsRefusedAndKeptAsItWas) {
     test::LogCapture capture;
     EXPECT_FALSE(store.open("alice", "device", false)) << c.name;
     EXPECT_TRUE(capture.contains(kDamaged + c.where)) << c.name;
+    EXPECT_EQ(0u, store.openRefusal().rfind("the file is damaged (" + c.where, 0)) << c.name;
     EXPECT_TRUE(file == TempDir::readFile(copy)) << c.name;
     EXPECT_TRUE(damagedLog == TempDir::readFile(copy + "-wal")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(logCopyOf(copy, 1))) << c.name;
   }
 }
 
+TEST_F(QVDatabaseDamageTest, ALogBrokenBeforeLaterCommitsIsKeptAndTheFileOpensWithWhatCameBefore) {
+  const KilledFiles killed = killAfterContacts({"dave", "erin", "frank"});
+  const struct {
+    const char* name;
+    int brokenTransaction;
+    // Copies that earlier recoveries left beside the file.
+    std::vector<int> earlierCopies;
+    std::vector<std::string> contacts;
+    int copyNumber;
+  } cases[] = {
+      {"the first commit broken", 0, {}, {"bob", "carol"}, 1},
+      {"the second commit broken", 1, {}, {"bob", "carol", "dave"}, 1},
+      {"an earlier copy", 1, {1}, {"bob", "carol", "dave"}, 2},
+      {"two earlier copies", 1, {1, 2}, {"bob", "carol", "dave"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir work;
+    const std::string path = killed.placeIn(work);
+    for (int n : c.earlierCopies) {
+      TempDir::writeFile(logCopyOf(path, n), "earlier copy " + std::to_string(n));
+    }
+    test::WriteAheadLogFile log(path + "-wal");
+    breakTransaction(log, c.brokenTransaction);
+    const std::string brokenLog = TempDir::readFile(path + "-wal");
+
+    QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+    test::LogCapture capture;
+    ASSERT_TRUE(store.open("alice", "device", false));
+    EXPECT_EQ("", store.openRefusal());
+    EXPECT_EQ(c.contacts, sorted(store.loadContacts()));
+    const std::string copy = logCopyOf(path, c.copyNumber);
+    EXPECT_TRUE(capture.contains(kLogKept + copy));
+    // SQLite writes over the log from the break on; the copy keeps what it held.
+    store.saveContact("gina");
+    store.close();
+    EXPECT_TRUE(brokenLog == TempDir::readFile(copy));
+    for (int n : c.earlierCopies) {
+      EXPECT_EQ("earlier copy " + std::to_string(n), TempDir::readFile(logCopyOf(path, n)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(logCopyOf(path, c.copyNumber + 1)));
+  }
+}
+
+// A damaged file stays refused whatever its log; the log it keeps beside it is the one
+// found, so no copy of it stays either.
+TEST_F(QVDatabaseDamageTest, ADamagedFileWithALogBrokenBeforeLaterCommitsIsRefusedWithoutACopy) {
+  KilledFiles damaged = killAfterContacts({"dave", "erin", "frank"});
+  const size_t messageRoot = rootOffset("message");
+  for (size_t i = messageRoot; i < messageRoot + pageSize; ++i) damaged.file[i] = '\xa5';
+  test::TempDir work;
+  const std::string path = damaged.placeIn(work);
+  test::WriteAheadLogFile log(path + "-wal");
+  breakTransaction(log, 1);
+  const std::string brokenLog = TempDir::readFile(path + "-wal");
+
+  QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+  test::LogCapture capture;
+  EXPECT_FALSE(store.open("alice", "device", false));
+  EXPECT_TRUE(capture.contains(kDamaged + std::string("table message")));
+  EXPECT_FALSE(capture.contains(kLogKept));
+  EXPECT_TRUE(damaged.file == TempDir::readFile(path));
+  EXPECT_TRUE(brokenLog == TempDir::readFile(path + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(logCopyOf(path, 1)));
+}
+
+// How the open went in the child process of the death test below, as its exit code.
+enum NoRoomForACopy {
+  kRefusedAsItWas = 0,
+  kOpened = 1,
+  kFileChanged = 2,
+  kLogChanged = 3,
+  kCopyLeftBehind = 4,
+  kRefusalNotSaid = 5,
+  kNotLimited = 6,
+};
+
+// The process may write no more than this to any file, as on a full disk: less than a log
+// of one page.
+constexpr rlim_t kRoomOnTheDisk = 1024;
+
+[[noreturn]] void openWithoutRoomForACopy(const std::string& work, const std::string& path) {
+  const std::string file = TempDir::readFile(path);
+  const std::string log = TempDir::readFile(path + "-wal");
+  // Writes past the limit then fail with EFBIG instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{kRoomOnTheDisk, kRoomOnTheDisk};
+  if (log.size() <= kRoomOnTheDisk || setrlimit(RLIMIT_FSIZE, &limit) != 0) _Exit(kNotLimited);
+  QVDatabase store(std::make_shared<QVPathUtil>(work, "", ""));
+  test::LogCapture capture;
+  if (store.open("alice", "device", false)) _Exit(kOpened);
+  if (TempDir::readFile(path) != file) _Exit(kFileChanged);
+  if (TempDir::readFile(path + "-wal") != log) _Exit(kLogChanged);
+  if (std::filesystem::exists(logCopyOf(path, 1))) _Exit(kCopyLeftBehind);
+  const std::string refusal = store.openRefusal();
+  if (!capture.contains("QVDatabase::open failed " + refusal) ||
+      refusal.rfind("the log holds commits after a frame that does not hold (frame ", 0) != 0 ||
+      refusal.find(") and no copy of it can be kept (" + logCopyOf(path, 1) + ": ") ==
+          std::string::npos) {
+    _Exit(kRefusalNotSaid);
+  }
+  _Exit(kRefusedAsItWas);
+}
+
+// Rather than lose the only record of the later commits, the file is refused as before.
+TEST_F(QVDatabaseDamageTest, ALogBrokenBeforeLaterCommitsThatCannotBeCopiedRefusesTheFile) {
+  // The child runs this test again up to the statement, in a folder of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const KilledFiles killed = killAfterContacts({"dave", "erin", "frank"});
+  test::TempDir work;
+  const std::string path = killed.placeIn(work);
+  test::WriteAheadLogFile log(path + "-wal");
+  breakTransaction(log, 1);
+  EXPECT_EXIT(openWithoutRoomForACopy(work.path(), path),
+              ::testing::ExitedWithCode(kRefusedAsItWas), "");
+}
+
 TEST_F(QVDatabaseDamageTest, ALogCutOffInItsLastTransactionOpensWithTheCommitsBefore) {
-  const KilledFiles killed = killAfterTwoContacts();
+  const KilledFiles killed = killAfterContacts({"dave", "erin"});
   test::TempDir work;
   const std::string copy = killed.placeIn(work);
   test::WriteAheadLogFile log(copy + "-wal");

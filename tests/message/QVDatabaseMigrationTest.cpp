@@ -178,9 +178,10 @@ TEST_F(QVDatabaseMigrationTest, AFailingStepRefusesTheOpenAndLeavesTheFileAsItWa
     test::LogCapture log;
     EXPECT_FALSE(database->open("alice", "device", false));
     EXPECT_FALSE(database->isOpen());
-    EXPECT_TRUE(log.contains("QVDatabase::open failed the migration from version 3 failed at "
-                             "step " +
-                             std::to_string(each.failedStep) + "; the file is left untouched"));
+    const std::string refusal = "the migration from version 3 failed at step " +
+                                std::to_string(each.failedStep) + "; the file is left untouched";
+    EXPECT_TRUE(log.contains("QVDatabase::open failed " + refusal));
+    EXPECT_EQ(refusal, database->openRefusal());
     EXPECT_EQ(3, file.queryInt("PRAGMA user_version;"));
     EXPECT_EQ(0, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "
                                "'groupadmins'"));
@@ -193,6 +194,7 @@ TEST_F(QVDatabaseMigrationTest, AFailingStepRefusesTheOpenAndLeavesTheFileAsItWa
 
     file.exec(each.repair);
     ASSERT_TRUE(database->open("alice", "device", false));
+    EXPECT_EQ("", database->openRefusal());
     database->close();
     EXPECT_EQ(6, file.queryInt("PRAGMA user_version;"));
     EXPECT_EQ(1, file.queryInt("SELECT count(*) FROM pragma_table_info('group') WHERE name = "

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "BodyDescription.h"
+#include "ExitWhileReading.h"
 #include "QVCmdMessageBody.h"
 #include "QVCustomMessageBody.h"
 #include "QVImageMessageBody.h"
@@ -317,6 +318,25 @@ TEST(QVMessageEncoderTest, DecodedMessageIsANewChatRecordForTheCallerToFill) {
   EXPECT_EQ(QVMessage::NEW, decoded->status());
   EXPECT_EQ("", decoded->conversationId());
   EXPECT_TRUE(decoded->ext().empty());
+}
+
+// A queued insert encodes its message while the process may be exiting: the member names
+// it writes ("attachmentDownloadStatus" and "thumbnailDownloadStatus" are long enough to
+// live on the heap) are still there.
+TEST(QVMessageEncoderDeathTest, EncodingWhileTheProcessExitsKeepsEveryMemberName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto image = std::make_shared<QVImageMessageBody>();
+  auto message = messageWith(image);
+  const std::string expected = documentOf(
+      R"({"type":"img","url":"","filename":"","size":{"width":0.0,"height":0.0},)"
+      R"("file_length":0,"localPath":"","attachmentDownloadStatus":3,"thumbLocalPath":"",)"
+      R"("thumbnailDownloadStatus":3})");
+  ASSERT_EQ(expected, QVMessageEncoder::encodeToJson(*message, true));
+  EXPECT_EXIT(test::exitWhileReading(
+                  [message, expected] {
+                    return QVMessageEncoder::encodeToJson(*message, true) == expected;
+                  }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ long WriteAheadLogFile::lastFrameOf(std::uint32_t page) const {
   return -1;
 }
 
+bool WriteAheadLogFile::endsATransaction(std::size_t frame) const {
+  return bigEndian(mBytes, frameOffset(frame) + 4) != 0;
+}
+
 void WriteAheadLogFile::overwritePage(std::size_t frame, std::size_t offset,
                                       const std::string& bytes, Checksums checksums) {
   mBytes.replace(frameOffset(frame) + kFrameHeaderBytes + offset, bytes.size(), bytes);

@@ -30,6 +30,9 @@ class WriteAheadLogFile {
   // order.
   std::size_t frameCount() const { return mFramePages.size(); }
   std::uint32_t pageOf(std::size_t frame) const { return mFramePages[frame]; }
+  // Whether the frame is the last of its transaction (its header holds the file's size after
+  // the commit).
+  bool endsATransaction(std::size_t frame) const;
   // The last frame that holds the page, whose image a reader sees; -1 when none does.
   long lastFrameOf(std::uint32_t page) const;
   // Puts `bytes` into the frame's page image from `offset` on, with every checksum from that
