@@ -392,6 +392,8 @@ class QVSessionManager : public protocol::ConnectionListener,
   // The reconnect of a request that needs the connection: none while a connect is queued
   // or under way, or while a connection other than `abandoned` is up. Logged in only.
   void shareReconnect(uint64_t abandoned);
+  // Whether shareReconnect has a reconnect to make, as the states stand now.
+  bool needsReconnect(uint64_t abandoned) const;
 
   // Reconnection (QVSessionManagerReconnect.cpp). `plan` is the plan a step belongs to:
   // what it starts is refused once the schedule has moved past it.
