@@ -306,6 +306,8 @@ void QVSessionManager::notifyConnectResult(QVConnectResult result) {
   if (result == CONNECT_FAILED) code = -3;
   if (result == LOGGED_OUT) code = -1;
   mConnectResults->last = code;
+  // A connect notice has just named its connection there.
+  mConnectResults->connection = mNoticedConnection.load();
   ++mConnectResults->serial;
   mConnectSemaphore->cancel(code);
 }
@@ -340,9 +342,17 @@ int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, b
 
   const long long sliceMs = mSettings.connectWaitSlice.count();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  uint64_t seen = serialAtStart;
   for (;;) {
     if (results->closed) return OUTCOME_LOGGED_OUT;
-    if (results->serial != serialAtStart) return connectOutcomeOf(results->last);
+    const uint64_t serial = results->serial;
+    if (serial != seen) {
+      const int outcome = connectOutcomeOf(results->last);
+      if (outcome != OUTCOME_CONNECTED || results->connection > abandoned) return outcome;
+      // The late notice of the connection given up on, or of one before it: the wait goes on
+      // for a newer one.
+      seen = serial;
+    }
     if (lookAtStates && isConnected() && mConnectionNumber != abandoned) return OUTCOME_CONNECTED;
     if (lookAtStates && isLogout()) return OUTCOME_LOGGED_OUT;
     const auto now = std::chrono::steady_clock::now();
@@ -350,7 +360,8 @@ int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, b
     const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     int code = 0;
     const long slice = static_cast<long>(std::max(1LL, std::min(left, sliceMs)));
-    if (semaphore->wait(code, slice) != QVSemaphoreTracker::TIMEOUT) return connectOutcomeOf(code);
+    // Woken by a result: it is read above, from the results, with the connection it is about.
+    semaphore->wait(code, slice);
   }
 }
 

@@ -80,6 +80,30 @@ TEST_F(QVSessionSharedConnectTest, RequestsThatGaveUpOnOneConnectionReplaceItOnc
   EXPECT_EQ(server.connectionCount(), 2);
 }
 
+// A request gave up on a connection whose notice the listeners hear only after that, late:
+// the notice is no new connection, and the wait goes on until the replacement is up.
+TEST_F(QVSessionSharedConnectTest, TheLateNoticeOfTheConnectionGivenUpOnDoesNotEndTheWait) {
+  logIn();
+  std::future<int> waited;
+  {
+    HeldCallbackThread held(*session);
+    session->reconnect();
+    ASSERT_TRUE(eventually(
+        [&] { return session->isConnected() && session->connectionNumber() == 2; }));
+    // The replacement's login answer waits for the test.
+    const int replacement = server.connectionCount();
+    server.setScript(replacement, ConnectionScript().provisionAnswers({answer::silence()}));
+    waited = std::async(std::launch::async, [this] { return session->awaitConnection(5, true, 2); });
+    ASSERT_TRUE(waitForProvisions(server, 3));
+  }
+  drainCallbacks(*session);
+  EXPECT_EQ(waited.wait_for(kQuietSpell), std::future_status::timeout);
+  ASSERT_TRUE(server.push(2, answer::success()));
+  ASSERT_EQ(waited.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(waited.get(), QVSessionManager::OUTCOME_CONNECTED);
+  EXPECT_EQ(session->connectionNumber(), 3u);
+}
+
 // An automatic login whose server never answers holds the login lock for its whole wait:
 // a request that needs the connection meanwhile waits for the login's connect, not for the
 // lock, and so no longer than its own bound.
