@@ -279,12 +279,19 @@ void QVSessionManager::logout() {
     return;
   }
   mainLog()->getLogStream() << "begin logout ..";
+  // The close of the connection waits behind the receive step under way, which may still
+  // read: what it reads is this user's, and must not reach the managers, which serve the
+  // next user from now on.
+  mChatClient->dropReceived(true);
   mLoginTracker->cancel(loginUser(), QVError::USER_NOT_LOGGED_IN);
   cancelReconnectschedule();
   disconnect();
   // After the disconnect in queue order: the next login's connect finds no credential of
-  // this one.
-  onConnectionThread([this] { mChatClient->clearCredentials(); });
+  // this one, and the frames of its own connection are taken again.
+  onConnectionThread([this] {
+    mChatClient->clearCredentials();
+    mChatClient->dropReceived(false);
+  });
   mConfigManager->clearLoginInfo();
   if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
     dns->clearDnsConfig();

@@ -3,18 +3,22 @@
 // bob's joined groups are read from his own database.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ClientFixture.h"
+#include "FakeWire.h"
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVConfigManager.h"
 #include "QVGroupManager.h"
 #include "QVPathUtil.h"
 #include "RawSqlite.h"
+#include "RecordingConnection.h"
 #include "TaskQueueHold.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -27,7 +31,9 @@ class QVClientUserSwitchTest : public ClientFixture {
   void SetUp() override {
     ClientFixture::SetUp();
     answerTokens();
-    impl = std::make_unique<QVChatClientImpl>(testSettings());
+    QVClientSettings settings = testSettings();
+    settings.session.connectionMaker = journal->maker();
+    impl = std::make_unique<QVChatClientImpl>(settings);
     impl->init(makeConfigs("device"));
     groups = impl->getGroupManager();
   }
@@ -74,6 +80,7 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(TaskQueueHold(*impl->getSessionManager()->getCallbackThread()).started());
   }
 
+  std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
   std::unique_ptr<QVChatClientImpl> impl;
   QVGroupManager* groups = nullptr;
 };
@@ -96,6 +103,41 @@ TEST_F(QVClientUserSwitchTest, ANextUserWithoutGroupsHasNone) {
   logIn("bob");
   EXPECT_EQ(joinedIds(), Names{});
   EXPECT_EQ(storedIds("bob"), Names{});
+}
+
+// alice's other device joined "ga", and her connection reads that event only once her
+// logout has begun: the logout queued the connection's close behind the receive step that
+// was under way. The group service's answer to the look-up the join makes comes only once
+// bob is logged in, when a join run under him would land in his groups and his file.
+TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
+  logIn("bob");
+  join("gb");
+  impl->logout();
+  logIn("alice");
+  rest.answer("*", "/org/app/chatgroups/ga",
+              {FakeHttpAnswer::ok("{}", "application/json").delayed(kLongEnough),
+               FakeHttpAnswer::ok("{}", "application/json")});
+  journal->pauseNextReceive();
+  ASSERT_TRUE(journal->waitForPausedReceive());
+  ASSERT_TRUE(server.pushMetas(server.connectionOf("alice"),
+                               {wire::mucMeta(pb::MUCBody::JOIN, wire::jid("ga"),
+                                              wire::jid("alice", "", "pc"), {}, 81)}));
+  impl->logout();
+  journal->resumeReceiving();
+
+  // Taken before: the accessor waits for a running login.
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  auto bob = std::async(std::launch::async, [this] {
+    return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+  });
+  EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+  rest.releaseDelays();
+  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  EXPECT_EQ(joinedIds(), Names{"gb"});
+  EXPECT_EQ(storedIds("bob"), Names{"gb"});
+  EXPECT_TRUE(log.contains("Parser::parse: frames read after their session ended are dropped"));
 }
 
 }  // namespace
