@@ -98,7 +98,8 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   // --- Login and logout (QVChatClientImplLogin.cpp) ---
   // The user name is lower-cased and trimmed. 0 once logged in; 200 (the same user) or 218
   // (another) while a session is in force, untouched; 3 when the user's database does not
-  // open (nothing is sent); otherwise the session's error, the database closed again.
+  // open (nothing is sent); otherwise the session's error, what the managers loaded
+  // meanwhile cleared as by logout and the database closed again.
   virtual std::shared_ptr<QVError> login(const std::string& user,
                                          const std::string& passwordOrToken,
                                          QVSessionManager::LoginType type);
@@ -187,6 +188,10 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   bool openDatabase(const std::string& user);
   void initUserManagers();
   void destroyUserManagers();
+  // What logout ends, also after a login that failed once the user's file was open (what
+  // the managers loaded meanwhile is bound to that file): every manager's per-user caches,
+  // the conversation writes already queued let reach the file, then the file closed.
+  void leaveUserSession();
 
   // Posts the delivery of one event to the callback thread (QVChatClientImplDevices.cpp).
   void postMultiDevicesEvent(Delivery delivery);

@@ -1,6 +1,7 @@
 // Users taking turns on one client: what alice's session leaves queued, and what script asks
 // of the group manager once she has logged out, finds nothing of the next user's to change;
-// bob's joined groups are read from his own database.
+// bob's joined groups are read from his own database. A login that fails once its file was
+// open leaves nothing it loaded to the next login.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "ClientFixture.h"
+#include "FakeServerScript.h"
 #include "FakeWire.h"
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
+#include "QVChatManager.h"
 #include "QVConfigManager.h"
+#include "QVConversation.h"
 #include "QVGroupManager.h"
 #include "QVPathUtil.h"
 #include "RawSqlite.h"
@@ -80,6 +84,47 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(TaskQueueHold(*impl->getSessionManager()->getCallbackThread()).started());
   }
 
+  // bob's message to alice on her connection: one unread in the conversation "bob".
+  void receiveFromBob() {
+    ASSERT_TRUE(server.pushMetas(
+        server.connectionOf("alice"),
+        {wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("bob"),
+                                       wire::jid("alice"), "hi"),
+                        5001)}));
+    ASSERT_TRUE(eventually([&] {
+      const std::shared_ptr<QVConversation> conversation =
+          impl->getChatManager()->conversationWithType("bob", QVConversation::CHAT, false);
+      return conversation && conversation->unreadMessagesCount() == 1;
+    }));
+  }
+  std::shared_ptr<QVConversation> listedConversation(const std::string& id) {
+    for (const std::shared_ptr<QVConversation>& each :
+         impl->getChatManager()->getConversations()) {
+      if (each->conversationId() == id) return each;
+    }
+    return nullptr;
+  }
+  // A login of the user that the server refuses once the file is open; while it waits, the
+  // conversation list is loaded and a joined group looked up, from that file.
+  void failALoginWithItsCachesLoaded(const std::string& user) {
+    const int connection = server.connectionCount();
+    server.setScript(connection, ConnectionScript().provisionAnswers({answer::silence()}));
+    auto failed = std::async(std::launch::async, [this, user] {
+      return impl->login(user, kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    ASSERT_TRUE(server.waitUntil([connection](const std::vector<ReceivedFrame>& frames) {
+      for (const ReceivedFrame& frame : frames) {
+        if (frame.connection == connection && frame.provision) return true;
+      }
+      return false;
+    }));
+    impl->getChatManager()->getConversations();
+    groups->joinedGroupById("ga");
+    ASSERT_TRUE(server.push(connection, answer::provisionCode(2)));
+    ASSERT_EQ(failed.wait_for(kLongEnough), std::future_status::ready);
+    ASSERT_EQ(failed.get(), QVError::USERNAME_OR_PASSWORD_WRONG);
+  }
+
   std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
   std::unique_ptr<QVChatClientImpl> impl;
   QVGroupManager* groups = nullptr;
@@ -138,6 +183,39 @@ TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
   EXPECT_EQ(joinedIds(), Names{"gb"});
   EXPECT_EQ(storedIds("bob"), Names{"gb"});
   EXPECT_TRUE(log.contains("Parser::parse: frames read after their session ended are dropped"));
+}
+
+TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
+  logIn("alice");
+  receiveFromBob();
+  impl->logout();
+  failALoginWithItsCachesLoaded("alice");
+
+  logIn("alice");
+  const std::shared_ptr<QVConversation> bob = listedConversation("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_EQ(bob->unreadMessagesCount(), 1);
+  EXPECT_TRUE(bob->markAllMessagesAsRead(true));
+  EXPECT_EQ(bob->unreadMessagesCount(), 0);
+  // The queued mark reaches the file before it closes.
+  impl->logout();
+  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("alice");
+  EXPECT_EQ(RawSqlite(file).queryInt(
+                "SELECT count(*) FROM message WHERE conversation = 'bob' AND isread = 0"),
+            0);
+}
+
+TEST_F(QVClientUserSwitchTest, TheNextUserSeesNothingAFailedLoginLoaded) {
+  logIn("alice");
+  join("ga");
+  receiveFromBob();
+  impl->logout();
+  failALoginWithItsCachesLoaded("alice");
+
+  logIn("bob");
+  EXPECT_EQ(joinedIds(), Names{});
+  EXPECT_EQ(listedConversation("bob"), nullptr);
+  EXPECT_TRUE(impl->getChatManager()->getConversations().empty());
 }
 
 }  // namespace
