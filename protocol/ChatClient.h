@@ -26,8 +26,8 @@
 //   recursive: a handler may send from inside a call, but must not register or remove a
 //   handler of the family being called (nor call removeSyncHandler from its own answer).
 // - The encryption type, the compression type senders use, the connected flag, the flag
-//   that drops what is read and the handshake counter are atomic; the provision node is touched only by the connection
-//   thread once a connection is open.
+//   that drops what is read and the handshake counter are atomic; the provision node is
+//   touched only by the connection thread once a connection is open.
 #ifndef QUORVEX_PROTOCOL_CHATCLIENT_H
 #define QUORVEX_PROTOCOL_CHATCLIENT_H
 

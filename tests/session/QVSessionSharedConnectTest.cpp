@@ -93,7 +93,8 @@ TEST_F(QVSessionSharedConnectTest, TheLateNoticeOfTheConnectionGivenUpOnDoesNotE
     // The replacement's login answer waits for the test.
     const int replacement = server.connectionCount();
     server.setScript(replacement, ConnectionScript().provisionAnswers({answer::silence()}));
-    waited = std::async(std::launch::async, [this] { return session->awaitConnection(5, true, 2); });
+    waited = std::async(std::launch::async,
+                        [this] { return session->awaitConnection(5, true, 2); });
     ASSERT_TRUE(waitForProvisions(server, 3));
   }
   drainCallbacks(*session);
