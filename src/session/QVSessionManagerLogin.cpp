@@ -255,6 +255,9 @@ void QVSessionManager::finishLogin(const std::shared_ptr<QVError>& result,
 void QVSessionManager::failLogin() {
   // A redirect of this login may have planned its next connect.
   cancelReconnectschedule();
+  // A connect given up on (no answer in time) is closed now: its receive steps, which
+  // would close it at the watchdog, end with the client's clearing of the failed login.
+  disconnect();
   mConfigManager->clearLoginInfo();
   mLoginUser.set(std::string());
   setLoginState(0);
