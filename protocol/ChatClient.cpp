@@ -153,6 +153,10 @@ ConnectionError ChatClient::recv(int timeout) {
   return mConnection->recv(timeout);
 }
 
+void ChatClient::dropReceived(bool drop) { mDropReceived = drop; }
+
+bool ChatClient::takesFrames() const { return !mDropReceived; }
+
 void ChatClient::handleReceivedData(const ConnectionBase*, const std::string& data) {
   mParser.feed(data, mCompressor.get(), mCrypto);
 }

@@ -25,9 +25,9 @@
 //   under the multi-device lock; tracked requesters under the tracking lock. The locks are
 //   recursive: a handler may send from inside a call, but must not register or remove a
 //   handler of the family being called (nor call removeSyncHandler from its own answer).
-// - The encryption type, the compression type senders use, the connected flag and the
-//   handshake counter are atomic; the provision node is touched only by the connection
-//   thread once a connection is open.
+// - The encryption type, the compression type senders use, the connected flag, the flag
+//   that drops what is read and the handshake counter are atomic; the provision node is
+//   touched only by the connection thread once a connection is open.
 #ifndef QUORVEX_PROTOCOL_CHATCLIENT_H
 #define QUORVEX_PROTOCOL_CHATCLIENT_H
 
@@ -146,6 +146,10 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // One receive step of at most `timeout` microseconds; ConnNoConnection without an open
   // connection.
   ConnectionError recv(int timeout);
+  // From any thread. While set, every frame read is dropped before it is handled: the
+  // session it belongs to has ended, and its events are nobody's now. A frame being handled
+  // when it is set runs to its end.
+  void dropReceived(bool drop);
 
   // --- Sending; each true when its frame was written ---
   // The meta in a sync upload; tracked when `handler` is not null. A frame not written
@@ -196,6 +200,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   void handleProvision(const Provision& answer) override;
   void handleParseFailure(ConnectionError reason) override;
   void handleDebugString(const std::string& text) override;
+  bool takesFrames() const override;
 
  private:
   // Holds the frame lock for one frame send and marks this thread as the one sending, so
@@ -275,6 +280,7 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   LogSink mLog;
   bool mStayInReceiveLoop = false;
   std::atomic<bool> mConnectedNotified{false};
+  std::atomic<bool> mDropReceived{false};
   unsigned int mDeviceId = 0;
   Provision mProvision;
   // The provision's compression type as every sender reads it.

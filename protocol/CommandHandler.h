@@ -40,6 +40,10 @@ class CommandHandler {
   // parser's log sink takes lines of kDebugStringLevel in kDebugStringArea, where the chat
   // client writes the text.
   virtual void handleDebugString(const std::string& text) = 0;
+  // Asked before each complete frame is taken: false drops it, and every byte buffered
+  // with it, undecoded and unhandled. A handler says so while what its connection still
+  // reads belongs to a session that has ended; by default every frame is taken.
+  virtual bool takesFrames() const { return true; }
 };
 
 }  // namespace protocol

@@ -27,6 +27,10 @@ void Parser::parse(CompressionBase* compressor, CryptoHandler* crypto) {
       return;
     }
     if (!isEnough()) return;
+    if (mHandler && !mHandler->takesFrames()) {
+      dropUntaken();
+      return;
+    }
     // Taken out before the handler runs, so that a handler that feeds or cleans up the
     // parser finds the buffer at the next frame.
     handleFrame(mBuffer.take(), compressor, crypto);
@@ -107,6 +111,12 @@ void Parser::refuseOversizedFrame() {
   fail("Parse: frame length " + std::to_string(length) + " above the limit of " +
            std::to_string(kMaxFrameSize),
        ConnNetworkIssue);
+}
+
+void Parser::dropUntaken() {
+  mLog.warn(LogAreaClient, "Parser::parse: frames read after their session ended are dropped: " +
+                               std::to_string(mBuffer.size()) + " bytes");
+  mBuffer.clear();
 }
 
 void Parser::fail(const std::string& text, ConnectionError error) {

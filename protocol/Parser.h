@@ -17,7 +17,8 @@
 //     the buffer is dropped, ConnNetworkIssue is reported, and every byte is ignored until
 //     cleanup() starts the next connection's stream.
 // A frame that is not complete yet waits for more bytes with a warning. Without a command
-// handler frames are consumed and dropped silently.
+// handler frames are consumed and dropped silently; a handler that takes no frames
+// (CommandHandler::takesFrames) has them dropped with a warning.
 //
 // Ownership: the handler and the log sink are not owned and must outlive the parser; the
 // compressor and the crypto handler are lent for each call.
@@ -74,6 +75,8 @@ class Parser {
   void deliver(MSync& msync, const std::string& body,
                void (CommandHandler::*operation)(const Node&));
   void refuseOversizedFrame();
+  // Empties the buffer of frames the handler does not take.
+  void dropUntaken();
   void fail(const std::string& text, ConnectionError error);
 
   CommandHandler* mHandler;

@@ -100,7 +100,8 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   // (another) while a session is in force, untouched; 3 when the user's database does not
   // open (nothing is sent), its description saying why the file was refused (damaged, a
   // failed migration: QVDatabase::openRefusal) or the code's own text when there was no
-  // file to judge; otherwise the session's error, the database closed again.
+  // file to judge; otherwise the session's error, what the managers loaded meanwhile
+  // cleared as by logout and the database closed again.
   virtual std::shared_ptr<QVError> login(const std::string& user,
                                          const std::string& passwordOrToken,
                                          QVSessionManager::LoginType type);
@@ -190,6 +191,10 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   std::shared_ptr<QVError> openDatabase(const std::string& user);
   void initUserManagers();
   void destroyUserManagers();
+  // What logout ends, also after a login that failed once the user's file was open (what
+  // the managers loaded meanwhile is bound to that file): every manager's per-user caches,
+  // the conversation writes already queued let reach the file, then the file closed.
+  void leaveUserSession();
 
   // Posts the delivery of one event to the callback thread (QVChatClientImplDevices.cpp).
   void postMultiDevicesEvent(Delivery delivery);

@@ -83,6 +83,11 @@ void QVChatClientImpl::initUserManagers() {
   mPushManager->onInit();
 }
 
+void QVChatClientImpl::leaveUserSession() {
+  destroyUserManagers();
+  mDatabase->close();
+}
+
 void QVChatClientImpl::destroyUserManagers() {
   mConfigManager->onDestroy();
   mSessionManager->onDestroy();
@@ -111,7 +116,7 @@ std::shared_ptr<QVError> QVChatClientImpl::login(const std::string& user,
   // A session that gives no answer has failed all the same.
   if (!result) result = errorOf(QVError::GENERAL_ERROR);
   if (result->mErrorCode != QVError::NO_ERROR) {
-    mDatabase->close();
+    leaveUserSession();
     return result;
   }
   initUserManagers();
@@ -136,7 +141,7 @@ std::shared_ptr<QVError> QVChatClientImpl::autoLogin(const std::string& user,
   std::shared_ptr<QVError> result = mSessionManager->autoLogin(name, passwordOrToken, isToken);
   if (!result) result = errorOf(QVError::GENERAL_ERROR);
   if (result->mErrorCode != QVError::NO_ERROR) {
-    mDatabase->close();
+    leaveUserSession();
     return result;
   }
   initUserManagers();
@@ -147,10 +152,7 @@ void QVChatClientImpl::logout() {
   std::lock_guard<std::recursive_mutex> lock(mClientMutex);
   if (!mSessionManager) return;
   mSessionManager->logout();
-  // The chat manager's part lets the conversation writes already queued reach the file,
-  // which therefore closes only afterwards.
-  destroyUserManagers();
-  mDatabase->close();
+  leaveUserSession();
 }
 
 std::shared_ptr<QVError> QVChatClientImpl::createAccount(const std::string& user,

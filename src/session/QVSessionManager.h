@@ -344,6 +344,8 @@ class QVSessionManager : public protocol::ConnectionListener,
     // learns the result given meanwhile.
     std::atomic<uint64_t> serial{0};
     std::atomic<int> last{-2};
+    // For a connected result: the connection it is about, as its notice names it.
+    std::atomic<uint64_t> connection{0};
     std::atomic<bool> closed{false};
     std::atomic<int> waiters{0};
   };
@@ -385,13 +387,15 @@ class QVSessionManager : public protocol::ConnectionListener,
   // A wait's bound in milliseconds: `requestedMs`, or below 1 Settings::unlimitedConnectWait.
   long long waitBoundMs(long long requestedMs) const;
   // The wait of waitConnectToServer and awaitConnection for a result given after
-  // `serialAtStart`; with lookAtStates also for a connection other than `abandoned` or the
-  // logout.
+  // `serialAtStart` (a connected one only of a connection newer than `abandoned`); with
+  // lookAtStates also for a connection other than `abandoned` or the logout.
   int waitForResult(uint64_t serialAtStart, long long limitMs, bool lookAtStates,
                     uint64_t abandoned);
   // The reconnect of a request that needs the connection: none while a connect is queued
   // or under way, or while a connection other than `abandoned` is up. Logged in only.
   void shareReconnect(uint64_t abandoned);
+  // Whether shareReconnect has a reconnect to make, as the states stand now.
+  bool needsReconnect(uint64_t abandoned) const;
 
   // Reconnection (QVSessionManagerReconnect.cpp). `plan` is the plan a step belongs to:
   // what it starts is refused once the schedule has moved past it.

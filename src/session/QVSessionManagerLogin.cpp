@@ -255,6 +255,9 @@ void QVSessionManager::finishLogin(const std::shared_ptr<QVError>& result,
 void QVSessionManager::failLogin() {
   // A redirect of this login may have planned its next connect.
   cancelReconnectschedule();
+  // A connect given up on (no answer in time) is closed now: its receive steps, which
+  // would close it at the watchdog, end with the client's clearing of the failed login.
+  disconnect();
   mConfigManager->clearLoginInfo();
   mLoginUser.set(std::string());
   setLoginState(0);
@@ -279,12 +282,19 @@ void QVSessionManager::logout() {
     return;
   }
   mainLog()->getLogStream() << "begin logout ..";
+  // The close of the connection waits behind the receive step under way, which may still
+  // read: what it reads is this user's, and must not reach the managers, which serve the
+  // next user from now on.
+  mChatClient->dropReceived(true);
   mLoginTracker->cancel(loginUser(), QVError::USER_NOT_LOGGED_IN);
   cancelReconnectschedule();
   disconnect();
   // After the disconnect in queue order: the next login's connect finds no credential of
-  // this one.
-  onConnectionThread([this] { mChatClient->clearCredentials(); });
+  // this one, and the frames of its own connection are taken again.
+  onConnectionThread([this] {
+    mChatClient->clearCredentials();
+    mChatClient->dropReceived(false);
+  });
   mConfigManager->clearLoginInfo();
   if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
     dns->clearDnsConfig();
@@ -306,6 +316,8 @@ void QVSessionManager::notifyConnectResult(QVConnectResult result) {
   if (result == CONNECT_FAILED) code = -3;
   if (result == LOGGED_OUT) code = -1;
   mConnectResults->last = code;
+  // A connect notice has just named its connection there.
+  mConnectResults->connection = mNoticedConnection.load();
   ++mConnectResults->serial;
   mConnectSemaphore->cancel(code);
 }
@@ -340,9 +352,17 @@ int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, b
 
   const long long sliceMs = mSettings.connectWaitSlice.count();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  uint64_t seen = serialAtStart;
   for (;;) {
     if (results->closed) return OUTCOME_LOGGED_OUT;
-    if (results->serial != serialAtStart) return connectOutcomeOf(results->last);
+    const uint64_t serial = results->serial;
+    if (serial != seen) {
+      const int outcome = connectOutcomeOf(results->last);
+      if (outcome != OUTCOME_CONNECTED || results->connection > abandoned) return outcome;
+      // The late notice of the connection given up on, or of one before it: the wait goes on
+      // for a newer one.
+      seen = serial;
+    }
     if (lookAtStates && isConnected() && mConnectionNumber != abandoned) return OUTCOME_CONNECTED;
     if (lookAtStates && isLogout()) return OUTCOME_LOGGED_OUT;
     const auto now = std::chrono::steady_clock::now();
@@ -350,7 +370,8 @@ int QVSessionManager::waitForResult(uint64_t serialAtStart, long long limitMs, b
     const long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     int code = 0;
     const long slice = static_cast<long>(std::max(1LL, std::min(left, sliceMs)));
-    if (semaphore->wait(code, slice) != QVSemaphoreTracker::TIMEOUT) return connectOutcomeOf(code);
+    // Woken by a result: it is read above, from the results, with the connection it is about.
+    semaphore->wait(code, slice);
   }
 }
 

@@ -408,16 +408,24 @@ void QVSessionManager::planRedirectedConnect() {
   planStep([this](uint64_t plan) { connectPlanned(plan, true); }, -1, mPlan);
 }
 
-void QVSessionManager::shareReconnect(uint64_t abandoned) {
-  if (loginState() != 2) return;
-  std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
-  if (loginState() != 2) return;
+bool QVSessionManager::needsReconnect(uint64_t abandoned) const {
+  if (loginState() != 2) return false;
   if (mQueuedConnects > 0 || connectState() == 1) {
     mainLog()->getDebugLogStream() << "a connect is under way: waiting for it";
-    return;
+    return false;
   }
-  if (connectState() == 2 && mConnectionNumber != abandoned) return;
-  reconnect();
+  return connectState() != 2 || mConnectionNumber == abandoned;
+}
+
+// The caller took the results' number before: a connect found under way here that ends
+// before its wait begins is still seen by that wait.
+void QVSessionManager::shareReconnect(uint64_t abandoned) {
+  // Looked at before the lock: a login holds it for its whole wait (an automatic one while
+  // its connect is under way), and a request that would share that connect anyway must not
+  // wait for the lock first.
+  if (!needsReconnect(abandoned)) return;
+  std::lock_guard<std::recursive_mutex> lock(mLoginMutex);
+  if (needsReconnect(abandoned)) reconnect();
 }
 
 void QVSessionManager::disableServing() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HeldCallbackThread.h"
+#include "HeldConnectionThread.h"
 #include "QVChatManager.h"
 #include "QVCmdMessageBody.h"
 #include "QVConfigManager.h"
@@ -319,6 +320,44 @@ TEST_F(QVChatManagerSendTest, TheLateNoticeOfItsOwnConnectionLeavesAWaitAlone) {
   EXPECT_FALSE(waitForDeliveredMetas(2, std::chrono::milliseconds(100)));
   EXPECT_TRUE(results(recorded).empty());
   answerTheOnlyDelivery(recorded);
+}
+
+// The send gave up on the connection it went out on, whose notice the listeners hear only
+// after that, late: the notice is no new connection, so the send waits for the one that
+// replaces it and goes out once more only there.
+TEST_F(QVChatManagerSendTest, TheLateNoticeOfTheConnectionGivenUpOnIsNoNewConnection) {
+  useAnswerWait(std::chrono::milliseconds(300));
+  answers.setRule([](const pb::Meta&, int uploads) {
+    return uploads == 0 ? ServerAnswers::withheld() : ServerAnswers::Answer();
+  });
+  RecordingCallback recorded;
+  int givenUp = -1;
+  {
+    HeldCallbackThread heldNotices(*session);
+    session->reconnect();
+    ASSERT_TRUE(eventually(
+        [&] { return session->isConnected() && session->connectionNumber() == 2; }));
+    givenUp = server.connectionCount() - 1;
+    // The replacement waits until the notice has been heard.
+    HeldConnectionThread heldConnection(*session, server, givenUp);
+    ASSERT_TRUE(heldConnection.started());
+    chat->sendMessage(withCallback(textMessage("bob", "hello"), recorded));
+    ASSERT_TRUE(waitForDeliveredMetas(1));
+    // No answer in time: the send waits for its connection to be replaced.
+    ASSERT_TRUE(eventually([&] { return session->connectWaiterCount() == 1; }));
+    heldNotices.release();
+    drainCallbacks();
+    EXPECT_FALSE(waitForDeliveredMetas(2, std::chrono::milliseconds(100)));
+  }
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  auto uploadsOn = [&](int connection) {
+    int uploads = 0;
+    for (const ReceivedFrame& frame : server.frames(connection)) uploads += frame.isMetaUpload();
+    return uploads;
+  };
+  EXPECT_EQ(uploadsOn(givenUp), 1);
+  EXPECT_EQ(uploadsOn(givenUp + 1), 1);
 }
 
 TEST_F(QVChatManagerSendTest, LogoutDuringTheWaitEndsWithoutAFinalReport) {

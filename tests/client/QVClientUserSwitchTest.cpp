@@ -1,20 +1,28 @@
 // Users taking turns on one client: what alice's session leaves queued, and what script asks
 // of the group manager once she has logged out, finds nothing of the next user's to change;
-// bob's joined groups are read from his own database.
+// bob's joined groups are read from his own database. A login that fails once its file was
+// open leaves nothing it loaded to the next login.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ClientFixture.h"
+#include "FakeServerScript.h"
+#include "FakeWire.h"
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
+#include "QVChatManager.h"
 #include "QVConfigManager.h"
+#include "QVConversation.h"
 #include "QVGroupManager.h"
 #include "QVPathUtil.h"
 #include "RawSqlite.h"
+#include "RecordingConnection.h"
 #include "TaskQueueHold.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -27,7 +35,9 @@ class QVClientUserSwitchTest : public ClientFixture {
   void SetUp() override {
     ClientFixture::SetUp();
     answerTokens();
-    impl = std::make_unique<QVChatClientImpl>(testSettings());
+    QVClientSettings settings = testSettings();
+    settings.session.connectionMaker = journal->maker();
+    impl = std::make_unique<QVChatClientImpl>(settings);
     impl->init(makeConfigs("device"));
     groups = impl->getGroupManager();
   }
@@ -74,6 +84,48 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(TaskQueueHold(*impl->getSessionManager()->getCallbackThread()).started());
   }
 
+  // bob's message to alice on her connection: one unread in the conversation "bob".
+  void receiveFromBob() {
+    ASSERT_TRUE(server.pushMetas(
+        server.connectionOf("alice"),
+        {wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("bob"),
+                                       wire::jid("alice"), "hi"),
+                        5001)}));
+    ASSERT_TRUE(eventually([&] {
+      const std::shared_ptr<QVConversation> conversation =
+          impl->getChatManager()->conversationWithType("bob", QVConversation::CHAT, false);
+      return conversation && conversation->unreadMessagesCount() == 1;
+    }));
+  }
+  std::shared_ptr<QVConversation> listedConversation(const std::string& id) {
+    for (const std::shared_ptr<QVConversation>& each :
+         impl->getChatManager()->getConversations()) {
+      if (each->conversationId() == id) return each;
+    }
+    return nullptr;
+  }
+  // A login of the user that the server refuses once the file is open; while it waits, the
+  // conversation list is loaded and a joined group looked up, from that file.
+  void failALoginWithItsCachesLoaded(const std::string& user) {
+    const int connection = server.connectionCount();
+    server.setScript(connection, ConnectionScript().provisionAnswers({answer::silence()}));
+    auto failed = std::async(std::launch::async, [this, user] {
+      return impl->login(user, kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    ASSERT_TRUE(server.waitUntil([connection](const std::vector<ReceivedFrame>& frames) {
+      for (const ReceivedFrame& frame : frames) {
+        if (frame.connection == connection && frame.provision) return true;
+      }
+      return false;
+    }));
+    impl->getChatManager()->getConversations();
+    groups->joinedGroupById("ga");
+    ASSERT_TRUE(server.push(connection, answer::provisionCode(2)));
+    ASSERT_EQ(failed.wait_for(kLongEnough), std::future_status::ready);
+    ASSERT_EQ(failed.get(), QVError::USERNAME_OR_PASSWORD_WRONG);
+  }
+
+  std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
   std::unique_ptr<QVChatClientImpl> impl;
   QVGroupManager* groups = nullptr;
 };
@@ -96,6 +148,74 @@ TEST_F(QVClientUserSwitchTest, ANextUserWithoutGroupsHasNone) {
   logIn("bob");
   EXPECT_EQ(joinedIds(), Names{});
   EXPECT_EQ(storedIds("bob"), Names{});
+}
+
+// alice's other device joined "ga", and her connection reads that event only once her
+// logout has begun: the logout queued the connection's close behind the receive step that
+// was under way. The group service's answer to the look-up the join makes comes only once
+// bob is logged in, when a join run under him would land in his groups and his file.
+TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
+  logIn("bob");
+  join("gb");
+  impl->logout();
+  logIn("alice");
+  rest.answer("*", "/org/app/chatgroups/ga",
+              {FakeHttpAnswer::ok("{}", "application/json").delayed(kLongEnough),
+               FakeHttpAnswer::ok("{}", "application/json")});
+  journal->pauseNextReceive();
+  ASSERT_TRUE(journal->waitForPausedReceive());
+  ASSERT_TRUE(server.pushMetas(server.connectionOf("alice"),
+                               {wire::mucMeta(pb::MUCBody::JOIN, wire::jid("ga"),
+                                              wire::jid("alice", "", "pc"), {}, 81)}));
+  impl->logout();
+  journal->resumeReceiving();
+
+  // Taken before: the accessor waits for a running login.
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  auto bob = std::async(std::launch::async, [this] {
+    return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+  });
+  EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+  rest.releaseDelays();
+  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  EXPECT_EQ(joinedIds(), Names{"gb"});
+  EXPECT_EQ(storedIds("bob"), Names{"gb"});
+  EXPECT_TRUE(log.contains("Parser::parse: frames read after their session ended are dropped"));
+}
+
+TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
+  logIn("alice");
+  receiveFromBob();
+  impl->logout();
+  failALoginWithItsCachesLoaded("alice");
+
+  logIn("alice");
+  const std::shared_ptr<QVConversation> bob = listedConversation("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_EQ(bob->unreadMessagesCount(), 1);
+  EXPECT_TRUE(bob->markAllMessagesAsRead(true));
+  EXPECT_EQ(bob->unreadMessagesCount(), 0);
+  // The queued mark reaches the file before it closes.
+  impl->logout();
+  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("alice");
+  EXPECT_EQ(RawSqlite(file).queryInt(
+                "SELECT count(*) FROM message WHERE conversation = 'bob' AND isread = 0"),
+            0);
+}
+
+TEST_F(QVClientUserSwitchTest, TheNextUserSeesNothingAFailedLoginLoaded) {
+  logIn("alice");
+  join("ga");
+  receiveFromBob();
+  impl->logout();
+  failALoginWithItsCachesLoaded("alice");
+
+  logIn("bob");
+  EXPECT_EQ(joinedIds(), Names{});
+  EXPECT_EQ(listedConversation("bob"), nullptr);
+  EXPECT_TRUE(impl->getChatManager()->getConversations().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Statistics.h"
 #include "StatisticsBody.h"
 #include "UnreadDL.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace protocol {
@@ -87,6 +88,27 @@ TEST_F(ChatClientDispatchTest, MetasGoByNamespaceWithTheChatMessagesOfAPageLast)
   const std::vector<std::string> expected = {"roster 2 from bob  v1", "muc 2 g1",
                                              "messages 11 13"};
   EXPECT_EQ(dispatched({roster, textFromBob(11), muc, unnamed, textFromBob(13)}), expected);
+}
+
+// The session the connection belongs to has ended: what is read until it says otherwise
+// reaches no handler, and is dropped undecoded.
+TEST_F(ChatClientDispatchTest, FramesReadWhileTheyAreDroppedReachNoHandler) {
+  logIn();
+  const std::size_t before = mJournal.entries().size();
+  mClient->dropReceived(true);
+  const pb::Meta muc = wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 12);
+  ASSERT_TRUE(mServer.pushMetas(mServer.connectionCount() - 1, {muc, textFromBob(11)}));
+  RecordingLogHandler::Line dropped;
+  ASSERT_TRUE(test::eventually([&] {
+    return mLog.find("Parser::parse: frames read after their session ended are dropped",
+                     dropped);
+  }));
+  EXPECT_EQ(dropped.level, LogLevelWarning);
+  mClient->dropReceived(false);
+  EXPECT_EQ(dispatched({textFromBob(13)}), std::vector<std::string>{"messages 13"});
+  for (std::size_t i = before; i < mJournal.entries().size(); ++i) {
+    EXPECT_NE(mJournal.entries()[i], "messages 11");
+  }
 }
 
 TEST_F(ChatClientDispatchTest, StatisticsOrdersCloseOrReportAndLaterMetasStillGo) {

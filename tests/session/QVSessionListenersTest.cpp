@@ -35,8 +35,8 @@ TEST_F(QVSessionListenersTest, AConnectThatSucceedsAfterLogoutIsClosedAtOnce) {
   EXPECT_EQ(listener.connects(), 0);
 }
 
-// The login answer comes once the user has logged out: no connection is reported, and the
-// connection closes.
+// The login answer comes once the user has logged out: it is dropped unread, no connection
+// is reported, and the connection closes.
 TEST_F(QVSessionListenersTest, ALoginAnswerThatArrivesAfterLogoutIsNoConnection) {
   QVSessionManager::Settings settings = testSettings();
   settings.loginWait = std::chrono::milliseconds(50);
@@ -55,7 +55,10 @@ TEST_F(QVSessionListenersTest, ALoginAnswerThatArrivesAfterLogoutIsNoConnection)
   session->logout();
   journal->resumeReceiving();
 
-  ASSERT_TRUE(eventually([&] { return log.contains("QVSessionManager::onConnect()"); }));
+  ASSERT_TRUE(eventually([&] {
+    return log.contains("Parser::parse: frames read after their session ended are dropped");
+  }));
+  EXPECT_FALSE(log.contains("QVSessionManager::onConnect()"));
   EXPECT_TRUE(server.waitForClientClose(0));
   EXPECT_TRUE(eventually([&] { return session->connectState() == 0; }));
   drainCallbacks(*session);

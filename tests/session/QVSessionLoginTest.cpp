@@ -236,12 +236,16 @@ TEST_F(QVSessionSilentServerTest, AnAutomaticLoginConnectsWithTheShorterTimeout)
   EXPECT_EQ(journal->connectTimeouts(), std::vector<int>{5});
 }
 
+// The connection the login gave up on closes at once, not at the watchdog: the failed
+// login's clearing stops its receive steps, which would otherwise have closed it.
 TEST_F(QVSessionSilentServerTest, ALoginWaitShorterThanTheWatchdogTimesOut) {
   restartWith(std::chrono::milliseconds(200), std::chrono::milliseconds(20000));
   const auto result = session->login(kUser, kPassword, QVSessionManager::PASSWORD);
   EXPECT_EQ(result->mErrorCode, QVError::SERVER_RESPONSE_TIMEOUT);
   EXPECT_TRUE(log.contains("login timeout"));
   expectLoggedOutAndEmpty();
+  EXPECT_TRUE(server.waitForClientClose(0, std::chrono::seconds(5)));
+  EXPECT_TRUE(eventually([&] { return session->connectState() == 0; }));
 }
 
 class QVSessionServerListLoginTest : public ServerListFixture {};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,72 @@ TEST_F(QVSessionSharedConnectTest, RequestsThatGaveUpOnOneConnectionReplaceItOnc
   EXPECT_EQ(session->awaitConnection(5, true, first), QVSessionManager::OUTCOME_CONNECTED);
   EXPECT_FALSE(journal->waitForConnects(3, kQuietSpell));
   EXPECT_EQ(server.connectionCount(), 2);
+}
+
+// A request gave up on a connection whose notice the listeners hear only after that, late:
+// the notice is no new connection, and the wait goes on until the replacement is up.
+TEST_F(QVSessionSharedConnectTest, TheLateNoticeOfTheConnectionGivenUpOnDoesNotEndTheWait) {
+  logIn();
+  std::future<int> waited;
+  {
+    HeldCallbackThread held(*session);
+    session->reconnect();
+    ASSERT_TRUE(eventually(
+        [&] { return session->isConnected() && session->connectionNumber() == 2; }));
+    // The replacement's login answer waits for the test.
+    const int replacement = server.connectionCount();
+    server.setScript(replacement, ConnectionScript().provisionAnswers({answer::silence()}));
+    waited = std::async(std::launch::async,
+                        [this] { return session->awaitConnection(5, true, 2); });
+    ASSERT_TRUE(waitForProvisions(server, 3));
+  }
+  drainCallbacks(*session);
+  EXPECT_EQ(waited.wait_for(kQuietSpell), std::future_status::timeout);
+  ASSERT_TRUE(server.push(2, answer::success()));
+  ASSERT_EQ(waited.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(waited.get(), QVSessionManager::OUTCOME_CONNECTED);
+  EXPECT_EQ(session->connectionNumber(), 3u);
+}
+
+// An automatic login whose server never answers holds the login lock for its whole wait:
+// a request that needs the connection meanwhile waits for the login's connect, not for the
+// lock, and so no longer than its own bound.
+TEST_F(QVSessionSharedConnectTest, RequestsDuringASilentAutomaticLoginEndWithinTheirOwnBound) {
+  QVSessionManager::Settings settings = testSettings();
+  settings.unlimitedConnectWait = std::chrono::milliseconds(300);
+  restartSession(settings);
+  answerTokens();
+  server.setDefaultScript(ConnectionScript().provisionAnswers({answer::silence()}));
+  auto login = std::async(std::launch::async,
+                          [this] { return session->autoLogin(kUser, kPassword, false); });
+  ASSERT_TRUE(waitForProvisions(server, 1));
+  struct Request {
+    const char* name;
+    std::function<int(QVSessionManager&)> run;
+  };
+  const Request requests[] = {
+      {"checkConnect",
+       [](QVSessionManager& s) {
+         QVError error;
+         return s.checkConnect(error) ? 0 : error.mErrorCode;
+       }},
+      {"a send's wait for the connection",
+       [](QVSessionManager& s) {
+         return s.awaitConnection(0, true, 0) == QVSessionManager::OUTCOME_TIMED_OUT
+                    ? QVError::SERVER_NOT_REACHABLE
+                    : 0;
+       }},
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.name);
+    auto done = std::async(std::launch::async, [&] { return request.run(*session); });
+    // Well within the login's wait of 20 s, which is what the lock would cost.
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(done.get(), QVError::SERVER_NOT_REACHABLE);
+  }
+  ASSERT_TRUE(server.push(0, answer::success()));
+  ASSERT_EQ(login.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(login.get()->mErrorCode, QVError::NO_ERROR);
 }
 
 // Records the connection each notice names, as the listeners hear them.

@@ -1,0 +1,78 @@
+// Keeps a session's connection thread busy inside a receive step of the test until released
+// (at the latest when this object goes), as a slow protocol handler may: the connects,
+// disconnects and receive steps queued meanwhile wait behind it, so the connection stays as
+// it is. The hold begins with a notice the fake server pushes on the connection, which the
+// chat manager's handler ignores.
+//
+//   HeldConnectionThread held(*session, server, server.connectionCount() - 1);
+//   ASSERT_TRUE(held.started());
+//   ... session->reconnect() waits behind it ...
+//   held.release();
+//
+// Used from the test's thread only.
+#ifndef QUORVEX_TESTS_SESSION_HELDCONNECTIONTHREAD_H
+#define QUORVEX_TESTS_SESSION_HELDCONNECTIONTHREAD_H
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChatHandler.h"
+#include "FakeMessageServer.h"
+#include "FakeWire.h"
+#include "QVSessionManager.h"
+#include "Waiting.h"
+#include "statisticsbody.pb.h"
+
+namespace quorvex {
+namespace test {
+
+class HeldConnectionThread : private protocol::ChatHandler {
+ public:
+  HeldConnectionThread(QVSessionManager& session, FakeMessageServer& server, int connection)
+      : mSession(session) {
+    mSession.getChatClient()->registerChatHandler(this);
+    mPushed = server.pushMetas(
+        connection, {wire::statisticsMeta(pb::StatisticsBody::REPORT, 990001, kMark)});
+  }
+  // Released first: the handler is removed under the lock its call holds.
+  ~HeldConnectionThread() override {
+    release();
+    mSession.getChatClient()->removeChatHandler(this);
+  }
+  HeldConnectionThread(const HeldConnectionThread&) = delete;
+  HeldConnectionThread& operator=(const HeldConnectionThread&) = delete;
+
+  // True once the connection thread waits in the hold.
+  bool started() {
+    return mPushed && mEntered.wait_for(kLongEnough) == std::future_status::ready;
+  }
+  void release() {
+    if (mReleased) return;
+    mReleased = true;
+    mGate->open();
+  }
+
+ private:
+  static constexpr const char* kMark = "held by the test";
+
+  void handleMessageList(std::vector<protocol::Message*> const&, bool, std::string) override {}
+  void handleGroupReadAckStr(std::string text) override {
+    if (text != kMark) return;
+    mEnteredSignal.set_value();
+    mGate->wait();
+  }
+
+  QVSessionManager& mSession;
+  std::promise<void> mEnteredSignal;
+  std::future<void> mEntered = mEnteredSignal.get_future();
+  std::shared_ptr<Gate> mGate = std::make_shared<Gate>();
+  bool mPushed = false;
+  bool mReleased = false;
+};
+
+}  // namespace test
+}  // namespace quorvex
+
+#endif  // QUORVEX_TESTS_SESSION_HELDCONNECTIONTHREAD_H
