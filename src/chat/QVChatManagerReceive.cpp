@@ -14,13 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "JID.h"
 #include "KeyValue.h"
 #include "Message.h"
 #include "MessageBody.h"
 #include "QVChatConfigs.h"
+#include "QVChatJsonReader.h"
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
 #include "QVConversationManager.h"
@@ -328,13 +327,11 @@ void QVChatManager::collectGroupReadAcks(const protocol::Message& node,
         entry->key() != kGroupAckCountKey) {
       continue;
     }
-    rapidjson::Document counts;
-    counts.Parse(entry->value<std::string>().c_str());
-    if (counts.HasParseError()) return;
-    if (!counts.IsObject()) continue;
-    const auto member = counts.FindMember(message->msgId().c_str());
-    if (member == counts.MemberEnd() || !member->value.IsInt()) continue;
-    const int count = member->value.GetInt();
+    int count = 0;
+    const QVChatJsonReader::CountEntry read =
+        QVChatJsonReader::readGroupAckCount(entry->value<std::string>(), message->msgId(), count);
+    if (read == QVChatJsonReader::CountEntry::NotJson) return;
+    if (read == QVChatJsonReader::CountEntry::NoCount) continue;
     if (mDatabase) mDatabase->updateGroupReadAckCount(message, count, true);
     mainLog()->getDebugLogStream() << "this is group message read ack ";
     auto ack = std::make_shared<QVGroupReadAck>();
