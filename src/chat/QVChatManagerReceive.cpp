@@ -431,7 +431,7 @@ bool QVChatManager::storeBatch(ReceivedBatch& batch) {
   }
   if (!batch.toStore.empty() && mDatabase && !mDatabase->insertMessages(batch.toStore, true)) {
     mainLog()->getErrorLogStream()
-        << "QVChatManager::closeBatch: " << batch.toStore.size()
+        << "QVChatManager::storeBatch: " << batch.toStore.size()
         << " received messages could not be stored; their page is not acknowledged";
     withholdUnstored(batch);
     for (const ReceivedBatch::Handled& each : handled) {

@@ -24,7 +24,7 @@ namespace {
 class QVChatManagerUnkeptPageTest : public ReceiveFixture {
  protected:
   static constexpr std::chrono::milliseconds kWait{100};
-  static constexpr const char* kStoreFailure = "QVChatManager::closeBatch: ";
+  static constexpr const char* kStoreFailure = "QVChatManager::storeBatch: ";
 
   void SetUp() override {
     ReceiveFixture::SetUp();
