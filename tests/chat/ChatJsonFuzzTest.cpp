@@ -4,6 +4,8 @@
 // must keep the rules of ChatJsonFuzzDriver.h and never trip a sanitizer.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AnswerMutator.h"
 #include "ChatJsonFuzzDriver.h"
 
@@ -13,6 +15,11 @@ namespace {
 
 TEST(ChatJsonFuzzTest, SeedsDamagedTextsAndRandomBytesKeepEveryRule) {
   EXPECT_EQ(brokenByAnswers("chat/seeds/ChatJsonFuzz", fuzz::readChatJson, 5000, 1), "");
+  // Nesting far deeper than the damage goes, as a text and inside a notice.
+  const std::string deep(2 << 20, '[');
+  for (const std::string& text : {deep, "{\"group_ack\":" + deep + "]}"}) {
+    EXPECT_EQ(fuzz::readChatJson(text), "");
+  }
 }
 
 }  // namespace

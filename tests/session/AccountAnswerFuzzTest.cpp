@@ -4,6 +4,8 @@
 // and never trip a sanitizer.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AccountAnswerFuzzDriver.h"
 #include "AnswerMutator.h"
 
@@ -14,6 +16,8 @@ namespace {
 TEST(AccountAnswerFuzzTest, SeedsDamagedRefusalsAndRandomBytesKeepEveryRule) {
   EXPECT_EQ(brokenByAnswers("session/seeds/AccountAnswerFuzz", fuzz::readAccountAnswer, 5000, 1),
             "");
+  // Nesting far deeper than the damage goes.
+  EXPECT_EQ(fuzz::readAccountAnswer(std::string(2 << 20, '[')), "");
 }
 
 }  // namespace
