@@ -2,6 +2,7 @@
 // of metas, the sync dispatch and the handler lists are in ChatClientSync.cpp.
 #include "ChatClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -99,6 +100,10 @@ Provision* ChatClient::provision() { return &mProvision; }
 
 LogSink* ChatClient::logInstance() { return &mLog; }
 
+void ChatClient::setPageRetryDelay(std::chrono::milliseconds delay) {
+  mPageRetryDelayMs = std::max<long long>(1, delay.count());
+}
+
 void ChatClient::setClock(Clock clock) {
   std::lock_guard<std::mutex> guard(mClockLock);
   mClock = std::move(clock);
@@ -150,6 +155,7 @@ ConnectionError ChatClient::recv(int timeout) {
   if (!mConnection || mConnection->state() == ConnectionBase::StateDisconnected) {
     return ConnNoConnection;
   }
+  if (mConnectedNotified) sendPlannedStarts();
   return mConnection->recv(timeout);
 }
 
@@ -162,6 +168,12 @@ void ChatClient::handleReceivedData(const ConnectionBase*, const std::string& da
 }
 
 void ChatClient::handleConnect(const ConnectionBase*) {
+  {
+    // A page of the last connection that came in while it closed is no business of this
+    // one: its login starts every queue anew.
+    util::MutexGuard guard(mSyncLock);
+    mPlannedStarts.clear();
+  }
   mParser.cleanup();
   applyCredentials();
   mCompressType = mProvision.compressType();
@@ -197,6 +209,7 @@ void ChatClient::handleDisconnect(const ConnectionBase*, ConnectionError reason)
   util::MutexGuard guard(mSyncLock);
   mSyncingQueues.clear();
   mNoticedQueues.clear();
+  mPlannedStarts.clear();
 }
 
 void ChatClient::handleParseFailure(ConnectionError reason) {

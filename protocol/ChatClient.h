@@ -32,6 +32,7 @@
 #define QUORVEX_PROTOCOL_CHATCLIENT_H
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -104,6 +105,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   static constexpr long long kQueueResyncSeconds = 20;
   // Encryption renegotiations a handshake allows, counting the one that ends it.
   static constexpr int kHandshakeRounds = 3;
+  // How long after a page that a chat handler could not keep its queue is asked for again
+  // from its start (which the server answers from its oldest unacknowledged item).
+  static constexpr std::chrono::milliseconds kPageRetryDelay{10000};
 
   ChatClient();
   explicit ChatClient(ConnectionMaker makeConnection);
@@ -134,6 +138,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // Replaces the clock of the interaction time and the queue suppression (an empty one
   // restores the steady clock).
   void setClock(Clock clock);
+  // The wait before a page not kept is asked for again (kPageRetryDelay unless set; at
+  // least 1 ms). From any thread; a wait already planned keeps its time.
+  void setPageRetryDelay(std::chrono::milliseconds delay);
 
   // --- Connection ---
   // False when no host is set, the connect failed or the connection closed again while the
@@ -144,7 +151,8 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // Closes the connection with the reason; ConnClosedByClient tells no listener.
   void disconnect(ConnectionError reason);
   // One receive step of at most `timeout` microseconds; ConnNoConnection without an open
-  // connection.
+  // connection. Once logged in, a step first asks again for the queues whose page was not
+  // kept and whose wait has passed.
   ConnectionError recv(int timeout);
   // From any thread. While set, every frame read is dropped before it is handled: the
   // session it belongs to has ended, and its events are nobody's now. A frame being handled
@@ -247,12 +255,20 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
 
   // Queue synchronisation: syncQueue, remembering a suppressed start that a notice asked for.
   bool requestQueue(const JID& queue, unsigned long long key, bool noticed);
+  // Under the synchronisation lock: the queue counts as asked for now (a start also covers
+  // every notice before it).
+  void markRequested(const std::string& name, unsigned long long key, long long at);
+  bool writeQueueRequest(const JID& queue, unsigned long long key);
+  // A page of the queue was not kept: no continuation, and its start once the wait passed.
+  void planQueueStart(const JID& queue);
+  // The starts whose wait has passed, sent without the start suppression.
+  void sendPlannedStarts();
 
-  // Dispatch.
-  void dispatchMetas(const SyncDL& answer);
+  // Dispatch; false when a chat handler did not keep the page's messages.
+  bool dispatchMetas(const SyncDL& answer);
   void handleStatistic(int operation);
   void notifyGroupAckEvent(const std::string& text);
-  void notifyChatEvent(const std::vector<Message*>& messages);
+  bool notifyChatEvent(const std::vector<Message*>& messages);
   bool shouldUpdateInteractTime(const std::vector<Message*>& messages) const;
   void notifyRosterEvent(RosterMeta& meta);
   void notifyMucEvent(MUCMeta& meta);
@@ -310,7 +326,14 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   std::map<std::string, long long> mSyncingQueues;
   // Queues noticed while their start was suppressed, to be started again after its last page.
   std::set<std::string> mNoticedQueues;
+  // Queues whose page was not kept, by bare JID text, with the time their start is due.
+  struct PlannedStart {
+    JID queue;
+    std::chrono::steady_clock::time_point due;
+  };
+  std::map<std::string, PlannedStart> mPlannedStarts;
   util::Mutex mSyncLock;
+  std::atomic<long long> mPageRetryDelayMs{kPageRetryDelay.count()};
   long long mLastInteraction = 0;
   bool mInteracted = false;
   util::Mutex mInteractLock;

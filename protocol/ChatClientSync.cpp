@@ -2,7 +2,9 @@
 // answers, queue synchronisation, the dispatch of received metas by namespace, the
 // interaction time and the handler lists.
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "ChatClient.h"
 #include "MSync.h"
@@ -141,13 +143,59 @@ bool ChatClient::requestQueue(const JID& queue, unsigned long long key, bool not
       if (noticed) mNoticedQueues.insert(name);
       return false;
     }
-    mSyncingQueues[name] = at;
-    // A start that goes out covers every notice before it.
-    if (key == 0) mNoticedQueues.erase(name);
+    markRequested(name, key, at);
   }
+  return writeQueueRequest(queue, key);
+}
+
+void ChatClient::markRequested(const std::string& name, unsigned long long key, long long at) {
+  mSyncingQueues[name] = at;
+  // A start that goes out covers every notice before it.
+  if (key == 0) mNoticedQueues.erase(name);
+}
+
+bool ChatClient::writeQueueRequest(const JID& queue, unsigned long long key) {
   SyncUL request(queue, key);
   MSync envelope(request, mDeviceId, senderCompressType());
   return writeFrame(envelope, request, LogLevelError);
+}
+
+void ChatClient::planQueueStart(const JID& queue) {
+  const std::string name = queue.bare();
+  if (name.empty()) {
+    logError("ChatClient::handleSync: a page was not kept; it names no queue to ask for again");
+    return;
+  }
+  const long long delayMs = mPageRetryDelayMs.load();
+  {
+    util::MutexGuard guard(mSyncLock);
+    mPlannedStarts.insert_or_assign(
+        name, PlannedStart{queue, std::chrono::steady_clock::now() +
+                                      std::chrono::milliseconds(delayMs)});
+  }
+  logError("ChatClient::handleSync: a page of " + name + " was not kept, not acknowledged; " +
+           "the queue is asked for again in " + std::to_string(delayMs) + " ms");
+}
+
+void ChatClient::sendPlannedStarts() {
+  std::vector<JID> due;
+  {
+    util::MutexGuard guard(mSyncLock);
+    if (mPlannedStarts.empty()) return;
+    const auto at = std::chrono::steady_clock::now();
+    const long long seconds = now();
+    for (auto it = mPlannedStarts.begin(); it != mPlannedStarts.end();) {
+      if (it->second.due > at) {
+        ++it;
+        continue;
+      }
+      due.push_back(it->second.queue);
+      markRequested(it->first, 0, seconds);
+      it = mPlannedStarts.erase(it);
+    }
+  }
+  // Not suppressed: the start that brought the page may be less than a suppression ago.
+  for (const JID& queue : due) writeQueueRequest(queue, 0);
 }
 
 void ChatClient::track(unsigned long long metaId, const TrackStruct& record) {
@@ -199,8 +247,19 @@ void ChatClient::handleSync(const SyncDL& answer) {
     logDebug("ChatClient::handleSync complete: response");
     return;
   }
-  if (answer.metaSize() > 0) dispatchMetas(answer);
+  const bool kept = answer.metaSize() == 0 || dispatchMetas(answer);
   const JID queue(answer.queue());
+  if (!kept) {
+    // Its continuation would tell the server the page is stored: the queue stays being
+    // synchronised, and its start brings the page again.
+    planQueueStart(queue);
+    logDebug("ChatClient::handleSync complete: page not kept");
+    return;
+  }
+  {
+    util::MutexGuard guard(mSyncLock);
+    mPlannedStarts.erase(queue.bare());
+  }
   bool noticedMeanwhile = false;
   if (answer.isLast()) {
     util::MutexGuard guard(mSyncLock);
@@ -212,7 +271,7 @@ void ChatClient::handleSync(const SyncDL& answer) {
   logDebug("ChatClient::handleSync complete");
 }
 
-void ChatClient::dispatchMetas(const SyncDL& answer) {
+bool ChatClient::dispatchMetas(const SyncDL& answer) {
   std::vector<std::unique_ptr<Message>> owned;
   for (int i = 0; i < answer.metaSize(); ++i) {
     const pb::Meta& meta = answer.meta(i);
@@ -246,10 +305,10 @@ void ChatClient::dispatchMetas(const SyncDL& answer) {
         break;
     }
   }
-  if (owned.empty()) return;
+  if (owned.empty()) return true;
   std::vector<Message*> messages;
   for (const auto& message : owned) messages.push_back(message.get());
-  notifyChatEvent(messages);
+  return notifyChatEvent(messages);
 }
 
 void ChatClient::handleStatistic(int operation) {
@@ -282,14 +341,18 @@ void ChatClient::notifyGroupAckEvent(const std::string& text) {
   logDebug("ChatClient::notifyGroupAckEvent complete");
 }
 
-void ChatClient::notifyChatEvent(const std::vector<Message*>& messages) {
+bool ChatClient::notifyChatEvent(const std::vector<Message*>& messages) {
   logDebug("ChatClient::notifyChatEvent begin");
   if (shouldUpdateInteractTime(messages)) updateInteractTime();
+  bool kept = true;
   {
     util::MutexGuard guard(mHandlerLock);
-    for (ChatHandler* handler : mChatHandlers) handler->handleMessageList(messages, false, "");
+    for (ChatHandler* handler : mChatHandlers) {
+      kept = handler->handleMessageList(messages, false, "") && kept;
+    }
   }
   logDebug("ChatClient::notifyChatEvent complete");
+  return kept;
 }
 
 // A lone command message of the system's own does not count as the user being active.

@@ -24,7 +24,11 @@ class ChatHandler {
   // bodies belong to the chat client and are deleted after the last handler returns: copy
   // what you keep. A message whose payload did not decode has no body. The flag and the text
   // are always false and "".
-  virtual void handleMessageList(std::vector<Message*> const& messages, bool flag,
+  // True when the handler kept what it had to keep of the list; false when some of it could
+  // not be stored: the page is then not acknowledged, and the chat client asks for its queue
+  // again later, so that the page comes once more (what the handler did keep comes again
+  // too).
+  virtual bool handleMessageList(std::vector<Message*> const& messages, bool flag,
                                  std::string text) = 0;
   // A group read acknowledgement: the location text of a statistics report, possibly empty.
   virtual void handleGroupReadAckStr(std::string text) = 0;

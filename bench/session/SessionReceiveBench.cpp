@@ -80,13 +80,14 @@ bool pushHistory(FakeMessageServer& server, int connection, const std::vector<pb
 // Counts the chat messages the connection thread hands over.
 class CountingHandler : public quorvex::protocol::ChatHandler {
  public:
-  void handleMessageList(std::vector<quorvex::protocol::Message*> const& messages, bool,
+  bool handleMessageList(std::vector<quorvex::protocol::Message*> const& messages, bool,
                          std::string) override {
     {
       std::lock_guard<std::mutex> guard(mMutex);
       mCount += static_cast<long>(messages.size());
     }
     mChanged.notify_all();
+    return true;
   }
   void handleGroupReadAckStr(std::string) override {}
 

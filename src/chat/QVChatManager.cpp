@@ -112,6 +112,10 @@ void QVChatManager::onDestroy() {
   mSemaphoreTracker->removeAll(-1);
   // What one user's history brought is no one else's.
   clearRoamingMessageObjects();
+  {
+    std::lock_guard<std::mutex> guard(mUnkeptPagesMutex);
+    mHandledOfUnkeptPages.clear();
+  }
   mJoinedGroups.clear();
   mJoinedChatrooms.clear();
   synchronize(mMessagePool, [this] {

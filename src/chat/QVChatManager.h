@@ -201,7 +201,9 @@ class QVChatManager : public QVChatManagerInterface,
   void onUpdateMyChatroomList(const std::vector<std::shared_ptr<QVChatroom>>& rooms);
 
   // --- protocol::ChatHandler and protocol::SyncTrackHandler, on the connection thread ---
-  void handleMessageList(const std::vector<protocol::Message*>& messages, bool isRoaming,
+  // False when a run of new messages could not be stored: the rest of the list is left for
+  // the page's next delivery, which skips what was handled and announced of it already.
+  bool handleMessageList(const std::vector<protocol::Message*>& messages, bool isRoaming,
                          std::string conversationId) override;
   void handleGroupReadAckStr(std::string text) override;
   void handleSync(const protocol::SyncDL& answer) override;
@@ -467,6 +469,13 @@ class QVChatManager : public QVChatManagerInterface,
 
   // What one call of handleMessageList collects (QVChatManagerReceive.cpp).
   struct ReceivedBatch;
+  // One protocol message of a list: skipped (kind 0) when a delivery of its page that was not
+  // kept handled it already, else handled and noted in the batch.
+  int handleNode(const protocol::Message* node, ReceivedBatch& batch);
+  // What a list whose store failed leaves for the page's next delivery; false.
+  bool pageNotKept(ReceivedBatch& batch);
+  // The metas of the list that a delivery of their page that was not kept handled.
+  std::set<unsigned long long> handledBefore(const std::vector<protocol::Message*>& messages);
   // The handlers of the kinds of received protocol messages; each returns its kind.
   int handleReceived(const protocol::Message& node, ReceivedBatch& batch);
   int handleDeliveryAck(const protocol::Message& node, ReceivedBatch& batch);
@@ -480,11 +489,24 @@ class QVChatManager : public QVChatManagerInterface,
   // Whether `actor` may acknowledge the message: for a one-to-one message its peer or the
   // user himself.
   bool mayAcknowledge(const std::string& actor, const QVMessage& message) const;
-  // Stores the batch's new messages, then posts its events in their fixed order.
-  void closeBatch(ReceivedBatch& batch);
-  // The delivery acknowledgement a new one-to-one message asks for, when the configuration
-  // wants them.
+  // Stores the batch's new messages, then posts its events in their fixed order; false when
+  // the store failed (the events of what was not stored are not posted).
+  bool closeBatch(ReceivedBatch& batch);
+  // The store of closeBatch; the delivery acknowledgements of the new messages go once they
+  // are stored.
+  bool storeBatch(ReceivedBatch& batch);
+  static void withholdUnstored(ReceivedBatch& batch);
+  void deliverBatch(ReceivedBatch& batch);
+  // Whether a received message asks for a delivery acknowledgement: a live one-to-one
+  // message, when the configuration wants them.
+  bool wantsDeliveryAck(const QVMessage& message, bool isRoaming) const;
+  // The delivery acknowledgement of a received command, when it asks for one.
   void acknowledgeDelivery(const std::shared_ptr<QVMessage>& message, bool isRoaming);
+  // sendMessageAck in two steps: the checks (each refusal logged) with the delivery-acked
+  // mark, then the frame.
+  bool prepareMessageAck(const std::shared_ptr<QVMessage>& message, AckType type);
+  bool writeMessageAck(const QVMessage& message, AckType type, bool groupAck,
+                       const std::string& content);
   // False, with 201 (not logged in) or 300 (not connected) in `error`, when nothing can be
   // sent now.
   bool readyToSend(QVError& error) const;
@@ -604,6 +626,11 @@ class QVChatManager : public QVChatManagerInterface,
   std::shared_ptr<QVSessionManager> mSessionManager;
   QVMap<std::string, std::shared_ptr<QVGroup>> mJoinedGroups;
   QVMap<std::string, std::shared_ptr<QVChatroom>> mJoinedChatrooms;
+  // Meta ids of received metas handled and announced from pages that were not kept, so that
+  // the next delivery of such a page skips them; each goes once its page came whole, all at
+  // logout.
+  std::mutex mUnkeptPagesMutex;
+  std::set<unsigned long long> mHandledOfUnkeptPages;  // guarded by mUnkeptPagesMutex
   // Conversation id (lower-cased) to its history cache; emptied at logout.
   QVMap<std::string, std::shared_ptr<QVRoamingMessageObject>> mRoamingMessageObjects;
   std::shared_ptr<QVDatabase> mDatabase;

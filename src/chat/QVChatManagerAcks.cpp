@@ -76,6 +76,10 @@ std::unique_ptr<protocol::Message> QVChatManager::buildAck(const QVMessage& mess
 
 bool QVChatManager::sendMessageAck(std::shared_ptr<QVMessage> message, AckType type,
                                    bool groupAck, std::string content) {
+  return prepareMessageAck(message, type) && writeMessageAck(*message, type, groupAck, content);
+}
+
+bool QVChatManager::prepareMessageAck(const std::shared_ptr<QVMessage>& message, AckType type) {
   if (!message) return refuseAck("not single chat or group ack not enabled");
   if (message->msgDirection() == QVMessage::SEND) return refuseAck("not received message");
   if ((type == READ_ACK && message->isReadAcked()) ||
@@ -91,8 +95,13 @@ bool QVChatManager::sendMessageAck(std::shared_ptr<QVMessage> message, AckType t
     return refuseAck("not connected");
   }
   if (type == DELIVERY_ACK) message->setIsDeliverAcked(true);
+  return true;
+}
+
+bool QVChatManager::writeMessageAck(const QVMessage& message, AckType type, bool groupAck,
+                                    const std::string& content) {
   const std::unique_ptr<protocol::Message> ack =
-      buildAck(*message,
+      buildAck(message,
                type == READ_ACK ? protocol::MessageBody::READ_ACK
                                 : protocol::MessageBody::DELIVER_ACK,
                groupAck, groupAck, content);

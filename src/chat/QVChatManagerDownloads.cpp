@@ -41,11 +41,12 @@ std::string rebased(const std::string& url, const std::string& base) {
   return base + url.substr(path);
 }
 
-// The temporary name beside the local path: "tmp_" before its last component, moved on to a
-// free name when taken.
+// The temporary name beside the local path, in its folder ("." for a bare name, which names
+// none): "tmp_" before its last component, moved on to a free name when taken.
 std::string temporaryPathFor(const std::string& localPath) {
-  std::string path = QVPathUtil::filePath(localPath) + "/" + kTemporaryPrefix +
-                     QVPathUtil::lastPathComponent(localPath);
+  const std::string name = QVPathUtil::lastPathComponent(localPath);
+  const std::string folder = name.size() < localPath.size() ? QVPathUtil::filePath(localPath) : ".";
+  std::string path = folder + "/" + kTemporaryPrefix + name;
   QVPathUtil::existFileChangePath(path);
   return path;
 }

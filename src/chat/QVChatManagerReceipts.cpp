@@ -1,14 +1,11 @@
 // What received messages and acknowledgements do once their events reach the callback
 // thread (conversations created or updated, read marks, thumbnail downloads queued), which
 // conversations received messages may touch, and the group read-acknowledgement notices.
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <rapidjson/document.h>
-
 #include "QVChatConfigs.h"
+#include "QVChatJsonReader.h"
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
 #include "QVConversation.h"
@@ -23,15 +20,6 @@ namespace quorvex {
 namespace {
 
 Logstream errorLine() { return QVLog::getInstance(0)->getErrorLogStream(); }
-
-// Decimal text read the way atoi reads it (leading blanks, a sign, digits up to the first
-// other character, 0 without digits), held to the range of an int.
-int countOf(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // Under the map's own lock: another thread may replace the map meanwhile.
 template <class Map>
@@ -161,29 +149,14 @@ void QVChatManager::conversationReadReceiptsWork(const std::string& from, const 
 
 void QVChatManager::handleGroupReadAckStr(std::string text) {
   QVLog::getInstance(0)->getDebugLogStream() << "this is group message read ack " << text;
-  const std::string::size_type key = text.find("group_ack");
-  const std::string::size_type close = text.find("]}");
-  if (key == std::string::npos || close == std::string::npos || key < 2) return;
-  // The object around the "group_ack" member: from its opening brace and quote to the end
-  // of the array. A "]}" before the member leaves nothing to read.
-  const std::string::size_type begin = key - 2;
-  const std::string::size_type end = close + 2;
-  if (end <= begin) return;
-  rapidjson::Document notice;
-  notice.Parse(text.c_str() + begin, end - begin);
-  if (notice.HasParseError() || !notice.IsObject()) return;
-  const auto acks = notice.FindMember("group_ack");
-  if (acks == notice.MemberEnd() || !acks->value.IsArray()) return;
+  QVChatJsonReader::Counts counts;
+  if (!QVChatJsonReader::readGroupAckNotice(text, counts)) return;
   bool changed = false;
-  for (const auto& element : acks->value.GetArray()) {
-    if (!element.IsObject()) continue;
-    for (const auto& member : element.GetObject()) {
-      if (!member.value.IsString()) continue;
-      const std::shared_ptr<QVMessage> message = findMessage(member.name.GetString());
-      if (!message || !mDatabase) continue;
-      mDatabase->updateGroupReadAckCount(message, countOf(member.value.GetString()), true);
-      changed = true;
-    }
+  for (const auto& entry : counts) {
+    const std::shared_ptr<QVMessage> message = findMessage(entry.first);
+    if (!message || !mDatabase) continue;
+    mDatabase->updateGroupReadAckCount(message, entry.second, true);
+    changed = true;
   }
   if (!changed) return;
   deliver([](QVChatManagerListener* listener) { listener->onUpdateGroupReadAcks(); });

@@ -1,20 +1,25 @@
 // Received messages and acknowledgements on the connection thread: each protocol message of
 // a list is classified and handled, and every run of one kind is closed by storing its new
-// messages in one transaction and posting its events, one list per conversation.
+// messages in one transaction and posting its events, one list per conversation. A run that
+// cannot be stored ends the list: it is neither announced nor acknowledged, and the list
+// tells the chat client that its page was not kept, so that the page comes again; what of it
+// was handled and announced already is skipped then.
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <rapidjson/document.h>
 
 #include "JID.h"
 #include "KeyValue.h"
 #include "Message.h"
 #include "MessageBody.h"
 #include "QVChatConfigs.h"
+#include "QVChatJsonReader.h"
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
 #include "QVConversationManager.h"
@@ -94,6 +99,21 @@ class MessagesByConversation {
   void add(const std::shared_ptr<QVMessage>& message) {
     mLists[message->conversationId()].push_back(message);
   }
+  // Takes out the messages of these ids.
+  void drop(const std::set<std::string>& ids) {
+    for (auto entry = mLists.begin(); entry != mLists.end();) {
+      Lists::mapped_type& list = entry->second;
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [&](const std::shared_ptr<QVMessage>& message) {
+                                  return ids.count(message->msgId()) > 0;
+                                }),
+                 list.end());
+      entry = list.empty() ? mLists.erase(entry) : std::next(entry);
+    }
+    for (auto id = mIds.begin(); id != mIds.end();) {
+      id = ids.count(id->second) > 0 ? mIds.erase(id) : std::next(id);
+    }
+  }
   // Hands every list to `post`, in conversation order, and empties the collection.
   template <class Post>
   void drain(Post&& post) {
@@ -120,8 +140,25 @@ struct QVChatManager::ReceivedBatch {
   const bool isRoaming;
   const std::string roamingConversationId;
 
-  // New ordinary messages of the run, stored when it closes (live traffic only).
+  // New ordinary messages of the run, stored when it closes (live traffic only), and the
+  // delivery acknowledgements they ask for, sent once they are stored.
   Messages toStore;
+  Messages toAcknowledge;
+  // The metas handled since the last closing, each with whether it stands or falls with the
+  // run's store (a new message, or a read acknowledgement of one); `needsStore` is set by the
+  // handler of the meta being handled.
+  struct Handled {
+    unsigned long long metaId;
+    bool needsStore;
+  };
+  std::vector<Handled> sinceClosing;
+  bool needsStore = false;
+  // Metas an earlier delivery of their page that was not kept handled, read when the call
+  // begins (live traffic only); those of them met, skipped; and the metas handled and
+  // announced for good.
+  std::set<unsigned long long> handledBefore;
+  std::vector<unsigned long long> skipped;
+  std::vector<unsigned long long> announced;
   // The ids of the list's messages that have a row: read when the call begins, then kept by
   // the call's own stores and recalls.
   std::set<std::string> stored;
@@ -147,20 +184,62 @@ struct QVChatManager::ReceivedBatch {
   }
 };
 
-void QVChatManager::handleMessageList(const std::vector<protocol::Message*>& messages,
+bool QVChatManager::handleMessageList(const std::vector<protocol::Message*>& messages,
                                       bool isRoaming, std::string conversationId) {
   const long long total = mReceivedMessageCount += static_cast<long long>(messages.size());
   QVLog::getInstance(1)->getMsgLogStream() << "msg received: " << messages.size()
                                            << " total: " << total;
   ReceivedBatch batch(isRoaming, std::move(conversationId));
   if (mDatabase) batch.stored = storedAmong(*mDatabase, messages);
+  if (!isRoaming) batch.handledBefore = handledBefore(messages);
   int previous = kNothing;
   for (const protocol::Message* node : messages) {
-    const int kind = node ? handleReceived(*node, batch) : kNothing;
-    if (kind != previous && previous != kNothing) closeBatch(batch);
+    const int kind = handleNode(node, batch);
+    if (kind != previous && previous != kNothing && !closeBatch(batch)) return pageNotKept(batch);
     previous = kind;
   }
-  closeBatch(batch);
+  if (!closeBatch(batch)) return pageNotKept(batch);
+  if (!batch.skipped.empty()) {
+    // The page came whole: what its earlier deliveries handled is done with.
+    std::lock_guard<std::mutex> guard(mUnkeptPagesMutex);
+    for (const unsigned long long metaId : batch.skipped) mHandledOfUnkeptPages.erase(metaId);
+  }
+  return true;
+}
+
+std::set<unsigned long long> QVChatManager::handledBefore(
+    const std::vector<protocol::Message*>& messages) {
+  std::set<unsigned long long> found;
+  std::lock_guard<std::mutex> guard(mUnkeptPagesMutex);
+  if (mHandledOfUnkeptPages.empty()) return found;
+  for (const protocol::Message* node : messages) {
+    if (node && mHandledOfUnkeptPages.count(node->messageId()) > 0) {
+      found.insert(node->messageId());
+    }
+  }
+  return found;
+}
+
+int QVChatManager::handleNode(const protocol::Message* node, ReceivedBatch& batch) {
+  if (!node) return kNothing;
+  const unsigned long long metaId = node->messageId();
+  if (batch.handledBefore.count(metaId) > 0) {
+    batch.skipped.push_back(metaId);
+    return kNothing;
+  }
+  batch.needsStore = false;
+  const int kind = handleReceived(*node, batch);
+  batch.sinceClosing.push_back({metaId, batch.needsStore});
+  return kind;
+}
+
+bool QVChatManager::pageNotKept(ReceivedBatch& batch) {
+  std::lock_guard<std::mutex> guard(mUnkeptPagesMutex);
+  for (const unsigned long long metaId : batch.announced) {
+    // Without an id a meta cannot be told again: it is handled again.
+    if (metaId != 0) mHandledOfUnkeptPages.insert(metaId);
+  }
+  return false;
 }
 
 int QVChatManager::handleReceived(const protocol::Message& node, ReceivedBatch& batch) {
@@ -222,6 +301,7 @@ int QVChatManager::handleReadAck(const protocol::Message& node, ReceivedBatch& b
                                      << " dropped: not the message's peer";
     return kReadAck;
   }
+  batch.needsStore = unsaved;
   message->setIsReadAcked(true);
   if (body.isNeedGroupAck() && message->chatType() == QVMessage::GROUP_CHAT) {
     collectGroupReadAcks(node, message, batch);
@@ -247,13 +327,11 @@ void QVChatManager::collectGroupReadAcks(const protocol::Message& node,
         entry->key() != kGroupAckCountKey) {
       continue;
     }
-    rapidjson::Document counts;
-    counts.Parse(entry->value<std::string>().c_str());
-    if (counts.HasParseError()) return;
-    if (!counts.IsObject()) continue;
-    const auto member = counts.FindMember(message->msgId().c_str());
-    if (member == counts.MemberEnd() || !member->value.IsInt()) continue;
-    const int count = member->value.GetInt();
+    int count = 0;
+    const QVChatJsonReader::CountEntry read =
+        QVChatJsonReader::readGroupAckCount(entry->value<std::string>(), message->msgId(), count);
+    if (read == QVChatJsonReader::CountEntry::NotJson) return;
+    if (read == QVChatJsonReader::CountEntry::NoCount) continue;
     if (mDatabase) mDatabase->updateGroupReadAckCount(message, count, true);
     mainLog()->getDebugLogStream() << "this is group message read ack ";
     auto ack = std::make_shared<QVGroupReadAck>();
@@ -311,19 +389,23 @@ int QVChatManager::handleChatMessage(const protocol::Message& node, ReceivedBatc
   }
   if (batch.received.holds(*message)) return kOrdinary;
   if (batch.stored.count(message->msgId()) > 0) return kOrdinary;
-  if (!batch.isRoaming) batch.toStore.push_back(message);
   batch.received.addOnce(message);
-  acknowledgeDelivery(message, batch.isRoaming);
+  if (batch.isRoaming) return kOrdinary;
+  batch.toStore.push_back(message);
+  if (wantsDeliveryAck(*message, batch.isRoaming)) batch.toAcknowledge.push_back(message);
+  batch.needsStore = true;
   return kOrdinary;
+}
+
+bool QVChatManager::wantsDeliveryAck(const QVMessage& message, bool isRoaming) const {
+  if (isRoaming || message.chatType() != QVMessage::CHAT || !mConfigManager) return false;
+  const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
+  return configs && configs->getRequireDeliveryAck();
 }
 
 void QVChatManager::acknowledgeDelivery(const std::shared_ptr<QVMessage>& message,
                                         bool isRoaming) {
-  if (isRoaming || message->chatType() != QVMessage::CHAT || !mConfigManager) return;
-  const std::shared_ptr<QVChatConfigs> configs = mConfigManager->getChatConfigs();
-  if (configs && configs->getRequireDeliveryAck()) {
-    sendMessageAck(message, DELIVERY_ACK, false, "");
-  }
+  if (wantsDeliveryAck(*message, isRoaming)) sendMessageAck(message, DELIVERY_ACK, false, "");
 }
 
 bool QVChatManager::mayObeyDebugCommand(const protocol::Message& node, const QVMessage& message,
@@ -333,14 +415,61 @@ bool QVChatManager::mayObeyDebugCommand(const protocol::Message& node, const QVM
   return !delivered.empty() && delivered == QVStringUtil::lowercaseString(message.from());
 }
 
-void QVChatManager::closeBatch(ReceivedBatch& batch) {
-  if (!batch.toStore.empty()) {
-    if (mDatabase) mDatabase->insertMessages(batch.toStore, true);
-    for (const std::shared_ptr<QVMessage>& message : batch.toStore) {
-      batch.stored.insert(message->msgId());
-    }
-    batch.toStore.clear();
+bool QVChatManager::closeBatch(ReceivedBatch& batch) {
+  const bool stored = storeBatch(batch);
+  deliverBatch(batch);
+  return stored;
+}
+
+bool QVChatManager::storeBatch(ReceivedBatch& batch) {
+  const std::vector<ReceivedBatch::Handled> handled = std::exchange(batch.sinceClosing, {});
+  // Marked before the rows are written, which keep the mark; the acknowledgements themselves
+  // leave only once the rows are in the file.
+  Messages acknowledging;
+  for (const std::shared_ptr<QVMessage>& message : std::exchange(batch.toAcknowledge, {})) {
+    if (prepareMessageAck(message, DELIVERY_ACK)) acknowledging.push_back(message);
   }
+  if (!batch.toStore.empty() && mDatabase && !mDatabase->insertMessages(batch.toStore, true)) {
+    mainLog()->getErrorLogStream()
+        << "QVChatManager::storeBatch: " << batch.toStore.size()
+        << " received messages could not be stored; their page is not acknowledged";
+    withholdUnstored(batch);
+    for (const ReceivedBatch::Handled& each : handled) {
+      if (!each.needsStore) batch.announced.push_back(each.metaId);
+    }
+    return false;
+  }
+  for (const std::shared_ptr<QVMessage>& message : batch.toStore) {
+    batch.stored.insert(message->msgId());
+  }
+  batch.toStore.clear();
+  for (const ReceivedBatch::Handled& each : handled) batch.announced.push_back(each.metaId);
+  for (const std::shared_ptr<QVMessage>& message : acknowledging) {
+    writeMessageAck(*message, DELIVERY_ACK, false, "");
+  }
+  return true;
+}
+
+// Messages that are not stored come again with their page: they are announced and
+// acknowledged then, and so are the read acknowledgements that found them here.
+void QVChatManager::withholdUnstored(ReceivedBatch& batch) {
+  std::set<std::string> ids;
+  for (const std::shared_ptr<QVMessage>& message : batch.toStore) ids.insert(message->msgId());
+  batch.toStore.clear();
+  batch.received.clear();
+  batch.read.drop(ids);
+  for (auto entry = batch.groupReadAcks.begin(); entry != batch.groupReadAcks.end();) {
+    auto& acks = entry->second;
+    acks.erase(std::remove_if(acks.begin(), acks.end(),
+                              [&](const std::shared_ptr<QVGroupReadAck>& ack) {
+                                return ack->msg && ids.count(ack->msg->msgId()) > 0;
+                              }),
+               acks.end());
+    entry = acks.empty() ? batch.groupReadAcks.erase(entry) : std::next(entry);
+  }
+}
+
+void QVChatManager::deliverBatch(ReceivedBatch& batch) {
   batch.received.drain(
       [this, &batch](const Messages& list) { callbackReceievedMessages(list, batch.isRoaming); });
   if (batch.isRoaming) {

@@ -1,13 +1,12 @@
 // Attachment upload: every file-bearing body's file, and a video's thumbnail, goes to the
 // service's file server before the message is sent, and the body takes the remote URL and
 // share secret the server gives back.
-#include <rapidjson/document.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QVChatJsonReader.h"
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
 #include "QVError.h"
@@ -54,29 +53,6 @@ bool checkFile(const std::string& path, std::string& errorText, bool checkMinimu
     errorText = path + " is too small";
     return false;
   }
-  return true;
-}
-
-// The remote path and secret of a success answer; false when the answer lacks any of them.
-bool readUploadAnswer(const std::string& answer, std::string& remotePath, std::string& secret) {
-  rapidjson::Document document;
-  document.Parse(answer.c_str(), answer.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
-  const auto uri = document.FindMember("uri");
-  const auto entities = document.FindMember("entities");
-  if (uri == document.MemberEnd() || !uri->value.IsString()) return false;
-  if (entities == document.MemberEnd() || !entities->value.IsArray() ||
-      entities->value.Empty() || !entities->value[0].IsObject()) {
-    return false;
-  }
-  const auto& entity = entities->value[0];
-  const auto uuid = entity.FindMember("uuid");
-  const auto shareSecret = entity.FindMember("share-secret");
-  if (uuid == entity.MemberEnd() || !uuid->value.IsString()) return false;
-  if (shareSecret == entity.MemberEnd() || !shareSecret->value.IsString()) return false;
-  remotePath = std::string(uri->value.GetString(), uri->value.GetStringLength()) + "/" +
-               std::string(uuid->value.GetString(), uuid->value.GetStringLength());
-  secret = std::string(shareSecret->value.GetString(), shareSecret->value.GetStringLength());
   return true;
 }
 
@@ -229,7 +205,8 @@ QVChatManager::UploadResult QVChatManager::uploadFile(
   };
   const auto reader = [&](const QVRestExchange::Attempt& attempt) -> QVRestExchange::Outcome {
     if (QVConfigManager::isSuccessStatus(attempt.status)) {
-      result.succeeded = readUploadAnswer(attempt.answer, result.remotePath, result.secret);
+      result.succeeded =
+          QVChatJsonReader::readUploadAnswer(attempt.answer, result.remotePath, result.secret);
       return {0, QVRestExchange::STOP};
     }
     mainLog()->getErrorLogStream() << failedLine << attempt.status;

@@ -1,8 +1,7 @@
 // Registering a new account over REST.
-#include <rapidjson/document.h>
-
 #include <string>
 
+#include "QVAccountAnswer.h"
 #include "QVConfigManager.h"
 #include "QVDataReport.h"
 #include "QVHttpRequest.h"
@@ -17,47 +16,6 @@ namespace {
 QVLog* mainLog() { return QVLog::getInstance(0); }
 
 const char* const kUsersPath = "/users";
-const char* const kUserNameTooLong = "USERNAME_TOO_LONG";
-// The server's answer when the application's plan allows no more users.
-const char* const kPlanLimitReached =
-    "You have exceeded the limit of the community edition,Please upgrade to the enterprise "
-    "edition";
-
-// The string members "error" and "error_description" of an error answer; empty when the
-// body is no JSON object or the member is no string.
-struct AccountError {
-  std::string error;
-  std::string description;
-};
-
-AccountError readAccountError(const std::string& body) {
-  AccountError read;
-  rapidjson::Document document;
-  document.Parse(body.c_str(), body.size());
-  if (document.HasParseError() || !document.IsObject()) return read;
-  const auto error = document.FindMember("error");
-  if (error != document.MemberEnd() && error->value.IsString()) read.error = error->value.GetString();
-  const auto description = document.FindMember("error_description");
-  if (description != document.MemberEnd() && description->value.IsString()) {
-    read.description = description->value.GetString();
-  }
-  return read;
-}
-
-void mapAccountError(long status, const std::string& body, QVError& result) {
-  const AccountError answer = readAccountError(body);
-  if (status == 400 && answer.description == kUserNameTooLong) {
-    result.setErrorCode(QVError::USERNAME_TOO_LONG, answer.description);
-  } else if (status == 429 && answer.description == kPlanLimitReached) {
-    result.setErrorCode(QVError::SERVICE_LIMIT_EXCEEDED, answer.description);
-  } else if (answer.error == "illegal_argument") {
-    result.setErrorCode(QVError::ILLEGAL_ARGUMENT);
-  } else if (answer.error == "duplicate_unique_property_exists") {
-    result.setErrorCode(QVError::USER_ALREADY_EXISTS);
-  } else {
-    result.setErrorCode(QVError::REGISTRATION_FAILED);
-  }
-}
 
 // A body that echoes the password would put it into the log.
 std::string withoutSecret(std::string body, const std::string& secret) {
@@ -116,7 +74,7 @@ std::shared_ptr<QVError> QVSessionManager::createAccount(const std::string& user
     mainLog()->getErrorLogStream() << "QVSessionManager::createAccount()"
                                    << " code: " << status
                                    << " http response: " << withoutSecret(body, password);
-    mapAccountError(status, body, *result);
+    QVAccountAnswer::setRefusal(status, body, *result);
     return result;
   }
   return result;

@@ -2,6 +2,8 @@
 // lands, what the body, the row and the reports say afterwards, and the credentials kept to
 // the REST host.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -23,7 +25,17 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class QVChatManagerDownloadTest : public DownloadFixture {};
+class QVChatManagerDownloadTest : public DownloadFixture {
+ protected:
+  // Whether the folder of `path` holds an entry whose name begins with the path's last part.
+  static bool holdsEntryStartingWith(const std::string& path) {
+    const std::string name = QVPathUtil::lastPathComponent(path);
+    for (const std::string& entry : TempDir::entries(QVPathUtil::filePath(path) + "/")) {
+      if (entry.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  }
+};
 
 struct LineCase {
   const char* name;
@@ -174,17 +186,56 @@ TEST_F(QVChatManagerDownloadTest, ATakenTemporaryNameMovesToAFreeOne) {
                          [&] { chat->downloadAttachments(message, false, false); });
   ASSERT_TRUE(rest.waitForRequests(1, kLongEnough));
   // The transfer writes beside its temporary name until the answer is complete.
-  bool beside = false;
-  for (const std::string& entry : TempDir::entries(folder())) {
-    if (entry.rfind("tmp_x(1).jpg", 0) == 0) beside = true;
-  }
-  EXPECT_TRUE(beside);
+  EXPECT_TRUE(holdsEntryStartingWith(inFolder("tmp_x(1).jpg")));
   rest.releaseDelays();
   done.get();
   EXPECT_EQ(TempDir::readFile(inFolder("x.jpg")), "new data");
   EXPECT_EQ(TempDir::readFile(inFolder("tmp_x.jpg")), "someone else's");
   EXPECT_FALSE(QVPathUtil::isFileExist(inFolder("tmp_x(1).jpg")));
   EXPECT_EQ(fileOf(message)->localPath(), inFolder("x.jpg"));
+}
+
+// Whatever form the application gives the local path, the data goes through a temporary
+// file in the folder of the local path, the working folder for a bare name.
+TEST_F(QVChatManagerDownloadTest, TheTemporaryFileLiesBesideTheLocalPathInEveryForm) {
+  const TempDir work;
+  std::filesystem::create_directories(work.file("dir"));
+  std::filesystem::create_directories(work.file("abs/dir"));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(work.path());
+  const std::string name = "qv-download-" + std::to_string(::getpid());
+  const std::string atTheRoot = "/tmp_" + name;
+  const struct {
+    std::string localPath;
+    std::string temporary;  // where the transfer writes, relative to the working folder
+    std::string target;
+  } rows[] = {
+      {name, "tmp_" + name, name},
+      {"./" + name, "tmp_" + name, name},
+      {"dir/" + name, "dir/tmp_" + name, "dir/" + name},
+      {work.file("abs/dir/" + name), "abs/dir/tmp_" + name, "abs/dir/" + name},
+  };
+  serve(kFilePath, FakeHttpAnswer::ok("data").delayed(std::chrono::seconds(60)));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.localPath);
+    rest.clearRequests();
+    const auto message = received(fileBody());
+    fileOf(message)->setLocalPath(row.localPath);
+    auto done = std::async(std::launch::async,
+                           [&] { chat->downloadAttachments(message, false, false); });
+    ASSERT_TRUE(rest.waitForRequests(1, kLongEnough));
+    // The transfer writes beside its temporary name until the answer is complete.
+    EXPECT_TRUE(holdsEntryStartingWith(work.file(row.temporary)));
+    EXPECT_FALSE(holdsEntryStartingWith(atTheRoot));
+    rest.releaseDelays();
+    done.get();
+    EXPECT_EQ(TempDir::readFile(work.file(row.target)), "data");
+    EXPECT_FALSE(QVPathUtil::isFileExist(work.file(row.temporary)));
+    EXPECT_EQ(fileOf(message)->downloadStatus(), QVFileMessageBody::SUCCEEDED);
+    QVPathUtil::removeFile(work.file(row.target));
+    QVPathUtil::removeFile(atTheRoot);
+  }
+  std::filesystem::current_path(previous);
 }
 
 // The local path x.jpg, taken: the data lands in x(1).jpg, and the body says so whether or

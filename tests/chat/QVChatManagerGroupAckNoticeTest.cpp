@@ -48,6 +48,7 @@ TEST_F(QVChatManagerGroupAckNoticeTest, ANoticeStoresItsCountsAndTellsTheListene
       {"an unknown message", "{\"group_ack\":[{\"4040404\":\"3\"}]}", 0},
       {"\"group_ack\" at the very start", "group_ack\":[{\"ID\":\"4\"}]}", 0},
       {"no JSON", "{\"group_ack\":[{\"ID\":\"4\"]}", 0},
+      {"2 MB deep", "{\"group_ack\":" + std::string(2 << 20, '[') + "{\"ID\":\"4\"}]}", 0},
   };
   unsigned long long id = 3100;
   for (const NoticeCase& c : cases) {

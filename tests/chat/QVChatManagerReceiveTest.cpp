@@ -259,14 +259,27 @@ TEST_F(QVChatManagerReceiveTest, TwoCountEntriesNamingTheMessageGiveTwoGroupRead
 }
 
 TEST_F(QVChatManagerReceiveTest, ACountEntryThatIsNoJsonEndsTheGroupReadAck) {
-  const auto message = storedSent("7101", "g1", QVMessage::GROUP_CHAT);
-  message->setIsNeedGroupAck(true);
-  database->updateMessage(message);
-  push({withBody(groupReadAck(7101, {jsonEntry("group_ack_count", "{not json"),
-                                     jsonEntry("group_ack_count", "{\"7101\":4}")}),
-                 "bob")});
-  EXPECT_TRUE(settle().empty());
-  EXPECT_EQ(file().queryInt("SELECT count(*) FROM group_acks WHERE msgid = '7101'"), 0);
+  const struct {
+    const char* name;
+    std::string entry;
+  } rows[] = {
+      {"broken", "{not json"},
+      // A peer writes the entry: nesting as deep as it likes is no JSON either.
+      {"2 MB deep", std::string(2 << 20, '[')},
+  };
+  unsigned long long id = 7100;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string msgId = std::to_string(++id);
+    const auto message = storedSent(msgId, "g1", QVMessage::GROUP_CHAT);
+    message->setIsNeedGroupAck(true);
+    database->updateMessage(message);
+    push({withBody(groupReadAck(id, {jsonEntry("group_ack_count", row.entry),
+                                     jsonEntry("group_ack_count", "{\"" + msgId + "\":4}")}),
+                   "bob")});
+    EXPECT_TRUE(settle().empty());
+    EXPECT_EQ(file().queryInt("SELECT count(*) FROM group_acks WHERE msgid = '" + msgId + "'"), 0);
+  }
 }
 
 TEST_F(QVChatManagerReceiveTest, AJoinedRoomsMessageComingAsAGroupMessageIsTheRooms) {

@@ -30,7 +30,7 @@ namespace {
 // The texts of the chat messages a chat client hands its handlers.
 class ReceivedTexts : public protocol::ChatHandler {
  public:
-  void handleMessageList(std::vector<protocol::Message*> const& messages, bool,
+  bool handleMessageList(std::vector<protocol::Message*> const& messages, bool,
                          std::string) override {
     std::lock_guard<std::mutex> lock(mMutex);
     for (const protocol::Message* message : messages) {
@@ -38,6 +38,7 @@ class ReceivedTexts : public protocol::ChatHandler {
       if (body && !body->contents().empty()) mTexts.push_back(body->contents()[0]->text());
     }
     mChanged.notify_all();
+    return true;
   }
   void handleGroupReadAckStr(std::string) override {}
 

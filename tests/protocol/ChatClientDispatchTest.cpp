@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChatClientFixture.h"
@@ -384,6 +387,69 @@ TEST_F(ChatClientDispatchTest, NoticesDuringAQueueSyncAskForTheQueueOnceMoreAfte
     settle();
     EXPECT_EQ(requestsHere(), row.requests);
     disconnectOnConnectionThread(ConnClosedByClient);
+  }
+}
+
+// A page whose messages the chat handler could not keep is not continued (its continuation
+// would tell the server it is stored): its queue is asked for again from its start once the
+// wait has passed, as often as the page fails, and continued once it is kept.
+TEST_F(ChatClientDispatchTest, APageNotKeptIsAskedForAgainFromItsStartAfterTheWait) {
+  constexpr auto kWait = std::chrono::milliseconds(40);
+  mClient->setPageRetryDelay(kWait);
+  const SyncPage page{{textFromBob(1)}, 42, false};
+  mServer.setDefaultScript(ConnectionScript().queuePages("q", {page, page, page, page}));
+  logIn();
+  mChat.keep(false);
+  const auto requestsReach = [&](std::size_t count) {
+    return mServer.waitUntil([&](const std::vector<ReceivedFrame>& frames) {
+      return queueRequests(frames).size() >= count;
+    });
+  };
+  const auto pushed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(mServer.pushPage(0, wire::jid("q"), page));
+  ASSERT_TRUE(requestsReach(2));
+  mChat.keep(true);
+  ASSERT_TRUE(mServer.waitUntil([](const std::vector<ReceivedFrame>& frames) {
+    const std::vector<std::string> requests = queueRequests(frames);
+    return !requests.empty() && requests.back() == "q 42";
+  }));
+  const auto continued = std::chrono::steady_clock::now();
+
+  // Up to the first continuation (the script's last page is continued once more).
+  std::vector<std::string> requests = queueRequests(mServer.frames());
+  requests.erase(std::find(requests.begin(), requests.end(), "q 42") + 1, requests.end());
+  ASSERT_GE(requests.size(), 3u);
+  const std::size_t starts = requests.size() - 1;
+  std::vector<std::string> expected(starts, "q 0");
+  expected.push_back("q 42");
+  EXPECT_EQ(requests, expected);
+  // Each start waited for its turn after the page before it failed.
+  EXPECT_GE(continued - pushed, kWait * static_cast<int>(starts));
+  int told = 0;
+  for (const auto& line : mLog.lines()) {
+    told += line.level == LogLevelError &&
+            line.text.find("a page of q was not kept") != std::string::npos;
+  }
+  EXPECT_EQ(told, static_cast<int>(starts));
+}
+
+// The start a page not kept asked for belongs to its connection: a logout (or any other end of
+// the connection) drops it, and the next login asks for nothing of it.
+TEST_F(ChatClientDispatchTest, AStartPlannedForAPageNotKeptEndsWithItsConnection) {
+  constexpr auto kWait = std::chrono::milliseconds(60);
+  mClient->setPageRetryDelay(kWait);
+  logIn();
+  mChat.keep(false);
+  ASSERT_TRUE(mServer.pushPage(0, wire::jid("q"), SyncPage{{textFromBob(1)}, 42, false}));
+  ASSERT_TRUE(mJournal.waitFor("messages 1"));
+  disconnectOnConnectionThread(ConnClosedByClient);
+  mChat.keep(true);
+  logIn();
+  std::this_thread::sleep_for(kWait * 3);
+  settle();
+  EXPECT_TRUE(queueRequests(mServer.frames(1)).empty());
+  for (const std::string& request : queueRequests(mServer.frames(0))) {
+    EXPECT_EQ(request, "q 0") << "the page was acknowledged";
   }
 }
 

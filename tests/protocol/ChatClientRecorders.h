@@ -4,6 +4,7 @@
 #ifndef QUORVEX_TESTS_PROTOCOL_CHATCLIENTRECORDERS_H
 #define QUORVEX_TESTS_PROTOCOL_CHATCLIENTRECORDERS_H
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -72,16 +73,20 @@ class RecordingListener : public ConnectionListener {
 class RecordingChatHandler : public ChatHandler {
  public:
   explicit RecordingChatHandler(Journal& journal) : mJournal(journal) {}
-  void handleMessageList(std::vector<Message*> const& messages, bool flag,
+  bool handleMessageList(std::vector<Message*> const& messages, bool flag,
                          std::string text) override {
     std::string ids;
     for (const Message* message : messages) ids += " " + std::to_string(message->messageId());
     mJournal.add("messages" + ids + (flag ? " flag" : "") + (text.empty() ? "" : " " + text));
+    return mKeeps.load();
   }
   void handleGroupReadAckStr(std::string text) override { mJournal.add("groupack " + text); }
+  // Whether the lists from now on count as kept (true at first).
+  void keep(bool keeps) { mKeeps = keeps; }
 
  private:
   Journal& mJournal;
+  std::atomic<bool> mKeeps{true};
 };
 
 class RecordingRosterHandler : public RosterEventHandler {

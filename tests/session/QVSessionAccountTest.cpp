@@ -69,6 +69,8 @@ TEST_F(QVSessionAccountTest, ErrorAnswersAreMappedToCodes) {
        "Registration failed."},
       {"not an object", 400, "[\"illegal_argument\"]", QVError::REGISTRATION_FAILED,
        "Registration failed."},
+      {"2 MB deep", 400, std::string(2 << 20, '['), QVError::REGISTRATION_FAILED,
+       "Registration failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
