@@ -88,10 +88,12 @@ class QVConversationManager {
   // Once the queued writes have reached the file (at most the bound), deletes the row (and,
   // with isRemoveMessages, the messages and their attachments) and drops the cached
   // conversation of the id in any case ("Bob" drops "bob"); the listener hears of it when
-  // one was cached. The object itself keeps its counts.
+  // one was cached. The object itself keeps its counts. Refused, with an error line, when
+  // another file has been opened meanwhile.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages);
-  // removeConversation of each conversation given (null ones are skipped), then one call of
-  // the listener unless the list is empty.
+  // removeConversation of each conversation given, then one call of the listener unless the
+  // list is empty. Null ones are skipped, and so, with an error line, are conversations of
+  // an earlier login: their ids may name conversations of the user logged in now.
   void removeConversations(const std::vector<std::shared_ptr<QVConversation>>& conversations,
                            bool isRemoveMessages);
   // Gives the listener a snapshot of the cache, on this thread.
@@ -115,8 +117,13 @@ class QVConversationManager {
 
   // Copies every cached conversation under the cache's lock, in the order of their ids.
   std::vector<std::shared_ptr<QVConversation>> cachedConversations() const;
-  // Deletes the rows of the id and erases its cache entry; true when one was erased.
-  bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages);
+  // Deletes the rows of the id and erases its cache entry, while the file of `session` is
+  // open (refused with an error line otherwise); true when an entry was erased.
+  bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages,
+                             unsigned long long session);
+  static void logRefusedRemoval(const std::string& conversationId);
+  // The database's session; 0 without one.
+  unsigned long long currentSession() const;
   // Gives the conversation this manager's database and write queue.
   void adopt(const QVConversation& conversation) const;
   // Not of an earlier login.
