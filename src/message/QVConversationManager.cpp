@@ -75,7 +75,9 @@ std::shared_ptr<QVConversation> QVConversationManager::conversationWithType(
   if (mDatabase) mDatabase->loadConversationInfo(conversation);
   if (!storeIfCreated) return conversation;
 
-  if (mDatabase) mDatabase->insertConversation(conversation);
+  // Queued like every other write of the conversation: the caller may be the script's
+  // thread, and the writes queued after it find the row.
+  conversation->privateState()->storeRow();
   bool cachedHere = false;
   synchronize(mCache, [&] {
     const auto inserted = mCache.insert({key, conversation});

@@ -69,10 +69,12 @@ class QVConversationManager {
 
   // The cached conversation of the id (whatever type it was made with), else, with
   // createIfNotExist, a new one filled from the database's rows of the id; with
-  // storeIfCreated it gets its row (an existing row stays) and is cached, and while loaded
-  // the listener hears of it. Without storeIfCreated the new object is neither stored nor
-  // cached, so each such call makes another. Empty for an empty id and, without
-  // createIfNotExist, for an id that is not cached (the database is not searched).
+  // storeIfCreated its row is queued (an existing row stays) and it is cached, and while
+  // loaded the listener hears of it. Without storeIfCreated the new object is neither
+  // stored nor cached, so each such call makes another. Empty for an empty id and, without
+  // createIfNotExist, for an id that is not cached (the database is not searched). Waits
+  // for no write of another thread: while one is under way, the rows are read as last
+  // committed (QVDatabase::loadConversationInfo).
   std::shared_ptr<QVConversation> conversationWithType(const std::string& conversationId,
                                                        QVConversation::QVConversationType type,
                                                        bool createIfNotExist,

@@ -60,6 +60,16 @@ bool QVConversationPrivate::belongsToEarlierLogin() const {
   return database && database->session() != mStoreSession.load();
 }
 
+void QVConversationPrivate::storeRow() {
+  if (refusesWrite("storeRow")) return;
+  Lock lock(mMutex);
+  // The row's values are read under the store's lock, where this lock may not be taken: a
+  // copy that nobody else holds carries them.
+  auto row = std::make_shared<QVConversation>(mConversationId, mConversationType, mExtField);
+  queueWrite([row](QVDatabase& db) { return db.insertConversation(row); },
+             [](QVConversationPrivate&, Outcome) {});
+}
+
 bool QVConversationPrivate::refusesWrite(const char* operation) const {
   if (!belongsToEarlierLogin()) return false;
   logRefusedWrite(operation);

@@ -10,8 +10,9 @@
 // configuration says so (asked anew each time through the database's configuration manager;
 // server time while there is none), else by local time.
 //
-// Queued writes: every database write of insertMessage, appendMessage, markMessageAsRead,
-// markAllMessagesAsRead, setExtField and clearAllMessages goes to the write queue given by
+// Queued writes: every database write of storeRow, insertMessage, appendMessage,
+// markMessageAsRead, markAllMessagesAsRead, setExtField and clearAllMessages goes to the
+// write queue given by
 // setWriteQueue (QVConversationWriteQueue), in the order of the calls, holding
 // sharedPrivate() until it has run. The conversation manager gives every conversation its
 // one queue, so those writes reach the file in order, several to a transaction, and a caller
@@ -95,6 +96,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // True once the database has opened another file (or closed) since setDatabase: the
   // conversation's writes are refused then.
   bool belongsToEarlierLogin() const;
+  // Queues the conversation's row (id, type, extension string), before any write queued
+  // after; a stored row of the id stays as it is.
+  void storeRow();
 
   // --- Messages (a message belongs to this conversation when its conversationId() is the
   // id, byte for byte; one of another conversation is stored without counting) ---

@@ -196,6 +196,50 @@ TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {
   EXPECT_EQ(results(recorded), Texts{"onSuccess"});
 }
 
+// The first text to a peer without a conversation while the store is written elsewhere:
+// by another thread inside a transaction (as the conversation queue writes), or by another
+// connection to the file. The call makes the conversation from what the file last
+// committed, queues its row and returns; the row is there once the queue has run.
+TEST_F(QVChatManagerSendTest, TheFirstTextToANewPeerDoesNotWaitForAWriteOfTheStore) {
+  enum Holder { ANOTHER_THREAD, ANOTHER_CONNECTION };
+  const std::pair<Holder, const char*> holders[] = {{ANOTHER_THREAD, "dave"},
+                                                    {ANOTHER_CONNECTION, "erin"}};
+  for (const auto& holder : holders) {
+    const std::string peer = holder.second;
+    SCOPED_TRACE(peer);
+    Gate gate;
+    std::promise<void> holding;
+    std::thread writer([&] {
+      if (holder.first == ANOTHER_THREAD) {
+        database->writeInOneTransaction([&] {
+          holding.set_value();
+          gate.wait();
+        });
+        return;
+      }
+      RawSqlite other(dbFile());
+      other.exec("BEGIN IMMEDIATE");
+      holding.set_value();
+      gate.wait();
+      other.exec("COMMIT");
+    });
+    ASSERT_EQ(holding.get_future().wait_for(kLongEnough), std::future_status::ready);
+    RecordingCallback recorded;
+    const auto message = withCallback(textMessage(peer, "first"), recorded);
+    auto sent = std::async(std::launch::async, [&] { chat->sendMessage(message); });
+    EXPECT_EQ(sent.wait_for(kLongEnough), std::future_status::ready);
+    gate.open();
+    writer.join();
+    ASSERT_TRUE(waitForResult(recorded));
+    EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    EXPECT_EQ(file().queryInt("SELECT count(*) FROM conversation WHERE id = '" + peer + "'"), 1);
+    const auto conversation = chat->conversationWithType(peer, QVConversation::CHAT, false);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->messagesCount(), 1);
+  }
+}
+
 TEST_F(QVChatManagerSendTest, AcknowledgementWithoutServerTimeKeepsTheTimestamp) {
   answers.setRule([](const pb::Meta&, int) {
     ServerAnswers::Answer answer;

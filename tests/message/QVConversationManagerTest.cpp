@@ -89,6 +89,8 @@ TEST_F(QVConversationManagerTest, BobIsStoredAndCachedAsBobAndEveryCaseGivesTheS
   const auto bob = manager->conversationWithType("Bob", QVConversation::CHAT, true, true);
   ASSERT_NE(nullptr, bob);
   EXPECT_EQ("bob", bob->conversationId());
+  // The row is queued like the conversation's other writes.
+  ASSERT_TRUE(manager->waitForQueuedWrites());
   EXPECT_EQ(1, rowsOf("bob"));
   EXPECT_EQ(bob, manager->conversationWithType("bob", QVConversation::CHAT, true, true));
   EXPECT_EQ(bob, cached("BOB"));
@@ -122,6 +124,7 @@ TEST_F(QVConversationManagerTest, ACachedConversationKeepsItsOwnType) {
   const auto again = manager->conversationWithType("team", QVConversation::CHAT_ROOM, true, true);
   EXPECT_EQ(team, again);
   EXPECT_EQ(QVConversation::GROUP_CHAT, again->conversationType());
+  ASSERT_TRUE(manager->waitForQueuedWrites());
   EXPECT_EQ(1, file().queryInt("SELECT type FROM conversation WHERE id = 'team'"));
 }
 

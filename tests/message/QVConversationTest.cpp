@@ -345,6 +345,8 @@ TEST_F(QVConversationTest, AConversationOfAnEarlierLoginWritesNothingIntoTheNext
     TaskQueueHold hold(*queue);
     ASSERT_TRUE(hold.started());
     EXPECT_TRUE(bob->insertMessage(received("queued", "bob", 5000)));
+    // A conversation just made, its row still queued as the file closes.
+    conversation("zoe")->privateState()->storeRow();
     database->close();
     ASSERT_TRUE(database->open("carol", "device", false));
   }
