@@ -61,8 +61,9 @@
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
 // for the whole of each operation, so operations nest and never interleave on the file;
-// isMessageAlreadyExist, session() and getConfigManager() do without it, so
-// that the script's thread can send without waiting for a commit of another thread.
+// isMessageAlreadyExist, session() and getConfigManager() do without it, and so does the
+// shared form of loadConversationInfo while another thread holds it, so that the script's
+// thread can send, also to a new peer, without waiting for a commit of another thread.
 // Lock order: a conversation's own lock, then this lock, then a group or chat-room cache
 // lock.
 #ifndef QUORVEX_QVDATABASE_H
