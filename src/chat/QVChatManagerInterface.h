@@ -97,7 +97,8 @@ class QVChatManagerInterface {
   virtual std::shared_ptr<QVMessage> getMessage(const std::string& msgId) = 0;
 
   // --- Maintenance ---
-  // Replaces the user or conversation id `from` by `to` throughout the store.
+  // Replaces the user or conversation id `from` by `to` throughout the store, once the
+  // conversation writes queued before it have reached the file.
   virtual bool updateParticipant(const std::string& from, const std::string& to) = 0;
   // Packs the log files and uploads them to the service.
   virtual void uploadLog() = 0;

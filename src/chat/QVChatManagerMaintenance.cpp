@@ -5,6 +5,7 @@
 #include "QVChatConfigs.h"
 #include "QVChatManager.h"
 #include "QVConfigManager.h"
+#include "QVConversationManager.h"
 #include "QVDatabase.h"
 #include "QVHttpRequest.h"
 #include "QVJsonMemberReader.h"
@@ -50,6 +51,8 @@ class RemovedOnExit {
 }  // namespace
 
 bool QVChatManager::updateParticipant(const std::string& from, const std::string& to) {
+  // A conversation row or message still queued under the old id would come after the rename.
+  mConversationManager->waitForQueuedWrites();
   return mDatabase ? mDatabase->updateParticipant(from, to) : false;
 }
 

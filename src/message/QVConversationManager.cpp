@@ -75,7 +75,9 @@ std::shared_ptr<QVConversation> QVConversationManager::conversationWithType(
   if (mDatabase) mDatabase->loadConversationInfo(conversation);
   if (!storeIfCreated) return conversation;
 
-  if (mDatabase) mDatabase->insertConversation(conversation);
+  // Queued like every other write of the conversation: the caller may be the script's
+  // thread, and the writes queued after it find the row.
+  conversation->privateState()->storeRow();
   bool cachedHere = false;
   synchronize(mCache, [&] {
     const auto inserted = mCache.insert({key, conversation});
@@ -149,14 +151,33 @@ std::vector<std::shared_ptr<QVConversation>> QVConversationManager::cachedConver
   return conversations;
 }
 
+void QVConversationManager::logRefusedRemoval(const std::string& conversationId) {
+  QVLog::getInstance(0)->getErrorLogStream()
+      << "QVConversationManager::removeConversation: conversation " << conversationId
+      << " belongs to an earlier login, its removal is refused";
+}
+
 bool QVConversationManager::removeStoredAndCached(const std::string& conversationId,
-                                                  bool isRemoveMessages) {
+                                                  bool isRemoveMessages,
+                                                  unsigned long long session) {
   QVLog::getInstance(0)->getLogStream()
       << "QVConversationManager::removeConversation: " << conversationId
       << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
   // A row still queued would come back after the delete.
   waitForQueuedWrites();
-  if (mDatabase) mDatabase->removeConversation(conversationId, isRemoveMessages);
+  if (mDatabase) {
+    bool current = true;
+    // Under the store's lock, so that no other file can be opened between the check and
+    // the delete.
+    mDatabase->writeInOneTransaction([&] {
+      current = mDatabase->session() == session;
+      if (current) mDatabase->removeConversation(conversationId, isRemoveMessages);
+    });
+    if (!current) {
+      logRefusedRemoval(conversationId);
+      return false;
+    }
+  }
   // Cached under the lower-cased id, whatever case the caller gives.
   const std::string key = QVStringUtil::lowercaseString(conversationId);
   std::shared_ptr<QVConversation> removed;
@@ -170,15 +191,29 @@ bool QVConversationManager::removeStoredAndCached(const std::string& conversatio
   return removed != nullptr;
 }
 
+unsigned long long QVConversationManager::currentSession() const {
+  return mDatabase ? mDatabase->session() : 0;
+}
+
 void QVConversationManager::removeConversation(const std::string& conversationId,
                                                bool isRemoveMessages) {
-  if (removeStoredAndCached(conversationId, isRemoveMessages)) callbackUpdateConversationList();
+  if (removeStoredAndCached(conversationId, isRemoveMessages, currentSession())) {
+    callbackUpdateConversationList();
+  }
 }
 
 void QVConversationManager::removeConversations(
     const std::vector<std::shared_ptr<QVConversation>>& conversations, bool isRemoveMessages) {
   for (const auto& conversation : conversations) {
-    if (conversation) removeStoredAndCached(conversation->conversationId(), isRemoveMessages);
+    if (!conversation) continue;
+    // Taken before the check: a file opened after it fails the check under the store's lock.
+    const unsigned long long session = currentSession();
+    // Its id may name a conversation of the user logged in now, whose rows are not its own.
+    if (!isCurrent(*conversation)) {
+      logRefusedRemoval(conversation->conversationId());
+      continue;
+    }
+    removeStoredAndCached(conversation->conversationId(), isRemoveMessages, session);
   }
   if (!conversations.empty()) callbackUpdateConversationList();
 }

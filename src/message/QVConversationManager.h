@@ -69,10 +69,12 @@ class QVConversationManager {
 
   // The cached conversation of the id (whatever type it was made with), else, with
   // createIfNotExist, a new one filled from the database's rows of the id; with
-  // storeIfCreated it gets its row (an existing row stays) and is cached, and while loaded
-  // the listener hears of it. Without storeIfCreated the new object is neither stored nor
-  // cached, so each such call makes another. Empty for an empty id and, without
-  // createIfNotExist, for an id that is not cached (the database is not searched).
+  // storeIfCreated its row is queued (an existing row stays) and it is cached, and while
+  // loaded the listener hears of it. Without storeIfCreated the new object is neither
+  // stored nor cached, so each such call makes another. Empty for an empty id and, without
+  // createIfNotExist, for an id that is not cached (the database is not searched). Waits
+  // for no write of another thread: while one is under way, the rows are read as last
+  // committed (QVDatabase::loadConversationInfo).
   std::shared_ptr<QVConversation> conversationWithType(const std::string& conversationId,
                                                        QVConversation::QVConversationType type,
                                                        bool createIfNotExist,
@@ -88,10 +90,12 @@ class QVConversationManager {
   // Once the queued writes have reached the file (at most the bound), deletes the row (and,
   // with isRemoveMessages, the messages and their attachments) and drops the cached
   // conversation of the id in any case ("Bob" drops "bob"); the listener hears of it when
-  // one was cached. The object itself keeps its counts.
+  // one was cached. The object itself keeps its counts. Refused, with an error line, when
+  // another file has been opened meanwhile.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages);
-  // removeConversation of each conversation given (null ones are skipped), then one call of
-  // the listener unless the list is empty.
+  // removeConversation of each conversation given, then one call of the listener unless the
+  // list is empty. Null ones are skipped, and so, with an error line, are conversations of
+  // an earlier login: their ids may name conversations of the user logged in now.
   void removeConversations(const std::vector<std::shared_ptr<QVConversation>>& conversations,
                            bool isRemoveMessages);
   // Gives the listener a snapshot of the cache, on this thread.
@@ -115,8 +119,13 @@ class QVConversationManager {
 
   // Copies every cached conversation under the cache's lock, in the order of their ids.
   std::vector<std::shared_ptr<QVConversation>> cachedConversations() const;
-  // Deletes the rows of the id and erases its cache entry; true when one was erased.
-  bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages);
+  // Deletes the rows of the id and erases its cache entry, while the file of `session` is
+  // open (refused with an error line otherwise); true when an entry was erased.
+  bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages,
+                             unsigned long long session);
+  static void logRefusedRemoval(const std::string& conversationId);
+  // The database's session; 0 without one.
+  unsigned long long currentSession() const;
   // Gives the conversation this manager's database and write queue.
   void adopt(const QVConversation& conversation) const;
   // Not of an earlier login.

@@ -60,6 +60,16 @@ bool QVConversationPrivate::belongsToEarlierLogin() const {
   return database && database->session() != mStoreSession.load();
 }
 
+void QVConversationPrivate::storeRow() {
+  if (refusesWrite("storeRow")) return;
+  Lock lock(mMutex);
+  // The row's values are read under the store's lock, where this lock may not be taken: a
+  // copy that nobody else holds carries them.
+  auto row = std::make_shared<QVConversation>(mConversationId, mConversationType, mExtField);
+  queueWrite([row](QVDatabase& db) { return db.insertConversation(row); },
+             [](QVConversationPrivate&, Outcome) {});
+}
+
 bool QVConversationPrivate::refusesWrite(const char* operation) const {
   if (!belongsToEarlierLogin()) return false;
   logRefusedWrite(operation);
@@ -98,15 +108,50 @@ void QVConversationPrivate::queueWrite(Write write, Done done) {
   mWriteQueue->add(mDatabase, std::move(checked), std::move(finished));
 }
 
-bool QVConversationPrivate::readStateOf(const QVMessage& message) const {
-  const auto pending = mPendingReadMarks.find(message.msgId());
-  return pending == mPendingReadMarks.end() ? message.isRead() : pending->second.isRead;
+QVConversationPrivate::QueuedState QVConversationPrivate::queuedStateOf(
+    const QVMessage& message) const {
+  const std::string msgId = message.msgId();
+  const auto reaches = [&](const PendingSweep& sweep) {
+    return sweep.queued > 0 && isSameConversation(message) &&
+           sweep.insertedSince.count(msgId) == 0;
+  };
+  QueuedState state;
+  if (reaches(mPendingClear)) {
+    state.counted = false;
+    return state;
+  }
+  const auto mark = mPendingReadMarks.find(msgId);
+  const bool markedAll = reaches(mPendingMarkAll);
+  if (mark != mPendingReadMarks.end() &&
+      (!markedAll || mark->second.order > mPendingMarkAll.order)) {
+    state.isRead = mark->second.isRead;
+    state.order = mark->second.order;
+  } else if (markedAll) {
+    state.isRead = mPendingMarkAll.isRead;
+    state.order = mPendingMarkAll.order;
+  } else {
+    state.isRead = message.isRead();
+  }
+  return state;
+}
+
+void QVConversationPrivate::beginSweep(PendingSweep& sweep, bool isRead) {
+  sweep.isRead = isRead;
+  sweep.order = ++mQueuedOrder;
+  ++sweep.queued;
+  sweep.insertedSince.clear();
 }
 
 void QVConversationPrivate::settleReadMark(const std::string& msgId) {
   const auto pending = mPendingReadMarks.find(msgId);
   if (pending == mPendingReadMarks.end()) return;
   if (--pending->second.queued <= 0) mPendingReadMarks.erase(pending);
+}
+
+void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
+  if (--sweep.queued > 0) return;
+  sweep.queued = 0;
+  sweep.insertedSince.clear();
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
@@ -177,6 +222,10 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
         ++mUnreadMessagesCount;
       }
       takeAsLatestUnlessEarlier(message, byServerTime);
+      // Written after the sweeps queued before it, which leave it as it is.
+      for (PendingSweep* sweep : {&mPendingMarkAll, &mPendingClear}) {
+        if (sweep->queued > 0) sweep->insertedSince.insert(msgId);
+      }
     }
     mUnwrittenMessageIds.insert(msgId);
     queueWrite([message](QVDatabase& db) { return db.insertMessage(message, true); },
@@ -237,8 +286,11 @@ bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>&
   if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
     mLatestMessage = nextLatest;
   }
+  // A read mark still queued has counted it read already; a queued clear has taken it off.
+  const QueuedState state = queuedStateOf(*message);
+  if (!state.counted) return true;
   if (mMessagesCount > 0) --mMessagesCount;
-  if (!message->isRead() && mUnreadMessagesCount > 0) --mUnreadMessagesCount;
+  if (!state.isRead && mUnreadMessagesCount > 0) --mUnreadMessagesCount;
   return true;
 }
 
@@ -256,22 +308,31 @@ bool QVConversationPrivate::markMessageAsRead(const std::string& msgId, bool isR
   const auto message = database ? database->loadMessage(msgId) : nullptr;
   if (!message) return false;
   Lock lock(mMutex);
-  if (readStateOf(*message) == isRead) return isRead && consumeStoredUnreadCount(*message);
+  const QueuedState state = queuedStateOf(*message);
+  // Cleared, as far as this conversation goes: as unknown as once the clear is written.
+  if (!state.counted) return false;
+  if (state.isRead == isRead) return isRead && consumeStoredUnreadCount(*message);
   if (isSameConversation(*message)) {
-    if (!isRead) {
+    // Within 0 and the message count, as a reload would find it.
+    if (!isRead && mUnreadMessagesCount < mMessagesCount) {
       ++mUnreadMessagesCount;
-    } else if (mUnreadMessagesCount > 0) {
+    } else if (isRead && mUnreadMessagesCount > 0) {
       --mUnreadMessagesCount;
     }
   }
   PendingReadMark& pending = mPendingReadMarks[msgId];
   pending.isRead = isRead;
+  pending.order = ++mQueuedOrder;
   ++pending.queued;
   queueWrite([msgId, isRead](QVDatabase& db) { return db.markMessageAsRead(msgId, isRead); },
-             [message, msgId, isRead](QVConversationPrivate& self, Outcome outcome) {
+             [message, msgId, isRead, order = pending.order](QVConversationPrivate& self,
+                                                             Outcome outcome) {
                Lock lock(self.mMutex);
+               // A later mark, or a later mark of all written in the same transaction (which
+               // set the object already), has the last word.
+               const bool last = self.queuedStateOf(*message).order == order;
                self.settleReadMark(msgId);
-               if (outcome == QVConversationWriteQueue::WRITTEN) {
+               if (outcome == QVConversationWriteQueue::WRITTEN && last) {
                  // Only once the row holds it: a failed write leaves object and row alike.
                  message->setIsRead(isRead);
                } else if (outcome == QVConversationWriteQueue::FAILED &&
@@ -301,16 +362,18 @@ bool QVConversationPrivate::markAllMessagesAsRead(bool isRead) {
   mStoredUnreadCount = 0;
   mUnreadMessagesCount = isRead ? 0 : mMessagesCount;
   if (isRead && oldStoredUnreadCount == 0 && oldUnreadCount == 0) return true;
+  // Marking unread rewrites the rows whatever was unread before: the count says every
+  // message is unread, and so must the rows, or a reload and the next marks would disagree.
+  const bool rewritesRows = !isRead || oldUnreadCount != 0;
+  if (rewritesRows) beginSweep(mPendingMarkAll, isRead);
   queueWrite(
-      [id = mConversationId, oldStoredUnreadCount, oldUnreadCount, isRead](QVDatabase& db) {
+      [id = mConversationId, oldStoredUnreadCount, rewritesRows, isRead](QVDatabase& db) {
         bool written = true;
         if (oldStoredUnreadCount != 0) written = db.updateConversationUnreadCount(id, 0);
-        if (written && oldUnreadCount != 0) {
-          written = db.markConversationAllMessagesAsRead(id, isRead);
-        }
+        if (written && rewritesRows) written = db.markConversationAllMessagesAsRead(id, isRead);
         return written;
       },
-      reloadWhenFailed());
+      rewritesRows ? sweepDone(&QVConversationPrivate::mPendingMarkAll) : reloadWhenFailed());
   return true;
 }
 
@@ -330,8 +393,9 @@ bool QVConversationPrivate::clearAllMessages() {
   mLatestMessage.reset();
   mMessagesCount = 0;
   mUnreadMessagesCount = 0;
+  beginSweep(mPendingClear, false);
   queueWrite([id = mConversationId](QVDatabase& db) { return db.clearAllConversationMessages(id); },
-             reloadWhenFailed());
+             sweepDone(&QVConversationPrivate::mPendingClear));
   return true;
 }
 
@@ -445,6 +509,15 @@ void QVConversationPrivate::reload() {
 
 QVConversationPrivate::Done QVConversationPrivate::reloadWhenFailed() {
   return [](QVConversationPrivate& self, Outcome outcome) {
+    if (outcome == QVConversationWriteQueue::FAILED) self.reload();
+  };
+}
+
+QVConversationPrivate::Done QVConversationPrivate::sweepDone(
+    PendingSweep QVConversationPrivate::*sweep) {
+  return [sweep](QVConversationPrivate& self, Outcome outcome) {
+    Lock lock(self.mMutex);
+    settleSweep(self.*sweep);
     if (outcome == QVConversationWriteQueue::FAILED) self.reload();
   };
 }

@@ -10,15 +10,19 @@
 // configuration says so (asked anew each time through the database's configuration manager;
 // server time while there is none), else by local time.
 //
-// Queued writes: every database write of insertMessage, appendMessage, markMessageAsRead,
-// markAllMessagesAsRead, setExtField and clearAllMessages goes to the write queue given by
+// Queued writes: every database write of storeRow, insertMessage, appendMessage,
+// markMessageAsRead, markAllMessagesAsRead, setExtField and clearAllMessages goes to the
+// write queue given by
 // setWriteQueue (QVConversationWriteQueue), in the order of the calls, holding
 // sharedPrivate() until it has run. The conversation manager gives every conversation its
 // one queue, so those writes reach the file in order, several to a transaction, and a caller
 // that must see them in the file (logout, before the database closes) waits for that queue.
-// Without a write queue a write runs at once on the caller's thread. A read mark queued and
-// not yet written counts as the message's read state: the message object takes the flag
-// once the row holds it, and a second mark meanwhile is judged by the first.
+// Without a write queue a write runs at once on the caller's thread. The read marks, the
+// marks of all messages and the clears queued and not yet written are the messages' state
+// for every later change of a count: a message object takes a flag only once its row holds
+// it, and a mark, a removal or a second mark meanwhile is judged by what is queued, so
+// memory and file end with the same counts. The unread count stays within 0 and the
+// message count.
 //
 // Logins: a conversation belongs to the file that was open when it was given its database
 // (QVDatabase::session()). Once another file has been opened (or the file closed), its
@@ -92,6 +96,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // True once the database has opened another file (or closed) since setDatabase: the
   // conversation's writes are refused then.
   bool belongsToEarlierLogin() const;
+  // Queues the conversation's row (id, type, extension string), before any write queued
+  // after; a stored row of the id stays as it is.
+  void storeRow();
 
   // --- Messages (a message belongs to this conversation when its conversationId() is the
   // id, byte for byte; one of another conversation is stored without counting) ---
@@ -105,20 +112,22 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // insertMessage, after moving a time earlier than the newest message's to one after it.
   bool appendMessage(std::shared_ptr<QVMessage> message);
   // Deletes the row (and the message's downloaded files) on the caller's thread; the counts
-  // follow, and the newest message left takes the place of a removed newest one. False for
-  // a message the database does not know and when the delete fails.
+  // follow (as read when a read mark is queued, not at all when a clear is), and the newest
+  // message left takes the place of a removed newest one. False for a message the database
+  // does not know and when the delete fails.
   bool removeMessage(const std::string& msgId);
   bool removeMessage(std::shared_ptr<QVMessage> message);
   // Rewrites the row on the caller's thread, then reload().
   bool updateMessage(std::shared_ptr<QVMessage> message);
   // Changes the unread count at once and queues the row's flag, which the message object
-  // takes once written; false for an unread message marked unread. A mark still queued is
-  // the message's read state meanwhile, so each message counts once however often it is
-  // marked. Marking a read message read again uses up one stored unread count, whose row is
-  // queued too (false without one).
+  // takes once written; false for an unread message marked unread, and for one a queued
+  // clear has taken. A mark or a mark of all still queued is the message's read state
+  // meanwhile, so each message counts once however often it is marked. Marking a read
+  // message read again uses up one stored unread count, whose row is queued too (false
+  // without one).
   bool markMessageAsRead(const std::string& msgId, bool isRead);
   // Unread count 0 (isRead) or the message count, stored unread count 0; the rows are
-  // queued. Always true.
+  // queued (marking unread rewrites them whatever was unread before). Always true.
   bool markAllMessagesAsRead(bool isRead);
   // The read and read-acked flags of the sent rows, on the caller's thread (reload() when
   // that fails); the counts stay. Always true.
@@ -191,11 +200,29 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   using Outcome = QVConversationWriteQueue::Outcome;
   using Write = QVConversationWriteQueue::Write;
   using Done = std::function<void(QVConversationPrivate&, Outcome)>;
-  // The read marks queued and not yet written of one message: the latest one's value, and
-  // how many are on their way.
+  // The read marks queued and not yet written of one message: the latest one's value, when
+  // it was queued (mQueuedOrder), and how many are on their way.
   struct PendingReadMark {
     bool isRead = false;
+    unsigned long long order = 0;
     int queued = 0;
+  };
+  // Writes over every message of the conversation (mark all, clear) still queued: the
+  // latest one's read flag and when it was queued, how many are on their way, and the
+  // messages inserted since, which they do not reach (their inserts run after them).
+  struct PendingSweep {
+    bool isRead = false;
+    unsigned long long order = 0;
+    int queued = 0;
+    std::set<std::string> insertedSince;
+  };
+  // What the queued writes make of a message of this conversation once they have run.
+  struct QueuedState {
+    // False once a queued clear reaches it: it is no longer counted here.
+    bool counted = true;
+    bool isRead = false;
+    // Of the queued mark that decides isRead; 0 when the message's own flag does.
+    unsigned long long order = 0;
   };
 
   std::shared_ptr<QVDatabase> database() const;
@@ -206,14 +233,21 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   void queueWrite(Write write, Done done);
   // What most queued writes do once run: reload() when the write failed.
   static Done reloadWhenFailed();
+  // What a queued sweep does once run: it is no longer pending; reload() when it failed.
+  static Done sweepDone(PendingSweep QVConversationPrivate::*sweep);
   // True, with an error line naming the operation, for a conversation of an earlier login.
   bool refusesWrite(const char* operation) const;
   // Takes no lock: also under the store's.
   void logRefusedWrite(const char* operation) const;
-  // Under the lock: the message's read state, its queued mark if it has one.
-  bool readStateOf(const QVMessage& message) const;
+  // Under the lock: the message as the writes queued so far leave it: the latest of its
+  // own queued mark and a queued mark of all, unless a queued clear takes it; otherwise its
+  // own flag. Every change of a count by one message is judged by it.
+  QueuedState queuedStateOf(const QVMessage& message) const;
+  // Under the lock: a sweep of every message stored or queued so far is queued.
+  void beginSweep(PendingSweep& sweep, bool isRead);
   // Under the lock, when a queued read mark of the id has run or was dropped.
   void settleReadMark(const std::string& msgId);
+  static void settleSweep(PendingSweep& sweep);
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;
@@ -254,6 +288,11 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   std::set<std::string> mUnwrittenMessageIds;
   // Message id to its read marks still queued.
   std::map<std::string, PendingReadMark> mPendingReadMarks;
+  // The marks of all messages and the clears still queued.
+  PendingSweep mPendingMarkAll;
+  PendingSweep mPendingClear;
+  // Counts the marks and sweeps queued, so that the later of two is known.
+  unsigned long long mQueuedOrder = 0;
 };
 
 }  // namespace quorvex

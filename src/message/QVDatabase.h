@@ -72,8 +72,9 @@
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
 // for the whole of each operation, so operations nest and never interleave on the file;
-// isMessageAlreadyExist, session() and getConfigManager() do without it, so
-// that the script's thread can send without waiting for a commit of another thread.
+// isMessageAlreadyExist, session() and getConfigManager() do without it, and so does the
+// shared form of loadConversationInfo while another thread holds it, so that the script's
+// thread can send, also to a new peer, without waiting for a commit of another thread.
 // Lock order: a conversation's own lock, then this lock, then a group or chat-room cache
 // lock.
 #ifndef QUORVEX_QVDATABASE_H
@@ -401,7 +402,11 @@ class QVDatabase {
   // read flag is 0, plus the stored unread count, from 0 up to the message count)
   // and the newest message (empty when that row's body does not decode). True when a row or
   // a message was found.
-  // The private form is what QVConversationPrivate::reload calls.
+  // The shared form fills a conversation nobody else holds yet (the conversation manager's
+  // new one) and waits for no write of this store: while another thread holds the store,
+  // it reads the last commit through the second connection, as isMessageAlreadyExist does.
+  // The private form, what QVConversationPrivate::reload calls, reads what the file holds
+  // once the write under way is done.
   bool loadConversationInfo(std::shared_ptr<QVConversation> conversation);
   bool loadConversationInfo(QVConversationPrivate* conversation);
   // Every conversation that has a row and messages, filled as above, in the binary order of
@@ -464,6 +469,21 @@ class QVDatabase {
   template <class Result, class Work>
   Result withConnection(Result closedResult, Work&& work) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!mConnection) return closedResult;
+    return work(*mConnection);
+  }
+  // A read that waits for no other thread's write: `work` runs on the open connection under
+  // the lock when the lock is free, and while another thread holds it, on the second
+  // connection (the last commit) under its own lock. Without a second connection it waits
+  // for the lock. The live-message cache is then used under the map's own lock only.
+  template <class Result, class Work>
+  Result withConnectionNotWaiting(Result closedResult, Work&& work) {
+    std::unique_lock<std::recursive_mutex> lock(mMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      std::lock_guard<std::mutex> readerLock(mReaderMutex);
+      if (mReader) return work(*mReader);
+    }
+    if (!lock.owns_lock()) lock.lock();
     if (!mConnection) return closedResult;
     return work(*mConnection);
   }
@@ -531,6 +551,12 @@ class QVDatabase {
   // servertime or msgtime, as the configuration orders messages now; servertime without one.
   const std::string& orderingColumn();
   std::shared_ptr<QVMessage> latestMessage(const std::string& conversationId, bool fromOthers);
+  // latestMessage on the connection given (the open one or the second), whose lock the
+  // caller holds.
+  std::shared_ptr<QVMessage> latestMessageOn(Connection& connection,
+                                             const std::string& conversationId, bool fromOthers);
+  // Both loadConversationInfo forms; without waitsForWrites through withConnectionNotWaiting.
+  bool loadConversationInfo(QVConversationPrivate* conversation, bool waitsForWrites);
 
   // --- Searches, internal (QVDatabaseSearches.cpp): every caller holds the lock ---
 

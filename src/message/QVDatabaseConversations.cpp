@@ -122,14 +122,20 @@ bool QVDatabase::updateConversationUnreadCount(const std::string& conversationId
 }
 
 bool QVDatabase::loadConversationInfo(std::shared_ptr<QVConversation> conversation) {
-  return conversation && loadConversationInfo(conversation->privateState().get());
+  // The conversation manager makes a conversation on the thread that asks for it, the
+  // script's among them: no write of another thread is waited for.
+  return conversation && loadConversationInfo(conversation->privateState().get(), false);
 }
 
 bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation) {
+  return loadConversationInfo(conversation, true);
+}
+
+bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation, bool waitsForWrites) {
   if (!conversation || conversation->conversationId().empty()) return false;
   const std::string& conversationId = conversation->conversationId();
   StoredInfo info;
-  const bool found = withConnection(false, [&](Connection& connection) {
+  const auto read = [&](Connection& connection) {
     QVConversationTable table(connection);
     {
       const auto row = table.selectById(conversationId);
@@ -146,10 +152,12 @@ bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation) {
       info.hasMessages = true;
       info.messagesCount = totalCount;
       info.unreadCount = unreadCount;
-      info.latestMessage = latestMessage(conversationId, false);
+      info.latestMessage = latestMessageOn(connection, conversationId, false);
     }
     return info.hasRow || info.hasMessages;
-  });
+  };
+  const bool found =
+      waitsForWrites ? withConnection(false, read) : withConnectionNotWaiting(false, read);
   if (found) conversation->fillFromDatabase(info);
   return found;
 }

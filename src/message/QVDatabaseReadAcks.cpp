@@ -134,13 +134,19 @@ std::shared_ptr<QVMessage> QVDatabase::latestMessage(const std::string& conversa
                                                      bool fromOthers) {
   if (conversationId.empty()) return nullptr;
   return withConnection(std::shared_ptr<QVMessage>(), [&](Connection& connection) {
-    // The sender as the stored form writes it, matched literally: "a_b" must not hide "axb".
-    const std::string pattern =
-        fromOthers ? QVLikePattern::containsMember(MSG_KEY_FROM, mUserName) : std::string();
-    const auto row = QVMessageTable(connection).latest(conversationId, orderingColumn(), pattern);
-    if (!row || row->Step() != SQLITE_ROW) return std::shared_ptr<QVMessage>();
-    return messageFromStmt(*row);
+    return latestMessageOn(connection, conversationId, fromOthers);
   });
+}
+
+std::shared_ptr<QVMessage> QVDatabase::latestMessageOn(Connection& connection,
+                                                       const std::string& conversationId,
+                                                       bool fromOthers) {
+  // The sender as the stored form writes it, matched literally: "a_b" must not hide "axb".
+  const std::string pattern =
+      fromOthers ? QVLikePattern::containsMember(MSG_KEY_FROM, mUserName) : std::string();
+  const auto row = QVMessageTable(connection).latest(conversationId, orderingColumn(), pattern);
+  if (!row || row->Step() != SQLITE_ROW) return nullptr;
+  return messageFromStmt(*row);
 }
 
 std::vector<std::shared_ptr<QVMessage>> QVDatabase::loadGroupAckInfo(

@@ -13,6 +13,7 @@
 
 #include "ChatFixture.h"
 #include "QVChatroom.h"
+#include "QVConversationManager.h"
 #include "QVDatabase.h"
 #include "QVGroup.h"
 #include "QVTextMessageBody.h"
@@ -207,6 +208,8 @@ TEST_F(QVChatManagerLifecycleTest, ConversationOperationsReachTheStore) {
   auto bob = chat->conversationWithType("Bob", QVConversation::CHAT, true);
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(chat->conversationWithType("bob", QVConversation::CHAT, false), bob);
+  // The row is queued like the conversation's other writes.
+  ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
   EXPECT_EQ(file().queryInt("SELECT count(*) FROM conversation WHERE id = 'bob'"), 1);
 
   chat->removeConversation("bob", true);

@@ -57,6 +57,40 @@ class QVChatManagerSendTest : public SendFixture {
     settings.answerWait = wait;
     restartChat(settings);
   }
+
+  // Who writes the store while a text is sent: another thread inside a transaction of the
+  // store (as the conversation queue writes), or another connection to the file.
+  enum StoreHolder { ANOTHER_THREAD, ANOTHER_CONNECTION };
+  // Sends a text to the peer while the holder writes: the call returns before the holder
+  // lets go, and the send then succeeds.
+  void sendWhileTheStoreIsHeld(StoreHolder holder, const std::string& peer,
+                               const std::string& text) {
+    Gate gate;
+    std::promise<void> holding;
+    std::thread writer([&] {
+      if (holder == ANOTHER_THREAD) {
+        database->writeInOneTransaction([&] {
+          holding.set_value();
+          gate.wait();
+        });
+        return;
+      }
+      RawSqlite other(dbFile());
+      other.exec("BEGIN IMMEDIATE");
+      holding.set_value();
+      gate.wait();
+      other.exec("COMMIT");
+    });
+    ASSERT_EQ(holding.get_future().wait_for(kLongEnough), std::future_status::ready);
+    RecordingCallback recorded;
+    const auto message = withCallback(textMessage(peer, text), recorded);
+    auto sent = std::async(std::launch::async, [&] { chat->sendMessage(message); });
+    EXPECT_EQ(sent.wait_for(kLongEnough), std::future_status::ready);
+    gate.open();
+    writer.join();
+    ASSERT_TRUE(waitForResult(recorded));
+    EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  }
 };
 
 TEST_F(QVChatManagerSendTest, MetaCarriesTheMessageIdAndBothAddresses) {
@@ -178,23 +212,26 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnceTheRowHoldsItWithTheServersI
 // call only checks, counts in memory and queues, and its look-up reads past the write.
 TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {
   sendAndConfirm("first");  // the conversation with bob is made and cached
-  Gate gate;
-  std::promise<void> holding;
-  std::thread writer([&] {
-    database->writeInOneTransaction([&] {
-      holding.set_value();
-      gate.wait();
-    });
-  });
-  ASSERT_EQ(holding.get_future().wait_for(kLongEnough), std::future_status::ready);
-  RecordingCallback recorded;
-  const auto message = withCallback(textMessage("bob", "second"), recorded);
-  auto sent = std::async(std::launch::async, [&] { chat->sendMessage(message); });
-  EXPECT_EQ(sent.wait_for(kLongEnough), std::future_status::ready);
-  gate.open();
-  writer.join();
-  ASSERT_TRUE(waitForResult(recorded));
-  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  ASSERT_NO_FATAL_FAILURE(sendWhileTheStoreIsHeld(ANOTHER_THREAD, "bob", "second"));
+}
+
+// The first text to a peer without a conversation while the store is written elsewhere:
+// by another thread inside a transaction (as the conversation queue writes), or by another
+// connection to the file. The call makes the conversation from what the file last
+// committed, queues its row and returns; the row is there once the queue has run.
+TEST_F(QVChatManagerSendTest, TheFirstTextToANewPeerDoesNotWaitForAWriteOfTheStore) {
+  const std::pair<StoreHolder, const char*> holders[] = {{ANOTHER_THREAD, "dave"},
+                                                         {ANOTHER_CONNECTION, "erin"}};
+  for (const auto& holder : holders) {
+    const std::string peer = holder.second;
+    SCOPED_TRACE(peer);
+    ASSERT_NO_FATAL_FAILURE(sendWhileTheStoreIsHeld(holder.first, peer, "first"));
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    EXPECT_EQ(file().queryInt("SELECT count(*) FROM conversation WHERE id = '" + peer + "'"), 1);
+    const auto conversation = chat->conversationWithType(peer, QVConversation::CHAT, false);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->messagesCount(), 1);
+  }
 }
 
 TEST_F(QVChatManagerSendTest, AcknowledgementWithoutServerTimeKeepsTheTimestamp) {

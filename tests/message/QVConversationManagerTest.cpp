@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "QVCollector.h"
 #include "QVTaskQueueThread.h"
+#include "RawSqlite.h"
 
 namespace quorvex {
 namespace {
@@ -88,6 +89,8 @@ TEST_F(QVConversationManagerTest, BobIsStoredAndCachedAsBobAndEveryCaseGivesTheS
   const auto bob = manager->conversationWithType("Bob", QVConversation::CHAT, true, true);
   ASSERT_NE(nullptr, bob);
   EXPECT_EQ("bob", bob->conversationId());
+  // The row is queued like the conversation's other writes.
+  ASSERT_TRUE(manager->waitForQueuedWrites());
   EXPECT_EQ(1, rowsOf("bob"));
   EXPECT_EQ(bob, manager->conversationWithType("bob", QVConversation::CHAT, true, true));
   EXPECT_EQ(bob, cached("BOB"));
@@ -121,6 +124,7 @@ TEST_F(QVConversationManagerTest, ACachedConversationKeepsItsOwnType) {
   const auto again = manager->conversationWithType("team", QVConversation::CHAT_ROOM, true, true);
   EXPECT_EQ(team, again);
   EXPECT_EQ(QVConversation::GROUP_CHAT, again->conversationType());
+  ASSERT_TRUE(manager->waitForQueuedWrites());
   EXPECT_EQ(1, file().queryInt("SELECT type FROM conversation WHERE id = 'team'"));
 }
 
@@ -233,6 +237,70 @@ TEST_F(QVConversationManagerTest, AfterAnotherUsersLoginAnIdGetsAConversationOfT
   ASSERT_TRUE(manager->waitForQueuedWrites());
   EXPECT_EQ(1, rowCount("conversation = 'zed'"));
   EXPECT_EQ(Ids{"zed"}, idsOf(manager->loadAllConversationsFromDB()));
+}
+
+// Removals that come from alice's login once carol's file is open: nothing of carol's bob
+// goes, neither its row nor its messages nor its folder.
+class QVConversationManagerLaterLoginTest : public QVConversationManagerTest {
+ protected:
+  // Logs alice out and carol in, with a conversation bob of her own.
+  void logInCarolWithHerBob() {
+    manager->clearCachedConversations();
+    logInCarol();
+    ASSERT_TRUE(manager->waitForQueuedWrites());
+  }
+  // Opens carol's file and gives her a conversation bob, cached, with two messages and a
+  // folder.
+  void logInCarol() {
+    database->close();
+    ASSERT_TRUE(database->open("carol", "device", false));
+    storeMessages("bob", 2);
+    storeRow("bob");
+    std::filesystem::create_directories(carolsBobFolder());
+    test::TempDir::writeFile(carolsBobFolder() + "/photo.jpg", "bytes");
+    carolsBob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+  }
+  void expectCarolsBobWhole() {
+    test::RawSqlite carol(dbFile("carol"));
+    EXPECT_EQ(1, carol.queryInt("SELECT count(*) FROM conversation WHERE id = 'bob'"));
+    EXPECT_EQ(2, carol.queryInt("SELECT count(*) FROM message WHERE conversation = 'bob'"));
+    EXPECT_TRUE(std::filesystem::exists(carolsBobFolder() + "/photo.jpg"));
+    EXPECT_EQ(carolsBob, cached("bob"));
+    EXPECT_TRUE(log.contains("QVConversationManager::removeConversation: conversation bob "
+                             "belongs to an earlier login, its removal is refused"));
+  }
+  std::string carolsBobFolder() const { return dir.path() + "/appdata/carol/bob"; }
+
+  std::shared_ptr<QVConversation> carolsBob;
+  test::LogCapture log;
+};
+
+TEST_F(QVConversationManagerLaterLoginTest, ConversationsKeptFromAnEarlierLoginAreNotRemoved) {
+  storeMessages("bob", 1);
+  const Conversations alices = {
+      manager->conversationWithType("bob", QVConversation::CHAT, true, true)};
+  logInCarolWithHerBob();
+  manager->removeConversations(alices, true);
+  expectCarolsBobWhole();
+  // The listener still hears of the call, as for every list that is not empty.
+  EXPECT_EQ((std::vector<Ids>{{"bob"}}), listener.calls());
+}
+
+// Alice's removal of bob waits for her queued writes; carol logs in before they are done.
+TEST_F(QVConversationManagerLaterLoginTest, ARemovalOvertakenByTheNextLoginIsRefused) {
+  std::future<void> removal;
+  {
+    test::TaskQueueHold hold(*manager->taskQueue());
+    ASSERT_TRUE(hold.started());
+    removal = std::async(std::launch::async, [&] { manager->removeConversation("bob", true); });
+    ASSERT_TRUE(test::eventually([&] {
+      return log.contains("QVConversationManager::removeConversation: bob isRemoveMessages: 1");
+    }));
+    logInCarol();
+  }
+  ASSERT_EQ(std::future_status::ready, removal.wait_for(test::kLongEnough));
+  ASSERT_TRUE(manager->waitForQueuedWrites());
+  expectCarolsBobWhole();
 }
 
 // --- Removals ---

@@ -3,8 +3,10 @@
 // the file holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -231,6 +233,108 @@ TEST_F(QVConversationTest, MarksOfOneMessageBeforeTheFirstIsWrittenCountItOnce) 
   }
 }
 
+// Whatever follows a mark, a mark of all or a clear before it is written is judged by what
+// is queued: the counts in memory are those the file holds once the queue has run, never
+// below 0 nor above the messages.
+TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldIt) {
+  struct Case {
+    const char* name;
+    int messages;
+    int read;
+    // The calls, made while the queue waits; their results in order.
+    std::function<std::vector<bool>(QVConversation&, const std::string& first)> calls;
+    std::vector<bool> results;
+    int unread;
+    int count;
+  };
+  const Case cases[] = {
+      {"read, then removed", 3, 0,
+       [](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{c.markMessageAsRead(first, true), c.removeMessage(first)};
+       },
+       {true, true}, 2, 2},
+      {"read, then recalled", 3, 0,
+       [this](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{c.markMessageAsRead(first, true),
+                                  c.removeMessage(database->loadMessage(first))};
+       },
+       {true, true}, 2, 2},
+      {"cleared, then one marked unread", 2, 2,
+       [](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{c.clearAllMessages(), c.markMessageAsRead(first, false)};
+       },
+       {true, false}, 0, 0},
+      {"cleared, then an old one removed beside a new one", 2, 0,
+       [this](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{
+             c.clearAllMessages(),
+             c.insertMessage(received(c.conversationId() + "-new", c.conversationId(), 9000)),
+             c.removeMessage(first)};
+       },
+       {true, true, true}, 1, 1},
+      {"all unread, then a read one marked unread", 2, 2,
+       [](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{c.markAllMessagesAsRead(false), c.markMessageAsRead(first, false)};
+       },
+       {true, false}, 2, 2},
+      {"all read, then one marked unread", 2, 0,
+       [](QVConversation& c, const std::string& first) {
+         return std::vector<bool>{c.markAllMessagesAsRead(true), c.markMessageAsRead(first, false)};
+       },
+       {true, true}, 1, 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "peer" + std::to_string(n++);
+    auto subject = withMessages(peer, c.messages, c.read);
+    std::vector<bool> results;
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      results = c.calls(*subject, peer + "-0");
+      EXPECT_EQ(c.unread, subject->unreadMessagesCount());
+      EXPECT_EQ(c.count, subject->messagesCount());
+    }
+    EXPECT_EQ(c.results, results);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
+    EXPECT_EQ(c.unread, database->conversationUnreadMessagesCount(peer));
+    expectEqualToTheFile(*subject);
+  }
+}
+
+// Rounds of two threads marking one message while a third marks all of them, the queue
+// writing meanwhile: however they interleave, memory and file end alike.
+TEST_F(QVConversationTest, ThreadsMarkingOneMessageAndAllOfThemEndAsTheFile) {
+  auto bob = withMessages("bob", 3, 1);
+  held = database->loadMessage("bob-0");
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool all = round % 2 == 0;
+    const bool one = (round / 2) % 2 == 0;
+    const std::function<void()> calls[] = {
+        [&] { bob->markAllMessagesAsRead(all); },
+        [&] { bob->markMessageAsRead("bob-0", one); },
+        [&] { bob->markMessageAsRead("bob-0", one); },
+    };
+    std::atomic<int> started{0};
+    std::vector<std::thread> threads;
+    for (const auto& call : calls) {
+      threads.emplace_back([&started, &call] {
+        ++started;
+        while (started.load() < 3) std::this_thread::yield();
+        call();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_TRUE(drain());
+    expectEqualToTheFile(*bob);
+    EXPECT_EQ(column("bob-0", "isread") == "1", held->isRead());
+  }
+}
+
 // A conversation kept across a logout and the next user's login: its writes, queued before
 // or made after, are refused and never reach that user's file.
 TEST_F(QVConversationTest, AConversationOfAnEarlierLoginWritesNothingIntoTheNextUsersFile) {
@@ -241,6 +345,8 @@ TEST_F(QVConversationTest, AConversationOfAnEarlierLoginWritesNothingIntoTheNext
     TaskQueueHold hold(*queue);
     ASSERT_TRUE(hold.started());
     EXPECT_TRUE(bob->insertMessage(received("queued", "bob", 5000)));
+    // A conversation just made, its row still queued as the file closes.
+    conversation("zoe")->privateState()->storeRow();
     database->close();
     ASSERT_TRUE(database->open("carol", "device", false));
   }
@@ -297,17 +403,19 @@ TEST_F(QVConversationTest, MarkingAllMessages) {
     EXPECT_TRUE(bob->markAllMessagesAsRead(true));
     EXPECT_EQ(1u, queued());
 
-    // All unread in memory; the rows keep their flags, as none was unread before.
+    // All unread in memory, and in the rows once written, though none was unread before.
     EXPECT_TRUE(bob->markAllMessagesAsRead(false));
     EXPECT_EQ(3, bob->unreadMessagesCount());
+    EXPECT_EQ(3, rowCount("isread = 1"));
   }
   ASSERT_TRUE(drain());
-  EXPECT_EQ(3, rowCount("isread = 1"));
+  EXPECT_EQ(3, rowCount("isread = 0"));
+  expectEqualToTheFile(*bob);
 
   // Unread ones before: the rows follow.
-  EXPECT_TRUE(bob->markAllMessagesAsRead(false));
+  EXPECT_TRUE(bob->markAllMessagesAsRead(true));
   ASSERT_TRUE(drain());
-  EXPECT_EQ(3, rowCount("isread = 0"));
+  EXPECT_EQ(3, rowCount("isread = 1"));
 }
 
 TEST_F(QVConversationTest, RemovingMessagesKeepsTheNewestAndTheCounts) {
