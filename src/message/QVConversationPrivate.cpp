@@ -179,7 +179,10 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       takeAsLatestUnlessEarlier(message, byServerTime);
     }
     mUnwrittenMessageIds.insert(msgId);
-    queueWrite([message](QVDatabase& db) { return db.insertMessage(message, true); },
+    // On its way from here: a removal before the insert runs takes it. (An earlier login's
+    // insert is refused when it runs.)
+    if (database && !belongsToEarlierLogin()) database->noteQueuedInsert(message);
+    queueWrite([message, msgId](QVDatabase& db) { return db.insertQueuedMessage(message, msgId); },
                [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
                                                                    Outcome outcome) {
                  self.insertWritten(*message, msgId, outcome, hadDatabase);
@@ -195,6 +198,9 @@ void QVConversationPrivate::insertWritten(const QVMessage& message, const std::s
   {
     Lock lock(mMutex);
     mUnwrittenMessageIds.erase(countedId);
+    if (mDatabase) {
+      mDatabase->settleQueuedInsert(countedId, outcome == QVConversationWriteQueue::FAILED);
+    }
     if (reloaded) reload();
   }
   if (outcome != QVConversationWriteQueue::DROPPED && !hadDatabase) {
@@ -209,7 +215,10 @@ void QVConversationPrivate::insertWritten(const QVMessage& message, const std::s
 
 bool QVConversationPrivate::removeMessage(const std::string& msgId) {
   const auto database = this->database();
-  const auto message = database ? database->loadMessage(msgId) : nullptr;
+  if (!database) return false;
+  // Not in the file yet while its insert is queued, and still the application's to remove.
+  auto message = database->loadMessage(msgId);
+  if (!message) message = database->queuedMessage(msgId);
   return message && removeKnownMessage(message);
 }
 

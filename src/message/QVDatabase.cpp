@@ -72,7 +72,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   const bool foundLog = !path.empty() && logHoldsCommits(path);
   if (foundLog && !logIsSound(path)) return false;
   auto connection = std::make_unique<Connection>();
-  if (path.empty() || !connection->open(path)) {
+  if (path.empty() || !connection->open(path, busyTimeout())) {
     mUserName.clear();
     QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open failed ";
     return false;
@@ -98,7 +98,7 @@ void QVDatabase::openReader(const std::string& path) {
   // In the rollback journal a read waits for the writer's commit anyway.
   if (!mConnection->inWriteAheadLog()) return;
   auto reader = std::make_unique<Connection>();
-  if (!reader->open(path)) return;
+  if (!reader->open(path, busyTimeout())) return;
   std::lock_guard<std::mutex> lock(mReaderMutex);
   mReader = std::move(reader);
 }
@@ -162,6 +162,8 @@ void QVDatabase::close() {
   }
   mConnection.reset();
   clearMessageCache();
+  std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
+  mOnTheirWay.clear();
 }
 
 bool QVDatabase::isOpen() {
@@ -176,6 +178,18 @@ bool QVDatabase::writeInOneTransaction(const std::function<void()>& work) {
     work();
     return transaction.commit();
   });
+}
+
+void QVDatabase::setBusyTimeout(std::chrono::milliseconds busyTimeout) {
+  mBusyTimeoutMs = busyTimeout.count();
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (mConnection) mConnection->setBusyTimeout(busyTimeout);
+  std::lock_guard<std::mutex> readerLock(mReaderMutex);
+  if (mReader) mReader->setBusyTimeout(busyTimeout);
+}
+
+std::chrono::milliseconds QVDatabase::busyTimeout() const {
+  return std::chrono::milliseconds(mBusyTimeoutMs.load());
 }
 
 void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "QVDatabase.h"
@@ -102,6 +103,11 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId)
       if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
     }
     clearMessageForConversation(conversationId);
+    std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+    for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
+      entry = entry->second.conversationId == conversationId ? mOnTheirWay.erase(entry)
+                                                              : std::next(entry);
+    }
     return true;
   });
 }

@@ -173,6 +173,53 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnceTheRowHoldsItWithTheServersI
   }
 }
 
+// Another connection holds the file's write lock when the answer comes, past the store's
+// (shortened) busy timeout: the commit of the success is tried once more after it. When the
+// lock is gone by then the success is reported with its row; when it is still held, the
+// report says the message was sent but not stored (code 3), and the message stays SUCCESS.
+TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnlyWhenItsCommitCouldBeMade) {
+  const struct {
+    const char* name;
+    bool releasedBeforeTheRetry;
+    Texts reported;
+  } cases[] = {
+      {"released", true, {"onSuccess"}},
+      {"held", false,
+       {"onFail 3 Database operation failed: the message was sent, but it could not be "
+        "stored"}},
+  };
+  database->setBusyTimeout(std::chrono::milliseconds(300));
+  unsigned long long serverId = 880200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingCallback recorded;
+    const auto message = textMessage("bob", "hello");
+    const unsigned long long metaId = holdAnswerTo(message);
+    chat->sendMessage(withCallback(message, recorded));
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    RawSqlite other(dbFile());
+    other.exec("BEGIN IMMEDIATE;");
+    ServerAnswers::Answer answer;
+    answer.serverId = ++serverId;
+    answerHeld(metaId, answer);
+    ASSERT_TRUE(eventually([&] {
+      return log.contains("asyncSendMessage: " + std::to_string(serverId) +
+                          " sent, its row is written once more after the busy timeout");
+    }));
+    if (c.releasedBeforeTheRetry) other.exec("ROLLBACK;");
+    ASSERT_TRUE(waitForResult(recorded));
+    if (!c.releasedBeforeTheRetry) other.exec("ROLLBACK;");
+    EXPECT_EQ(results(recorded), c.reported);
+    EXPECT_EQ(message->status(), QVMessage::SUCCESS);
+    waitForFastQueue();
+    if (c.releasedBeforeTheRetry) {
+      EXPECT_EQ(rowStatus(message->msgId()), QVMessage::SUCCESS);
+    } else {
+      EXPECT_NE(rowStatus(message->msgId()), QVMessage::SUCCESS);
+    }
+  }
+}
+
 // The script's thread sends while another thread holds the store inside a transaction: the
 // call only checks, counts in memory and queues, and its look-up reads past the write.
 TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {
