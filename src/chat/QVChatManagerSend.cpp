@@ -20,6 +20,7 @@
 #include "QVJidUtil.h"
 #include "QVLog.h"
 #include "QVSessionManager.h"
+#include "QVStringUtil.h"
 #include "QVTimeTag.h"
 #include "QVTimeUtil.h"
 
@@ -103,6 +104,12 @@ void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
   if (!isLoginUser(message->from())) {
     callbackError(message->callback(), message, errorOf(QVError::MESSAGE_INVALID), false);
     return;
+  }
+  // The service's names are lower case: a one-to-one conversation is the peer's name so
+  // spelt, and its messages are filed under it whatever spelling the application used.
+  // Group and room ids are the service's own as they are.
+  if (message->chatType() == QVMessage::CHAT) {
+    message->setConversationId(QVStringUtil::lowercaseString(message->conversationId()));
   }
   const bool stored = !isCommandMessage(message);
   if (stored) insertMessageToConversation(message, true);

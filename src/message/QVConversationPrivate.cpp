@@ -110,7 +110,12 @@ void QVConversationPrivate::settleReadMark(const std::string& msgId) {
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
-  return message.conversationId() == mConversationId;
+  const std::string filedUnder = message.conversationId();
+  if (filedUnder == mConversationId) return true;
+  // A one-to-one conversation's messages that an older version filed under the
+  // application's spelling of the peer are its messages too.
+  return mConversationType == QVConversation::CHAT &&
+         QVStringUtil::lowercaseString(filedUnder) == mConversationId;
 }
 
 bool QVConversationPrivate::sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const {

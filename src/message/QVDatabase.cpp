@@ -89,6 +89,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
   // journal still works, every commit then synced.
   mConnection->useWriteAheadLog();
   createQueryIndexes();
+  readOtherSpellings(*mConnection);
   openReader(path);
   ++mSession;
   return true;
@@ -162,6 +163,7 @@ void QVDatabase::close() {
   }
   mConnection.reset();
   clearMessageCache();
+  mOtherSpellings.clear();
   std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
   mOnTheirWay.clear();
 }
@@ -232,6 +234,10 @@ void QVDatabase::resetDB() {
     return reset;
   });
   createQueryIndexes();
+  withConnection(false, [this](Connection& connection) {
+    readOtherSpellings(connection);
+    return true;
+  });
   // What was removed leaves the log too, not only the tables.
   withConnection(false, [](Connection& connection) { return connection.checkpoint(); });
 }

@@ -77,6 +77,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -399,8 +400,12 @@ class QVDatabase {
   // One row per conversation: id, type, the application's extension string and the stored
   // unread count (unread messages counted on top of the unread message rows). A row is
   // found by its id without regard to case; the messages of a conversation by its id
-  // exactly. The counts and the newest message of a loaded conversation come from its
-  // message rows in the same call; the newest message is the live object of its id.
+  // exactly, and those of a one-to-one conversation under the other spellings of its id
+  // that the file holds as well (conversationIdsOf), here and in every read, count, page
+  // and removal of a conversation's messages; the list shows such a conversation once,
+  // under its lower-case id. The counts and the newest message of a loaded conversation
+  // come from its message rows in the same call; the newest message is the live object of
+  // its id.
   // Empty ids and null conversations are refused like a closed store.
   //
   // Conversations are read (id, type, extension string) before the store's lock is taken,
@@ -556,9 +561,9 @@ class QVDatabase {
                         std::vector<std::shared_ptr<QVMessage>>& messages,
                         const std::string& skippedId);
   // The rows of the reference form, nearest first.
-  std::vector<std::shared_ptr<QVMessage>> rowsNextTo(const std::string& conversationId,
-                                                     const std::string& refMsgId, int count,
-                                                     SearchDirection direction);
+  std::vector<std::shared_ptr<QVMessage>> rowsNextTo(
+      const std::vector<std::string>& conversationIds, const std::string& refMsgId, int count,
+      SearchDirection direction);
   // The frame of every search, under the lock: `read` collects the rows nearest first (it
   // runs only with an open file); they are put oldest first (reversed when towardsOlder),
   // the page's size is logged and, with refreshGroupAcks, the stored group read-ack counts
@@ -568,6 +573,22 @@ class QVDatabase {
       const std::function<void(std::vector<std::shared_ptr<QVMessage>>&)>& read);
 
   // --- Conversations, internal ---
+
+  // --- Spellings of one-to-one ids (QVDatabaseConversations.cpp), under the lock ---
+  //
+  // One-to-one ids are the service's names, in lower case; an older file may hold messages
+  // that an application filed under its own spelling ("Bob"). Those rows are not rewritten:
+  // every read and removal of a conversation's messages finds them under the spellings the
+  // one-to-one rows of the file hold, which are read at open and noted as rows are written.
+
+  // The ids the conversation's rows are found under: the id, then the other spellings of it
+  // that one-to-one rows hold; none for an empty id. Group and room ids stand for
+  // themselves alone.
+  std::vector<std::string> conversationIdsOf(const std::string& conversationId);
+  // Reads the spellings of the open file.
+  void readOtherSpellings(Connection& connection);
+  // Notes the spelling of a one-to-one message whose row is written.
+  void noteSpelling(const QVMessage& message);
 
   // The counts and the newest message of one conversation's message rows.
   struct MessageSummary;
@@ -607,11 +628,13 @@ class QVDatabase {
   void updateMessageFromCache(std::shared_ptr<QVMessage> message);
   void removeMessageFromCache(const std::string& msgId);
   void updateCachedMessageId(const std::string& oldId, const std::string& newId);
-  void markCachedMessagesAsReadForConversation(const std::string& conversationId, bool isRead);
-  void markCachedSendMessagesAsReadAckForConversation(const std::string& conversationId,
-                                                      bool isAcked, bool limitKinds);
+  // The conversation-wide sweeps, over the live messages filed under one of the ids.
+  void markCachedMessagesAsReadForConversation(const std::vector<std::string>& conversationIds,
+                                               bool isRead);
+  void markCachedSendMessagesAsReadAckForConversation(
+      const std::vector<std::string>& conversationIds, bool isAcked, bool limitKinds);
   void updateCachedGroupReadAckCount(const std::string& msgId, short count);
-  void clearMessageForConversation(const std::string& conversationId);
+  void clearMessageForConversation(const std::vector<std::string>& conversationIds);
   // Gives a message that leaves the store the store's own callback.
   void detachMessage(QVMessage& message);
 
@@ -654,6 +677,8 @@ class QVDatabase {
   // Taken after mMutex when both are held, and held for no SQLite call.
   std::mutex mOnTheirWayMutex;
   MessagesOnTheirWay mOnTheirWay;
+  // A one-to-one id to the other spellings its rows are stored under (conversationIdsOf).
+  std::map<std::string, std::set<std::string>> mOtherSpellings;
   // The cache size at which sweepExpiredWhenGrown sweeps next.
   static constexpr size_t kMessageCacheSweepMinimum = 1024;
   size_t mMessageCacheSweepSize = kMessageCacheSweepMinimum;

@@ -55,6 +55,7 @@ bool QVDatabase::insertMessage(std::shared_ptr<QVMessage> message, bool addToCac
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {
     if (!QVMessageTable(connection).insert(*message)) return false;
+    noteSpelling(*message);
     if (addToCache) insertMessageToCache(message);
     return true;
   });
@@ -69,7 +70,10 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
     if (!transaction.isActive()) return false;
     QVMessageTable table(connection);
     for (size_t i = 0; i < messages.size(); ++i) {
-      if (isUsable(messages[i]) && table.insert(*messages[i])) continue;
+      if (isUsable(messages[i]) && table.insert(*messages[i])) {
+        noteSpelling(*messages[i]);
+        continue;
+      }
       // Nothing of the batch is kept: a batch is stored whole or asked for again whole.
       QVLog::getInstance(0)->getErrorLogStream()
           << "QVDatabase::insertMessages failed at message " << i << " of " << messages.size()
@@ -93,6 +97,7 @@ bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message, Durability du
         !transaction.commit()) {
       return false;
     }
+    noteSpelling(*message);
     updateMessageFromCache(message);
     return true;
   });
@@ -134,7 +139,10 @@ QVDatabase::SentRow QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> mess
       std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
       mOnTheirWay.erase(storedId);
     }
-    if (row == SentRow::Stored) updateMessageFromCache(message);
+    if (row == SentRow::Stored) {
+      noteSpelling(*message);
+      updateMessageFromCache(message);
+    }
     return row;
   });
 }
@@ -274,6 +282,7 @@ bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
       }
     }
     if (!QVMessageTable(connection).insert(*message)) return false;
+    noteSpelling(*message);
     insertMessageToCache(message);
     return true;
   });

@@ -220,6 +220,45 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnlyWhenItsCommitCouldBeMade) {
   }
 }
 
+// Two texts to a peer spelt as the application likes: the one-to-one conversation, found
+// by that spelling, lists both and removes both; group and room ids are filed as given.
+TEST_F(QVChatManagerSendTest, AConversationAndItsMessagesAgreeOnOneIdWhateverTheSpelling) {
+  const struct {
+    const char* to;
+    QVMessage::QVChatType chatType;
+    const char* filedUnder;
+  } cases[] = {
+      {"bob", QVMessage::CHAT, "bob"},
+      {"Bob", QVMessage::CHAT, "bob"},
+      {"BOB", QVMessage::CHAT, "bob"},
+      {"G1", QVMessage::GROUP_CHAT, "G1"},
+      {"Room7", QVMessage::CHAT_ROOM, "Room7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    for (const char* text : {"one", "two"}) {
+      RecordingCallback recorded;
+      sendAndWait(recorded, textMessage(c.to, text, c.chatType));
+      ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+    }
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    EXPECT_EQ(file().queryInt(std::string("SELECT count(*) FROM message WHERE conversation = '") +
+                              c.filedUnder + "'"),
+              2);
+    if (c.chatType != QVMessage::CHAT) continue;
+    const auto conversation = chat->conversationWithType(c.to, QVConversation::CHAT, false);
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(conversation->messagesCount(), 2);
+    EXPECT_EQ(conversation->loadMoreMessages("", 10, QVConversation::UP).size(), 2u);
+    chat->removeConversation(c.to, true);
+    settle();
+    EXPECT_EQ(file().queryInt("SELECT count(*) FROM message WHERE conversation = 'bob' COLLATE "
+                              "NOCASE"),
+              0);
+    logIn();
+  }
+}
+
 // The script's thread sends while another thread holds the store inside a transaction: the
 // call only checks, counts in memory and queues, and its look-up reads past the write.
 TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {
