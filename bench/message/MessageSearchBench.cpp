@@ -110,8 +110,9 @@ void BM_ReferencePage_CApi(benchmark::State& state) {
   {
     // The texts as the store makes them; only the values change from page to page.
     Prepared lookup(db, "SELECT rowid, " + column + " FROM message WHERE msgid=?");
-    Prepared sameTime(db, QVMessageSearchTable::sameTime(kConversation, column, dir, 0, 0, 0).sql);
-    Prepared beyond(db, QVMessageSearchTable::beyondTime(kConversation, column, dir, 0, 0).sql);
+    Prepared sameTime(db,
+                      QVMessageSearchTable::sameTime({kConversation}, column, dir, 0, 0, 0).sql);
+    Prepared beyond(db, QVMessageSearchTable::beyondTime({kConversation}, column, dir, 0, 0).sql);
     if (!lookup.ok() || !sameTime.ok() || !beyond.ok()) state.SkipWithError("cannot prepare");
     const std::string reference = referenceId();
     const std::string conversation = kConversation;

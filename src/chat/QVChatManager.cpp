@@ -124,7 +124,7 @@ void QVChatManager::onDestroy() {
       if (!isUnfinished(message->status())) continue;
       message->setStatus(QVMessage::FAIL);
       // Pooled under the id its row has: an answer may have renamed the message since.
-      if (mDatabase) mDatabase->storeSentMessage(message, entry.first, false, Durability::Lazy);
+      if (mDatabase) mDatabase->storeSentMessage(message, entry.first, Durability::Lazy);
     }
     mMessagePool.clear();
   });

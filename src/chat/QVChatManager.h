@@ -292,10 +292,13 @@ class QVChatManager : public QVChatManagerInterface,
   static constexpr int kCancelledConnected = -2;
   static constexpr int kCancelledConnectionLost = -3;
   // The send itself, on a message queue thread: the attachments uploaded, then the message
-  // sent until the server answers, in at most two attempts each; one final report. A
-  // success is reported only once the row holds it, with the server's id, in the send's one
-  // durable commit. `rowQueued`: sendMessage queued the message's row (not so a resend).
-  void asyncSendMessage(std::shared_ptr<QVMessage> message, bool rowQueued = false);
+  // sent until the server answers, in at most two attempts each; one final report, to
+  // `callback` (the one the message had when it was queued: a removal from the store makes
+  // the message let go of it). A success is reported only once the row holds it, with the
+  // server's id, in the send's one durable commit; when that commit fails twice, once more
+  // after the busy timeout, it is reported as a failure with 3 instead, the message staying
+  // SUCCESS. A message the application removed meanwhile gets no row again.
+  void asyncSendMessage(std::shared_ptr<QVMessage> message, std::shared_ptr<QVCallback> callback);
   // The conversation that files the message (created when asked, and stored while logged
   // in).
   std::shared_ptr<QVConversation> getConversationOfMessage(std::shared_ptr<QVMessage> message,
@@ -530,7 +533,7 @@ class QVChatManager : public QVChatManagerInterface,
 
   long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
   int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
-  void queueSend(const std::shared_ptr<QVMessage>& message, bool rowQueued);
+  void queueSend(const std::shared_ptr<QVMessage>& message);
   // The wait of a request that needs the connection (a send, a history request): the
   // session's shared wait (a reconnect first when asked, replacing the connection
   // `abandoned` when it is still the current one); the outcome, logged as `request`'s
@@ -538,7 +541,7 @@ class QVChatManager : public QVChatManagerInterface,
   // disconnected, try again").
   int waitForConnection(bool reconnectFirst, const std::string& request, uint64_t abandoned = 0);
   bool prepareAttachments(const std::shared_ptr<QVMessage>& message, const SendTask& task);
-  void sendWithRetries(const std::shared_ptr<QVMessage>& message, const SendTask& task);
+  void sendWithRetries(const std::shared_ptr<QVMessage>& message, SendTask& task);
   QVSemaphoreTracker::Result sendOnce(const std::shared_ptr<QVMessage>& message,
                                       const SendTask& task, int& code, uint64_t& sentOn);
   // Ends the answer waits of connections before `connection` (with `connectionItself`,
@@ -547,9 +550,14 @@ class QVChatManager : public QVChatManagerInterface,
   void cancelAnswerWaits(int code, uint64_t connection, bool connectionItself);
   // The connection the session's notice now being delivered is about.
   uint64_t noticedConnection() const;
-  void sendSucceeded(const std::shared_ptr<QVMessage>& message, const SendTask& task);
-  void sendRefused(const std::shared_ptr<QVMessage>& message, int code, std::string& errorText);
-  void finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task);
+  void sendSucceeded(const std::shared_ptr<QVMessage>& message, SendTask& task);
+  // The durable commit of a success, once more when it fails, after the store's busy
+  // timeout has passed since the first try (a logout ends that wait); its outcome in
+  // `task`.
+  void storeSuccess(const std::shared_ptr<QVMessage>& message, SendTask& task);
+  void sendRefused(const std::shared_ptr<QVMessage>& message, const SendTask& task, int code,
+                   std::string& errorText);
+  void finishSend(const std::shared_ptr<QVMessage>& message, SendTask& task);
   // The error code of an answer's status; the reasons are compared exactly.
   int answerErrorCode(int statusCode, const std::string& reason, const std::string& metaId);
   int refusalCode(const std::string& reason, const std::string& metaId);

@@ -225,7 +225,7 @@ void QVChatManager::resendMessage(std::shared_ptr<QVMessage> message) {
   // Already in its conversation: only back into the pool and the queue. The status stays
   // as it is, so the send announces the change to delivering.
   insertMessageToPool(message);
-  queueSend(message, false);
+  queueSend(message);
 }
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 // The send pipeline: a message from the caller is stored, pooled and queued; on its queue
 // thread its attachments are uploaded and it is sent, with bounded retries, until the
 // server acknowledges it, refuses it, or the attempts are used up.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "QVJidUtil.h"
 #include "QVLog.h"
 #include "QVSessionManager.h"
+#include "QVStringUtil.h"
 #include "QVTimeTag.h"
 #include "QVTimeUtil.h"
 
@@ -46,17 +48,23 @@ bool hasFileBody(const std::shared_ptr<QVMessage>& message) {
 
 std::shared_ptr<QVError> errorOf(int code) { return std::make_shared<QVError>(code, ""); }
 
+// The description of the report of a message the server accepted whose row could not be
+// written.
+const char* const kSentButNotStored =
+    "Database operation failed: the message was sent, but it could not be stored";
+
 }  // namespace
 
-// What a send keeps of the message as it was queued: the sender may log out and the
-// server may rename the message meanwhile.
+// What a send keeps of the message as it was queued: the sender may log out, the server may
+// rename the message, and the application may remove it (which lets the message go of its
+// callback) meanwhile.
 struct QVChatManager::SendTask {
   std::string msgId;
   std::string from;
   std::string domain;
-  // The conversation queued the message's row when it was sent (a resend has one already,
-  // or none at all).
-  bool rowQueued = false;
+  std::shared_ptr<QVCallback> callback;
+  // What became of the row at the end; Removed: nothing of the message is written again.
+  QVDatabase::SentRow row = QVDatabase::SentRow::Stored;
 };
 
 bool QVChatManager::isCommandMessage(std::shared_ptr<QVMessage> message) const {
@@ -97,19 +105,28 @@ void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
     callbackError(message->callback(), message, errorOf(QVError::MESSAGE_INVALID), false);
     return;
   }
+  // The service's names are lower case: a one-to-one conversation is the peer's name so
+  // spelt, and its messages are filed under it whatever spelling the application used.
+  // Group and room ids are the service's own as they are.
+  if (message->chatType() == QVMessage::CHAT) {
+    message->setConversationId(QVStringUtil::lowercaseString(message->conversationId()));
+  }
   const bool stored = !isCommandMessage(message);
   if (stored) insertMessageToConversation(message, true);
   insertMessageToPool(message);
   message->setStatus(QVMessage::DELIVERING);
-  queueSend(message, stored);
+  queueSend(message);
 }
 
-void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message, bool rowQueued) {
+void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message) {
   const auto& queue = hasFileBody(message) ? mSlowMessageQueue : mFastMessageQueue;
-  queue->addTask([this, message, rowQueued] { asyncSendMessage(message, rowQueued); });
+  queue->addTask([this, message, callback = message->callback()] {
+    asyncSendMessage(message, callback);
+  });
 }
 
-void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message, bool rowQueued) {
+void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message,
+                                     std::shared_ptr<QVCallback> callback) {
   if (message->status() != QVMessage::DELIVERING) {
     message->setStatus(QVMessage::DELIVERING);
     callbackMessageStatusChanged(message, errorOf(QVError::NO_ERROR));
@@ -118,7 +135,7 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message, bool ro
   task.msgId = message->msgId();
   task.from = message->from();
   if (message->chatType() != QVMessage::CHAT) task.domain = mGroupDomain;
-  task.rowQueued = rowQueued;
+  task.callback = std::move(callback);
 
   if (prepareAttachments(message, task)) sendWithRetries(message, task);
   finishSend(message, task);
@@ -169,8 +186,7 @@ bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message
   return false;
 }
 
-void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
-                                    const SendTask& task) {
+void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   std::string errorText;
   QVTimeTag stopwatch;
   int code = 0;
@@ -221,7 +237,7 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message,
     if (code < 1) {
       sendSucceeded(message, task);
     } else {
-      sendRefused(message, code, errorText);
+      sendRefused(message, task, code, errorText);
     }
     break;
   }
@@ -248,51 +264,85 @@ QVSemaphoreTracker::Result QVChatManager::sendOnce(const std::shared_ptr<QVMessa
                               code, &sentOn);
 }
 
-void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, const SendTask& task) {
+void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   const long long delay = QVTimeUtil::intTimestamp() - message->localTime();
   messageLog()->getMsgLogStream() << "msg sent, msgId: " << message->msgId()
                                   << " delay: " << delay;
+  // The server has it, and the peer will have it, whatever becomes of the row.
   message->setStatus(QVMessage::SUCCESS);
   // Told sent only once its row says so, with the server's id, in the one durable commit of
   // the send (which takes the row along when its queued insert has not run yet): a message
   // reported sent survives whatever comes next. After a logout the file is no longer the
   // sender's.
-  if (!isCommandMessage(message) && isLoginUser(task.from) &&
-      !mDatabase->storeSentMessage(message, task.msgId, task.rowQueued, Durability::Durable)) {
-    mainLog()->getErrorLogStream()
-        << "asyncSendMessage: " << message->msgId() << " sent, but its row could not be written";
+  if (!isCommandMessage(message) && isLoginUser(task.from)) storeSuccess(message, task);
+  if (task.row != QVDatabase::SentRow::Failed) {
+    callbackSuccess(task.callback, message, false);
+    return;
   }
-  callbackSuccess(message->callback(), message, false);
+  mainLog()->getErrorLogStream() << "asyncSendMessage: " << message->msgId()
+                                 << " sent, but its row could not be written";
+  // Not a failure to send, which would invite a resend that the peer gets twice: code 3,
+  // and the message stays SUCCESS.
+  callbackError(task.callback, message,
+                std::make_shared<QVError>(QVError::DATABASE_OPERATION_FAILED,
+                                          kSentButNotStored),
+                false);
 }
 
-void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, int code,
-                                std::string& errorText) {
+void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, SendTask& task) {
+  const auto firstTry = std::chrono::steady_clock::now();
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  if (task.row != QVDatabase::SentRow::Failed) return;
+  mainLog()->getErrorLogStream() << "asyncSendMessage: " << message->msgId()
+                                 << " sent, its row is written once more after the busy timeout";
+  // On the answer waits' tracker, so that a logout or the manager's end stops it; a
+  // connection's notice does not.
+  const auto retry = firstTry + mDatabase->busyTimeout();
+  const std::string key = "store " + task.msgId;
+  for (auto now = std::chrono::steady_clock::now(); now < retry;
+       now = std::chrono::steady_clock::now()) {
+    int code = 0;
+    const long ms = static_cast<long>(
+        std::chrono::ceil<std::chrono::milliseconds>(retry - now).count());
+    if (mSemaphoreTracker->wait(key, code, ms) == QVSemaphoreTracker::CANCELLED &&
+        code == kCancelledLogout) {
+      return;
+    }
+  }
+  if (!isLoginUser(task.from)) return;
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+}
+
+void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, const SendTask& task,
+                                int code, std::string& errorText) {
   mainLog()->getErrorLogStream() << "asyncSendMessage failed, error: " << code;
   messageLog()->getMsgLogStream() << "send msg failed, msgId: " << message->msgId()
                                   << " error: " << code;
   message->setStatus(QVMessage::FAIL);
   const auto error = errorOf(code);
   errorText = error->mDescription;
-  callbackError(message->callback(), message, error, false);
+  callbackError(task.callback, message, error, false);
 }
 
-void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, const SendTask& task) {
+void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   // After a logout the logout handling owns the pool and the rows, and nothing reports: the
   // message lets go of its callback as after a final report.
   if (!isLoginUser(task.from)) {
-    message->releaseCallback(message->callback());
+    message->releaseCallback(task.callback);
     return;
   }
   if (message->status() == QVMessage::DELIVERING) {
     message->setStatus(QVMessage::FAIL);
-    callbackError(message->callback(), message, errorOf(QVError::SERVER_NOT_REACHABLE), false);
+    callbackError(task.callback, message, errorOf(QVError::SERVER_NOT_REACHABLE), false);
   }
   eraseMessageFromPool(message);
   if (isCommandMessage(message)) return;
   // A success was written before it was reported.
   if (message->status() != QVMessage::SUCCESS) {
-    mDatabase->storeSentMessage(message, task.msgId, task.rowQueued, Durability::Lazy);
+    task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Lazy);
   }
+  // Nor does its conversation take it back, nor is one made again for it.
+  if (task.row == QVDatabase::SentRow::Removed) return;
   if (const auto conversation = getConversationOfMessage(message, false)) {
     conversation->privateState()->updateConversation({message}, false);
   } else {

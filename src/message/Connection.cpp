@@ -13,7 +13,7 @@ Connection::~Connection() {
   if (mHandle != nullptr) sqlite3_close_v2(mHandle);
 }
 
-bool Connection::open(const std::string& path) {
+bool Connection::open(const std::string& path, std::chrono::milliseconds busyTimeout) {
   const int initialized = sqlite3_initialize();
   if (initialized != SQLITE_OK) {
     QVLog::getInstance(0)->getErrorLogStream()
@@ -35,9 +35,13 @@ bool Connection::open(const std::string& path) {
     QVLog::getInstance(0)->getErrorLogStream() << "Failed to open conn: " << opened;
     return false;
   }
-  sqlite3_busy_timeout(mHandle, static_cast<int>(kBusyTimeout.count()));
+  setBusyTimeout(busyTimeout);
   QVLog::getInstance(0)->getErrorLogStream() << "sqlite version: " << sqlite3_version;
   return true;
+}
+
+void Connection::setBusyTimeout(std::chrono::milliseconds busyTimeout) {
+  if (mHandle != nullptr) sqlite3_busy_timeout(mHandle, static_cast<int>(busyTimeout.count()));
 }
 
 bool Connection::useWriteAheadLog() {

@@ -17,8 +17,9 @@
 // so nested use of a text works as with fresh statements.
 //
 // Waiting: a read or write of another connection on the same file (a second connection of
-// the store, a test, a backup tool) makes SQLite retry ours for up to kBusyTimeout before it
-// reports SQLITE_BUSY, so a read beside a write delays the write instead of failing it.
+// the store, a test, a backup tool) makes SQLite retry ours for up to the busy timeout
+// (kBusyTimeout unless set) before it reports SQLITE_BUSY, so a read beside a write delays
+// the write instead of failing it.
 //
 // Durability: in the write-ahead log (useWriteAheadLog) a commit is appended to the log
 // file beside the database file. A lazy commit is not synced: a kill of the process loses
@@ -69,7 +70,9 @@ class Connection {
 
   // Opens (creating when missing) the file for reading and writing, with the busy timeout;
   // a file opened before is closed first.
-  bool open(const std::string& path);
+  bool open(const std::string& path, std::chrono::milliseconds busyTimeout = kBusyTimeout);
+  // For the statements that follow; nothing before open().
+  void setBusyTimeout(std::chrono::milliseconds busyTimeout);
 
   // --- The journal ---
 

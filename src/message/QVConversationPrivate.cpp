@@ -155,7 +155,12 @@ void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
-  return message.conversationId() == mConversationId;
+  const std::string filedUnder = message.conversationId();
+  if (filedUnder == mConversationId) return true;
+  // A one-to-one conversation's messages that an older version filed under the
+  // application's spelling of the peer are its messages too.
+  return mConversationType == QVConversation::CHAT &&
+         QVStringUtil::lowercaseString(filedUnder) == mConversationId;
 }
 
 bool QVConversationPrivate::sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const {
@@ -228,7 +233,10 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       }
     }
     mUnwrittenMessageIds.insert(msgId);
-    queueWrite([message](QVDatabase& db) { return db.insertMessage(message, true); },
+    // On its way from here: a removal before the insert runs takes it. (An earlier login's
+    // insert is refused when it runs.)
+    if (database && !belongsToEarlierLogin()) database->noteQueuedInsert(message);
+    queueWrite([message, msgId](QVDatabase& db) { return db.insertQueuedMessage(message, msgId); },
                [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
                                                                    Outcome outcome) {
                  self.insertWritten(*message, msgId, outcome, hadDatabase);
@@ -244,6 +252,9 @@ void QVConversationPrivate::insertWritten(const QVMessage& message, const std::s
   {
     Lock lock(mMutex);
     mUnwrittenMessageIds.erase(countedId);
+    if (mDatabase) {
+      mDatabase->settleQueuedInsert(countedId, outcome == QVConversationWriteQueue::FAILED);
+    }
     if (reloaded) reload();
   }
   if (outcome != QVConversationWriteQueue::DROPPED && !hadDatabase) {
@@ -258,7 +269,10 @@ void QVConversationPrivate::insertWritten(const QVMessage& message, const std::s
 
 bool QVConversationPrivate::removeMessage(const std::string& msgId) {
   const auto database = this->database();
-  const auto message = database ? database->loadMessage(msgId) : nullptr;
+  if (!database) return false;
+  // Not in the file yet while its insert is queued, and still the application's to remove.
+  auto message = database->loadMessage(msgId);
+  if (!message) message = database->queuedMessage(msgId);
   return message && removeKnownMessage(message);
 }
 

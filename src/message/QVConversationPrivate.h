@@ -101,7 +101,8 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   void storeRow();
 
   // --- Messages (a message belongs to this conversation when its conversationId() is the
-  // id, byte for byte; one of another conversation is stored without counting) ---
+  // id, byte for byte, or, in a one-to-one conversation, the id in other capitals; one of
+  // another conversation is stored without counting) ---
 
   // False for a null message or one without an id. A message stored already, or inserted
   // here and not yet written, changes nothing: true, with the line "Msg already exists in

@@ -17,16 +17,29 @@ bool completed(int rc) { return rc == SQLITE_DONE; }
 const std::string& kTotalCount = lasting("totalCount");
 const std::string& kUnreadCount = lasting("unreadCount");
 
-// The counts of the conversation given by `conversation` (an SQL expression): every row,
-// and the unread ones (read flag 0), as conversationUnreadMessagesCount counts them. Each is
-// counted on its own range of the index on (conversation, isread), so only the rows counted
-// are visited.
-std::string countColumns(const std::string& conversation) {
-  const std::string rows = Schema::sqlText("(SELECT COUNT(*) FROM %s WHERE %s = ",
-                                           {Schema::kTableMessage, Schema::kColumnConversation}) +
-                           conversation;
+// The counts of the conversation whose rows `condition` picks (an SQL condition on the
+// conversation column): every row, and the unread ones (read flag 0), as
+// conversationUnreadMessagesCount counts them. Each is counted on its own range of the index
+// on (conversation, isread), so only the rows counted are visited.
+std::string countColumns(const std::string& condition) {
+  const std::string rows =
+      Schema::sqlText("(SELECT COUNT(*) FROM %s WHERE ", {Schema::kTableMessage}) + condition;
   return rows + ") AS " + kTotalCount + ", " + rows +
          Schema::sqlText(" AND %s = 0) AS ", {Schema::kColumnIsRead}) + kUnreadCount;
+}
+
+// The condition "the conversation column is <expression>".
+std::string conversationIs(const std::string& expression) {
+  return Schema::kColumnConversation + " = " + expression;
+}
+
+// The counts of one conversation under `ids` ids, bound as ?1 to ?<ids> (each is used
+// twice).
+std::string makeCountsSql(size_t ids) {
+  if (ids <= 1) return "SELECT " + countColumns(conversationIs("?1"));
+  std::string in = Schema::kColumnConversation + " IN (?1";
+  for (size_t i = 2; i <= ids; ++i) in += ", ?" + std::to_string(i);
+  return "SELECT " + countColumns(in + ")");
 }
 
 // The counts and the newest row of each conversation, found without reading any other row:
@@ -40,7 +53,7 @@ std::string makeAllSummariesSql(const std::string& orderingColumn) {
              "NULL) SELECT ",
              {Schema::kColumnConversation, Schema::kTableMessage, Schema::kColumnConversation,
               Schema::kTableMessage, Schema::kColumnConversation}) +
-         countColumns("ids.id") +
+         countColumns(conversationIs("ids.id")) +
          Schema::sqlText(
              ", %s.* FROM ids JOIN %s ON %s.rowid = (SELECT rowid FROM %s WHERE %s = ids.id "
              "ORDER BY %s DESC, rowid DESC LIMIT 1)",
@@ -99,7 +112,7 @@ const std::string& QVConversationTable::updateUnreadCountSql() {
 }
 
 const std::string& QVConversationTable::countsSql() {
-  static const std::string& sql = lasting("SELECT " + countColumns("?1"));
+  static const std::string& sql = lasting(makeCountsSql(1));
   return sql;
 }
 
@@ -146,9 +159,11 @@ QVConversationTable::Row QVConversationTable::rowOf(Statement& row) {
 
 // --- message summaries ---
 
-bool QVConversationTable::counts(const std::string& conversationId, int& totalCount,
-                                 int& unreadCount) {
-  const auto statement = mConnection.MakeStmt(countsSql(), {conversationId});
+bool QVConversationTable::counts(const std::vector<std::string>& conversationIds,
+                                 int& totalCount, int& unreadCount) {
+  const std::string sql =
+      conversationIds.size() == 1 ? countsSql() : makeCountsSql(conversationIds.size());
+  const auto statement = mConnection.MakeStmt(sql, Schema::withIds({}, conversationIds));
   if (!statement || statement->Step() != SQLITE_ROW) return false;
   totalCount = totalCountOf(*statement);
   unreadCount = unreadCountOf(*statement);

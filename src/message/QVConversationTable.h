@@ -9,7 +9,8 @@
 //   if (row && row->Step() == SQLITE_ROW) ext = QVConversationTable::rowOf(*row).ext;
 //
 // Conversation rows are matched by id without regard to case (served by the NOCASE index
-// made at open); message rows by the conversation id exactly. The summaries read no message
+// made at open); message rows by the conversation ids given (one, or several spellings of a
+// one-to-one id, QVDatabaseSchema::ConversationIds) exactly. The summaries read no message
 // row but those they return: the counts come from ranges of the index on (conversation,
 // isread), the newest row from one seek on the index of the ordering column, the later row
 // first on a tie. The texts are public for those who examine the statements (query plans).
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -67,8 +69,10 @@ class QVConversationTable {
 
   // --- message summaries ---
 
-  // False, outputs untouched, when they cannot be read; 0 and 0 without messages.
-  bool counts(const std::string& conversationId, int& totalCount, int& unreadCount);
+  // Of the rows under any of the ids (QVDatabaseSchema::ConversationIds). False, outputs
+  // untouched, when they cannot be read; 0 and 0 without messages.
+  bool counts(const std::vector<std::string>& conversationIds, int& totalCount,
+              int& unreadCount);
   std::shared_ptr<Statement> allSummaries(const std::string& orderingColumn);
   // The count columns of a summary row.
   static int totalCountOf(Statement& row);

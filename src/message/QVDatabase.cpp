@@ -143,7 +143,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
 
 bool QVDatabase::openFile(const std::string& user, const std::string& path, bool foundLog) {
   auto connection = std::make_unique<Connection>();
-  if (path.empty() || !connection->open(path)) {
+  if (path.empty() || !connection->open(path, busyTimeout())) {
     mUserName.clear();
     QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::open failed ";
     return false;
@@ -160,6 +160,7 @@ bool QVDatabase::openFile(const std::string& user, const std::string& path, bool
   // journal still works, every commit then synced.
   mConnection->useWriteAheadLog();
   createQueryIndexes();
+  readOtherSpellings(*mConnection);
   openReader(path);
   return true;
 }
@@ -168,7 +169,7 @@ void QVDatabase::openReader(const std::string& path) {
   // In the rollback journal a read waits for the writer's commit anyway.
   if (!mConnection->inWriteAheadLog()) return;
   auto reader = std::make_unique<Connection>();
-  if (!reader->open(path)) return;
+  if (!reader->open(path, busyTimeout())) return;
   std::lock_guard<std::mutex> lock(mReaderMutex);
   mReader = std::move(reader);
 }
@@ -251,6 +252,9 @@ void QVDatabase::close() {
   }
   mConnection.reset();
   clearMessageCache();
+  mOtherSpellings.clear();
+  std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
+  mOnTheirWay.clear();
 }
 
 bool QVDatabase::isOpen() {
@@ -265,6 +269,18 @@ bool QVDatabase::writeInOneTransaction(const std::function<void()>& work) {
     work();
     return transaction.commit();
   });
+}
+
+void QVDatabase::setBusyTimeout(std::chrono::milliseconds busyTimeout) {
+  mBusyTimeoutMs = busyTimeout.count();
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (mConnection) mConnection->setBusyTimeout(busyTimeout);
+  std::lock_guard<std::mutex> readerLock(mReaderMutex);
+  if (mReader) mReader->setBusyTimeout(busyTimeout);
+}
+
+std::chrono::milliseconds QVDatabase::busyTimeout() const {
+  return std::chrono::milliseconds(mBusyTimeoutMs.load());
 }
 
 void QVDatabase::updatePath(std::shared_ptr<QVPathUtil> pathUtil) {
@@ -307,6 +323,10 @@ void QVDatabase::resetDB() {
     return reset;
   });
   createQueryIndexes();
+  withConnection(false, [this](Connection& connection) {
+    readOtherSpellings(connection);
+    return true;
+  });
   // What was removed leaves the log too, not only the tables.
   withConnection(false, [](Connection& connection) { return connection.checkpoint(); });
 }

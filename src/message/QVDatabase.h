@@ -33,8 +33,10 @@
 // removed is in neither file.
 //
 // What durability must keep (the contract every write path is held to):
-// - A sent message whose success the user was told of (its callback's success, status
-//   SUCCESS) is in the file and survives a power loss.
+// - A sent message whose success the user was told of (its callback's success) is in the
+//   file and survives a power loss. When its row cannot be written (twice, the second time
+//   once the busy timeout has passed), the user is told a failure with code 3 instead,
+//   though the message, which the server has, stays SUCCESS in memory.
 // - A received message is in the file, durably, before the continuation that acknowledges
 //   its page to the server leaves. A client killed at any moment loses no message of a page
 //   it acknowledged, and stores none twice when the server sends an unacknowledged page
@@ -45,9 +47,9 @@
 //   repairs.
 // So the writes the contract names commit durably (Durability::Durable: synced before they
 // return): insertMessages (a received page, a history page) and the row of a sent message
-// the server acknowledged (updateMessage with Durability::Durable, which the sending thread
-// writes before it reports the success; it syncs the message's insert and its renaming to
-// the server's id, both written lazily before it, too).
+// the server acknowledged (storeSentMessage with Durability::Durable, which the sending
+// thread writes before it reports the success; it syncs the message's insert and its
+// renaming to the server's id, both written lazily before it, too).
 // Every other write commits lazily: written at once, so a kill loses nothing, and synced by
 // the next durable commit or checkpoint; a power loss may lose the newest lazy commits,
 // never the file. Outside the write-ahead log every commit is synced.
@@ -72,18 +74,23 @@
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
 // for the whole of each operation, so operations nest and never interleave on the file;
-// isMessageAlreadyExist, session() and getConfigManager() do without it, and so does the
-// shared form of loadConversationInfo while another thread holds it, so that the script's
-// thread can send, also to a new peer, without waiting for a commit of another thread.
+// isMessageAlreadyExist, session(), getConfigManager(), busyTimeout() and the notes of
+// messages on their way (noteQueuedInsert, settleQueuedInsert, queuedMessage) do without it,
+// and so does the shared form of loadConversationInfo while another thread holds it, so that
+// the script's thread can send, also to a new peer, without waiting for a commit of another
+// thread.
 // Lock order: a conversation's own lock, then this lock, then a group or chat-room cache
 // lock.
 #ifndef QUORVEX_QVDATABASE_H
 #define QUORVEX_QVDATABASE_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +154,11 @@ class QVDatabase {
   // running `work`, when closed; false, with nothing of it in the file, when the commit
   // fails.
   bool writeInOneTransaction(const std::function<void()>& work);
+
+  // How long a statement waits for another connection's hold on the file before it fails
+  // (Connection::kBusyTimeout until set): for the open file and the files opened later.
+  void setBusyTimeout(std::chrono::milliseconds busyTimeout);
+  std::chrono::milliseconds busyTimeout() const;
 
   // The next open() uses this path utility; an open file stays as it is.
   void updatePath(std::shared_ptr<QVPathUtil> pathUtil);
@@ -314,15 +326,25 @@ class QVDatabase {
   // Rewrites the id's row from the message (status as it is) and makes the message the id's
   // live object, also when no row has the id.
   bool updateMessage(std::shared_ptr<QVMessage> message, Durability durability = Durability::Lazy);
+  // What storeSentMessage did with the row.
+  enum class SentRow {
+    Stored,   // the row holds the message
+    Removed,  // nothing to write: the application removed the message
+    Failed,   // the row could not be written (or the store is closed)
+  };
   // The row of a sent message at the end of its send, in one transaction: the row stored
   // under `storedId` (the id the message was sent with) takes the message's id when the
-  // server gave it another, and is rewritten from the message; with `addWhenMissing` it is
-  // added when neither id has a row yet (its insert is still queued, and then finds it).
-  // The message becomes the id's live object. Durable for a success.
-  bool storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
-                        bool addWhenMissing, Durability durability);
+  // server gave it another, and is rewritten from the message; it is added when neither id
+  // has a row while a conversation's insert of it is still on its way (that insert then
+  // adds nothing). A message whose row went meanwhile, or whose queued insert a removal
+  // took, is not stored again: Removed. A stored message becomes the id's live object.
+  // Durable for a success.
+  SentRow storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
+                           Durability durability);
   // Deletes the row; a live object of the id leaves the cache and gets the store's own
-  // callback, so the application's callback is no longer reached through it.
+  // callback, so the application's callback is no longer reached through it. A message of
+  // the id on its way (below) is taken off it, and its row under the id it had before an
+  // answer renamed it goes too.
   bool removeMessage(const std::string& msgId);
   // Deletes the downloaded files of the message's bodies that lie inside its conversation's
   // attachment folder, judged on resolved paths ("..", links), component by component; a
@@ -342,8 +364,28 @@ class QVDatabase {
   // the old id keeps it. False when the new id is stored already.
   bool updateMessageId(const std::string& oldId, const std::string& newId);
   // The live object of the old id takes the new id; the row stays as it is, for a writer
-  // that renames it later (storeSentMessage).
+  // that renames it later (storeSentMessage). Until then the message is on its way under
+  // the old id, so that a removal by the new id finds the row.
   void renameLiveMessage(const std::string& oldId, const std::string& newId);
+
+  // --- Messages on their way to their rows ---
+  //
+  // A conversation that queues the insert of a message's row notes it here first; until
+  // that insert has been written, the message is on its way under the id it was queued
+  // with. A removal of the message meanwhile (removeMessage, clearAllConversationMessages,
+  // removeConversation) takes it off its way: its queued insert then writes nothing, and
+  // neither does its sender's storeSentMessage. noteQueuedInsert, settleQueuedInsert and
+  // queuedMessage take a lock of their own only, never waiting for a write of the store.
+
+  void noteQueuedInsert(const std::shared_ptr<QVMessage>& message);
+  // The queued insert itself: adds the row (insertMessage) while the message is still on
+  // its way under `queuedId`; true without writing anything once it is not.
+  bool insertQueuedMessage(std::shared_ptr<QVMessage> message, const std::string& queuedId);
+  // Once the queued insert's transaction is over, or the insert was dropped: the message is
+  // no longer on its way, unless the insert `failed`, when its sender may still add the row.
+  void settleQueuedInsert(const std::string& queuedId, bool failed);
+  // The message on its way under the id, or now of the id, whose insert is still queued.
+  std::shared_ptr<QVMessage> queuedMessage(const std::string& msgId);
 
   // --- Read, acknowledgement and count bookkeeping (QVDatabaseReadAcks.cpp) ---
   //
@@ -378,8 +420,12 @@ class QVDatabase {
   // One row per conversation: id, type, the application's extension string and the stored
   // unread count (unread messages counted on top of the unread message rows). A row is
   // found by its id without regard to case; the messages of a conversation by its id
-  // exactly. The counts and the newest message of a loaded conversation come from its
-  // message rows in the same call; the newest message is the live object of its id.
+  // exactly, and those of a one-to-one conversation under the other spellings of its id
+  // that the file holds as well (conversationIdsOf), here and in every read, count, page
+  // and removal of a conversation's messages; the list shows such a conversation once,
+  // under its lower-case id. The counts and the newest message of a loaded conversation
+  // come from its message rows in the same call; the newest message is the live object of
+  // its id.
   // Empty ids and null conversations are refused like a closed store.
   //
   // Conversations are read (id, type, extension string) before the store's lock is taken,
@@ -567,9 +613,9 @@ class QVDatabase {
                         std::vector<std::shared_ptr<QVMessage>>& messages,
                         const std::string& skippedId);
   // The rows of the reference form, nearest first.
-  std::vector<std::shared_ptr<QVMessage>> rowsNextTo(const std::string& conversationId,
-                                                     const std::string& refMsgId, int count,
-                                                     SearchDirection direction);
+  std::vector<std::shared_ptr<QVMessage>> rowsNextTo(
+      const std::vector<std::string>& conversationIds, const std::string& refMsgId, int count,
+      SearchDirection direction);
   // The frame of every search, under the lock: `read` collects the rows nearest first (it
   // runs only with an open file); they are put oldest first (reversed when towardsOlder),
   // the page's size is logged and, with refreshGroupAcks, the stored group read-ack counts
@@ -579,6 +625,22 @@ class QVDatabase {
       const std::function<void(std::vector<std::shared_ptr<QVMessage>>&)>& read);
 
   // --- Conversations, internal ---
+
+  // --- Spellings of one-to-one ids (QVDatabaseConversations.cpp), under the lock ---
+  //
+  // One-to-one ids are the service's names, in lower case; an older file may hold messages
+  // that an application filed under its own spelling ("Bob"). Those rows are not rewritten:
+  // every read and removal of a conversation's messages finds them under the spellings the
+  // one-to-one rows of the file hold, which are read at open and noted as rows are written.
+
+  // The ids the conversation's rows are found under: the id, then the other spellings of it
+  // that one-to-one rows hold; none for an empty id. Group and room ids stand for
+  // themselves alone.
+  std::vector<std::string> conversationIdsOf(const std::string& conversationId);
+  // Reads the spellings of the open file.
+  void readOtherSpellings(Connection& connection);
+  // Notes the spelling of a one-to-one message whose row is written.
+  void noteSpelling(const QVMessage& message);
 
   // The counts and the newest message of one conversation's message rows.
   struct MessageSummary;
@@ -618,13 +680,30 @@ class QVDatabase {
   void updateMessageFromCache(std::shared_ptr<QVMessage> message);
   void removeMessageFromCache(const std::string& msgId);
   void updateCachedMessageId(const std::string& oldId, const std::string& newId);
-  void markCachedMessagesAsReadForConversation(const std::string& conversationId, bool isRead);
-  void markCachedSendMessagesAsReadAckForConversation(const std::string& conversationId,
-                                                      bool isAcked, bool limitKinds);
+  // The conversation-wide sweeps, over the live messages filed under one of the ids.
+  void markCachedMessagesAsReadForConversation(const std::vector<std::string>& conversationIds,
+                                               bool isRead);
+  void markCachedSendMessagesAsReadAckForConversation(
+      const std::vector<std::string>& conversationIds, bool isAcked, bool limitKinds);
   void updateCachedGroupReadAckCount(const std::string& msgId, short count);
-  void clearMessageForConversation(const std::string& conversationId);
+  void clearMessageForConversation(const std::vector<std::string>& conversationIds);
   // Gives a message that leaves the store the store's own callback.
   void detachMessage(QVMessage& message);
+
+  // --- Messages on their way, internal ---
+
+  // A message on its way to its row, by the id it was queued (or renamed in memory) under.
+  struct OnItsWay {
+    std::weak_ptr<QVMessage> message;
+    std::string conversationId;
+    // Its conversation's insert has not been written: its sender may add the row.
+    bool insertQueued = false;
+  };
+  using MessagesOnTheirWay = std::map<std::string, OnItsWay>;
+  // Under mOnTheirWayMutex: the messages on their way under the id, or whose id it is now,
+  // taken off it.
+  MessagesOnTheirWay takeOnItsWay(const std::string& msgId);
+
   // Erases the entries of messages that are gone once the cache has grown to twice its size
   // after the last sweep, so it stays in proportion to the live messages.
   void sweepExpiredWhenGrown();
@@ -640,6 +719,7 @@ class QVDatabase {
   std::unique_ptr<Connection> mReader;
   std::mutex mReaderMutex;
   std::atomic<unsigned long long> mSession{0};
+  std::atomic<long long> mBusyTimeoutMs{Connection::kBusyTimeout.count()};
   // The configuration manager under a lock of its own, so that no read of a setting waits
   // for a write of the store.
   std::mutex mSettingsMutex;
@@ -648,6 +728,11 @@ class QVDatabase {
   std::weak_ptr<QVMessageSettings> mMessageSettings;
   // Message id to the one live message object of that id.
   QVMap<std::string, std::weak_ptr<QVMessage>> mMessageCache;
+  // Taken after mMutex when both are held, and held for no SQLite call.
+  std::mutex mOnTheirWayMutex;
+  MessagesOnTheirWay mOnTheirWay;
+  // A one-to-one id to the other spellings its rows are stored under (conversationIdsOf).
+  std::map<std::string, std::set<std::string>> mOtherSpellings;
   // The cache size at which sweepExpiredWhenGrown sweeps next.
   static constexpr size_t kMessageCacheSweepMinimum = 1024;
   size_t mMessageCacheSweepSize = kMessageCacheSweepMinimum;

@@ -1,6 +1,8 @@
 // QVDatabase: conversation rows, and conversations filled from their rows and messages.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "QVConversationPrivate.h"
 #include "QVConversationTable.h"
 #include "QVDatabase.h"
+#include "QVDatabaseSchema.h"
 #include "QVLog.h"
 #include "QVMessage.h"
 #include "QVMessageTable.h"
@@ -19,6 +22,17 @@ namespace quorvex {
 namespace {
 
 using StoredInfo = QVConversationPrivate::StoredInfo;
+using Schema = QVDatabaseSchema;
+
+// `message` is newer than `than` by the ordering time (a message that did not decode is
+// never newer).
+bool isLater(const std::shared_ptr<QVMessage>& message, const std::shared_ptr<QVMessage>& than,
+             bool byServerTime) {
+  if (!message) return false;
+  if (!than) return true;
+  return byServerTime ? message->timestamp() > than->timestamp()
+                      : message->localTime() > than->localTime();
+}
 
 // What a conversation row is written from, read from the conversation before the store's
 // lock is taken.
@@ -148,7 +162,8 @@ bool QVDatabase::loadConversationInfo(QVConversationPrivate* conversation, bool 
     }
     int totalCount = 0;
     int unreadCount = 0;
-    if (table.counts(conversationId, totalCount, unreadCount) && totalCount > 0) {
+    if (table.counts(conversationIdsOf(conversationId), totalCount, unreadCount) &&
+        totalCount > 0) {
       info.hasMessages = true;
       info.messagesCount = totalCount;
       info.unreadCount = unreadCount;
@@ -228,6 +243,10 @@ std::vector<std::shared_ptr<QVConversation>> QVDatabase::loadAllConversationsFro
 int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries) {
   const auto rows = QVConversationTable(connection).allSummaries(orderingColumn());
   if (!rows) return SQLITE_ERROR;
+  const bool byServerTime = orderingColumn() == Schema::kColumnServerTime;
+  // Where the summary of each one-to-one id went, for those of its other spellings.
+  std::map<std::string, size_t> oneToOne;
+  bool merged = false;
   int rc = SQLITE_OK;
   while ((rc = rows->Step()) == SQLITE_ROW) {
     MessageSummary summary;
@@ -237,9 +256,62 @@ int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSum
     summary.totalCount = QVConversationTable::totalCountOf(*rows);
     summary.unreadCount = QVConversationTable::unreadCountOf(*rows);
     summary.latestMessage = messageFromStmt(*rows);
-    summaries.push_back(std::move(summary));
+    const std::string id = QVStringUtil::lowercaseString(summary.conversationId);
+    const auto spellings = mOtherSpellings.find(id);
+    if (spellings == mOtherSpellings.end()) {
+      summaries.push_back(std::move(summary));
+      continue;
+    }
+    // One conversation, whatever the spellings its rows are filed under.
+    summary.conversationId = id;
+    const auto known = oneToOne.find(id);
+    if (known == oneToOne.end()) {
+      oneToOne.emplace(id, summaries.size());
+      summaries.push_back(std::move(summary));
+      continue;
+    }
+    merged = true;
+    MessageSummary& into = summaries[known->second];
+    into.totalCount += summary.totalCount;
+    into.unreadCount += summary.unreadCount;
+    if (isLater(summary.latestMessage, into.latestMessage, byServerTime)) {
+      into.latestMessage = std::move(summary.latestMessage);
+    }
+  }
+  // Listed in the order of their ids, as the statement gives them.
+  if (merged) {
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const MessageSummary& a, const MessageSummary& b) {
+                       return a.conversationId < b.conversationId;
+                     });
   }
   return rc;
+}
+
+// --- Spellings of one-to-one ids ---
+
+std::vector<std::string> QVDatabase::conversationIdsOf(const std::string& conversationId) {
+  if (conversationId.empty()) return {};
+  std::vector<std::string> ids = {conversationId};
+  const auto spellings = mOtherSpellings.find(conversationId);
+  if (spellings != mOtherSpellings.end()) {
+    ids.insert(ids.end(), spellings->second.begin(), spellings->second.end());
+  }
+  return ids;
+}
+
+void QVDatabase::readOtherSpellings(Connection& connection) {
+  mOtherSpellings.clear();
+  for (std::string& spelling : QVMessageTable(connection).otherSpellings()) {
+    mOtherSpellings[QVStringUtil::lowercaseString(spelling)].insert(std::move(spelling));
+  }
+}
+
+void QVDatabase::noteSpelling(const QVMessage& message) {
+  if (message.chatType() != QVMessage::CHAT) return;
+  std::string spelling = message.conversationId();
+  std::string id = QVStringUtil::lowercaseString(spelling);
+  if (id != spelling) mOtherSpellings[std::move(id)].insert(std::move(spelling));
 }
 
 }  // namespace quorvex

@@ -31,6 +31,11 @@ void forEachLiveMessage(Cache& cache, Visit&& visit) {
   });
 }
 
+bool isFiledUnder(const QVMessage& message, const std::vector<std::string>& conversationIds) {
+  return std::find(conversationIds.begin(), conversationIds.end(), message.conversationId()) !=
+         conversationIds.end();
+}
+
 }  // namespace
 
 std::shared_ptr<QVMessage> QVDatabase::cachedMessageWithID(const std::string& msgId) {
@@ -94,19 +99,17 @@ void QVDatabase::updateCachedMessageId(const std::string& oldId, const std::stri
   });
 }
 
-void QVDatabase::markCachedMessagesAsReadForConversation(const std::string& conversationId,
-                                                         bool isRead) {
+void QVDatabase::markCachedMessagesAsReadForConversation(
+    const std::vector<std::string>& conversationIds, bool isRead) {
   forEachLiveMessage(mMessageCache, [&](QVMessage& live) {
-    if (live.conversationId() == conversationId) live.setIsRead(isRead);
+    if (isFiledUnder(live, conversationIds)) live.setIsRead(isRead);
   });
 }
 
 void QVDatabase::markCachedSendMessagesAsReadAckForConversation(
-    const std::string& conversationId, bool isAcked, bool limitKinds) {
+    const std::vector<std::string>& conversationIds, bool isAcked, bool limitKinds) {
   forEachLiveMessage(mMessageCache, [&](QVMessage& live) {
-    if (live.conversationId() != conversationId || live.msgDirection() != QVMessage::SEND) {
-      return;
-    }
+    if (!isFiledUnder(live, conversationIds) || live.msgDirection() != QVMessage::SEND) return;
     // The same kinds as the table's statement, so object and row never disagree.
     if (limitKinds && !QVMessageTable::isReadAckKind(QVMessageTable::bodyTypeOf(live))) return;
     live.setIsRead(isAcked);
@@ -123,11 +126,11 @@ void QVDatabase::updateCachedGroupReadAckCount(const std::string& msgId, short c
   });
 }
 
-void QVDatabase::clearMessageForConversation(const std::string& conversationId) {
+void QVDatabase::clearMessageForConversation(const std::vector<std::string>& conversationIds) {
   synchronize(mMessageCache, [&] {
     for (auto entry = mMessageCache.begin(); entry != mMessageCache.end();) {
       const auto live = entry->second.lock();
-      if (live && live->conversationId() != conversationId) {
+      if (live && !isFiledUnder(*live, conversationIds)) {
         ++entry;
         continue;
       }

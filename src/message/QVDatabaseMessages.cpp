@@ -55,6 +55,7 @@ bool QVDatabase::insertMessage(std::shared_ptr<QVMessage> message, bool addToCac
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {
     if (!QVMessageTable(connection).insert(*message)) return false;
+    noteSpelling(*message);
     if (addToCache) insertMessageToCache(message);
     return true;
   });
@@ -69,7 +70,10 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
     if (!transaction.isActive()) return false;
     QVMessageTable table(connection);
     for (size_t i = 0; i < messages.size(); ++i) {
-      if (isUsable(messages[i]) && table.insert(*messages[i])) continue;
+      if (isUsable(messages[i]) && table.insert(*messages[i])) {
+        noteSpelling(*messages[i]);
+        continue;
+      }
       // Nothing of the batch is kept: a batch is stored whole or asked for again whole.
       QVLog::getInstance(0)->getErrorLogStream()
           << "QVDatabase::insertMessages failed at message " << i << " of " << messages.size()
@@ -93,28 +97,53 @@ bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message, Durability du
         !transaction.commit()) {
       return false;
     }
+    noteSpelling(*message);
     updateMessageFromCache(message);
     return true;
   });
 }
 
-bool QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
-                                  bool addWhenMissing, Durability durability) {
-  if (!isUsable(message)) return false;
-  return withConnection(false, [&](Connection& connection) {
+QVDatabase::SentRow QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> message,
+                                                 const std::string& storedId,
+                                                 Durability durability) {
+  if (!isUsable(message)) return SentRow::Failed;
+  return withConnection(SentRow::Failed, [&](Connection& connection) {
     QVTransaction transaction(connection, durability);
-    if (!transaction.isActive()) return false;
+    if (!transaction.isActive()) return SentRow::Failed;
     QVMessageTable table(connection);
     const std::string msgId = message->msgId();
     if (!storedId.empty() && storedId != msgId && table.exists(storedId) &&
         !table.rename(storedId, msgId)) {
-      return false;
+      return SentRow::Failed;
     }
-    const bool stored =
-        addWhenMissing && !table.exists(msgId) ? table.insert(*message) : table.update(*message);
-    if (!stored || !transaction.commit()) return false;
-    updateMessageFromCache(message);
-    return true;
+    bool insertQueued = false;
+    {
+      std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+      const auto found = mOnTheirWay.find(storedId);
+      insertQueued = found != mOnTheirWay.end() && found->second.insertQueued &&
+                     found->second.message.lock() == message;
+    }
+    SentRow row = SentRow::Stored;
+    if (table.exists(msgId)) {
+      if (!table.update(*message)) return SentRow::Failed;
+    } else if (insertQueued) {
+      // Its conversation's insert has not been written yet: this commit takes the row along,
+      // and that insert then adds nothing.
+      if (!table.insert(*message)) return SentRow::Failed;
+    } else {
+      // Neither id has a row and none is on its way: the application removed the message.
+      row = SentRow::Removed;
+    }
+    if (!transaction.commit()) return SentRow::Failed;
+    {
+      std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+      mOnTheirWay.erase(storedId);
+    }
+    if (row == SentRow::Stored) {
+      noteSpelling(*message);
+      updateMessageFromCache(message);
+    }
+    return row;
   });
 }
 
@@ -122,7 +151,19 @@ bool QVDatabase::removeMessage(const std::string& msgId) {
   QVLog::getInstance(0)->getDebugLogStream() << "QVDatabase::removeMessage: " << msgId;
   if (msgId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).remove(msgId)) return false;
+    QVMessageTable table(connection);
+    if (!table.remove(msgId)) return false;
+    MessagesOnTheirWay taken;
+    {
+      std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+      taken = takeOnItsWay(msgId);
+    }
+    // The row an answer's rename has not reached yet, or one a queued insert wrote under
+    // the id its message has now.
+    for (const auto& entry : taken) {
+      table.remove(entry.first);
+      if (const auto message = entry.second.message.lock()) table.remove(message->msgId());
+    }
     removeMessageFromCache(msgId);
     return true;
   });
@@ -212,6 +253,71 @@ void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& 
   if (oldId.empty() || newId.empty()) return;
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   updateCachedMessageId(oldId, newId);
+  const auto live = cachedMessageWithID(newId);
+  if (!live) return;
+  std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
+  // A message whose insert is still queued is on its way already.
+  mOnTheirWay.insert({oldId, {live, live->conversationId(), false}});
+}
+
+// --- Messages on their way ---
+
+void QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message) {
+  if (!isUsable(message)) return;
+  std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true};
+}
+
+bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
+                                     const std::string& queuedId) {
+  if (!isUsable(message)) return false;
+  return withConnection(false, [&](Connection& connection) {
+    {
+      std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+      const auto found = mOnTheirWay.find(queuedId);
+      // Removed meanwhile, or stored by its sender already.
+      if (found == mOnTheirWay.end() || !found->second.insertQueued ||
+          found->second.message.lock() != message) {
+        return true;
+      }
+    }
+    if (!QVMessageTable(connection).insert(*message)) return false;
+    noteSpelling(*message);
+    insertMessageToCache(message);
+    return true;
+  });
+}
+
+void QVDatabase::settleQueuedInsert(const std::string& queuedId, bool failed) {
+  if (failed) return;
+  std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+  const auto found = mOnTheirWay.find(queuedId);
+  if (found != mOnTheirWay.end() && found->second.insertQueued) mOnTheirWay.erase(found);
+}
+
+std::shared_ptr<QVMessage> QVDatabase::queuedMessage(const std::string& msgId) {
+  if (msgId.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+  for (const auto& entry : mOnTheirWay) {
+    if (!entry.second.insertQueued) continue;
+    const auto message = entry.second.message.lock();
+    if (message && (entry.first == msgId || message->msgId() == msgId)) return message;
+  }
+  return nullptr;
+}
+
+QVDatabase::MessagesOnTheirWay QVDatabase::takeOnItsWay(const std::string& msgId) {
+  MessagesOnTheirWay taken;
+  for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
+    const auto message = entry->second.message.lock();
+    if (entry->first != msgId && (!message || message->msgId() != msgId)) {
+      ++entry;
+      continue;
+    }
+    taken.insert(*entry);
+    entry = mOnTheirWay.erase(entry);
+  }
+  return taken;
 }
 
 std::shared_ptr<QVMessage> QVDatabase::messageFromStmt(Statement& statement) {

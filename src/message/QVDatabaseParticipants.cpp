@@ -124,7 +124,10 @@ bool QVDatabase::updateParticipant(const std::string& from, const std::string& t
               << sqlite3_errmsg(connection.handle()) << "), nothing changed";
           return false;
         }
-        return transaction.commit();
+        if (!transaction.commit()) return false;
+        // The messages may be filed under another spelling now.
+        readOtherSpellings(connection);
+        return true;
       });
   QVLog::getInstance(0)->getLogStream() << "updateParticipant run : " << result;
   return result;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "QVDatabase.h"
@@ -52,8 +53,9 @@ bool QVDatabase::markConversationAllMessagesAsRead(const std::string& conversati
                                                    bool isRead) {
   if (conversationId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).markConversationRead(conversationId, isRead)) return false;
-    markCachedMessagesAsReadForConversation(conversationId, isRead);
+    const std::vector<std::string> ids = conversationIdsOf(conversationId);
+    if (!QVMessageTable(connection).markConversationRead(ids, isRead)) return false;
+    markCachedMessagesAsReadForConversation(ids, isRead);
     return true;
   });
 }
@@ -62,10 +64,9 @@ bool QVDatabase::markConversationAllSendMessagesAsReadAck(const std::string& con
                                                           bool isAcked, bool limitKinds) {
   if (conversationId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).markSendReadAck(conversationId, isAcked, limitKinds)) {
-      return false;
-    }
-    markCachedSendMessagesAsReadAckForConversation(conversationId, isAcked, limitKinds);
+    const std::vector<std::string> ids = conversationIdsOf(conversationId);
+    if (!QVMessageTable(connection).markSendReadAck(ids, isAcked, limitKinds)) return false;
+    markCachedSendMessagesAsReadAckForConversation(ids, isAcked, limitKinds);
     return true;
   });
 }
@@ -93,15 +94,24 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId)
       << "QVDatabase::clearAllConversationMessages: " << conversationId;
   if (conversationId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVMessageTable(connection).removeConversation(conversationId)) return false;
-    if (mPathUtil) {
+    const std::vector<std::string> ids = conversationIdsOf(conversationId);
+    if (!QVMessageTable(connection).removeConversation(ids)) return false;
+    for (const std::string& id : ids) {
+      if (!mPathUtil) break;
       const std::string userFolder = mPathUtil->userAttachmentsPath(mUserName);
-      const std::string folder =
-          mPathUtil->userAttachmentsPathForConversation(mUserName, conversationId);
+      const std::string folder = mPathUtil->userAttachmentsPathForConversation(mUserName, id);
       // Whatever the id, only a folder of the user's own attachments goes.
       if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
     }
-    clearMessageForConversation(conversationId);
+    clearMessageForConversation(ids);
+    // No row of those spellings is left to find.
+    mOtherSpellings.erase(conversationId);
+    std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+    for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
+      const bool filedHere =
+          std::find(ids.begin(), ids.end(), entry->second.conversationId) != ids.end();
+      entry = filedHere ? mOnTheirWay.erase(entry) : std::next(entry);
+    }
     return true;
   });
 }
@@ -109,14 +119,14 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId)
 int QVDatabase::conversationUnreadMessagesCount(const std::string& conversationId) {
   if (conversationId.empty()) return 0;
   return withConnection(0, [&](Connection& connection) {
-    return QVMessageTable(connection).count(conversationId, true);
+    return QVMessageTable(connection).count(conversationIdsOf(conversationId), true);
   });
 }
 
 int QVDatabase::conversationMessagesCount(const std::string& conversationId) {
   if (conversationId.empty()) return 0;
   return withConnection(0, [&](Connection& connection) {
-    return QVMessageTable(connection).count(conversationId, false);
+    return QVMessageTable(connection).count(conversationIdsOf(conversationId), false);
   });
 }
 
@@ -144,7 +154,8 @@ std::shared_ptr<QVMessage> QVDatabase::latestMessageOn(Connection& connection,
   // The sender as the stored form writes it, matched literally: "a_b" must not hide "axb".
   const std::string pattern =
       fromOthers ? QVLikePattern::containsMember(MSG_KEY_FROM, mUserName) : std::string();
-  const auto row = QVMessageTable(connection).latest(conversationId, orderingColumn(), pattern);
+  const auto row = QVMessageTable(connection).latest(conversationIdsOf(conversationId),
+                                                     orderingColumn(), pattern);
   if (!row || row->Step() != SQLITE_ROW) return nullptr;
   return messageFromStmt(*row);
 }

@@ -75,6 +75,21 @@ std::string QVDatabaseSchema::sqlText(const char* sqlTemplate, Names names) {
   return text;
 }
 
+std::string QVDatabaseSchema::conversationIn(size_t ids) {
+  if (ids <= 1) return kColumnConversation + "=?";
+  std::string text = kColumnConversation + " IN (?";
+  for (size_t i = 1; i < ids; ++i) text += ", ?";
+  return text + ")";
+}
+
+std::vector<QVAttributeValue> QVDatabaseSchema::withIds(std::vector<QVAttributeValue> before,
+                                                       const ConversationIds& ids,
+                                                       const std::vector<QVAttributeValue>& after) {
+  for (const std::string& id : ids) before.emplace_back(id);
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
 bool QVDatabaseSchema::readVersion(Connection& connection, int& version) {
   const auto statement = connection.MakeStmt("PRAGMA user_version;");
   if (!statement || statement->Step() != SQLITE_ROW) return false;

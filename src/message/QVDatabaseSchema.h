@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "QVAttributeValue.h"
 #include "QVLasting.h"
 
 namespace quorvex {
@@ -126,6 +127,18 @@ class QVDatabaseSchema {
   // `sqlTemplate` with each "%s", in order, replaced by the next name. A template with more
   // places than names keeps the extra "%s", which then fails to prepare.
   static std::string sqlText(const char* sqlTemplate, Names names);
+
+  // The ids a conversation's message rows are found under: its own, then the other
+  // spellings of a one-to-one id that the file holds (QVDatabase::conversationIdsOf).
+  using ConversationIds = std::vector<std::string>;
+  // "conversation=?" for one id, "conversation IN (?, ?, ...)" for several, so that the text
+  // for one id is the one it has always been.
+  static std::string conversationIn(size_t ids);
+  // The values of a statement whose conversation condition stands between `before` and
+  // `after`.
+  static std::vector<QVAttributeValue> withIds(std::vector<QVAttributeValue> before,
+                                               const ConversationIds& ids,
+                                               const std::vector<QVAttributeValue>& after = {});
 
   // PRAGMA user_version. readVersion is false when the file cannot be read (it is then not
   // an SQLite database, or is locked or damaged).

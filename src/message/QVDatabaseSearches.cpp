@@ -40,7 +40,9 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
   debugLine() << "loadMoreConversationMessages with msg id: " << refMsgId
               << " , conversation id: " << conversationId;
   return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
-    if (!conversationId.empty()) rows = rowsNextTo(conversationId, refMsgId, count, direction);
+    if (!conversationId.empty()) {
+      rows = rowsNextTo(conversationIdsOf(conversationId), refMsgId, count, direction);
+    }
   });
 }
 
@@ -50,8 +52,10 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
   debugLine() << "loadMoreConversationMessages with timestamp: " << timestamp
               << ", conversation id: " << conversationId;
   return runSearch(Search::towardsOlder(direction), false, [&](Messages& rows) {
-    appendSearchRows(Search(*mConnection).select(Search::beyondTime(
-                         conversationId, orderingColumn(), direction, timestamp, count)),
+    const auto ids = conversationIdsOf(conversationId);
+    appendSearchRows(Search(*mConnection)
+                         .select(Search::beyondTime(ids, orderingColumn(), direction, timestamp,
+                                                    count)),
                      rows, std::string());
   });
 }
@@ -64,8 +68,9 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
   debugLine() << "loadMoreConversationMessages with type: " << static_cast<int>(type)
               << ", conversation id:" << conversationId;
   return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
+    const auto ids = conversationIdsOf(conversationId);
     appendSearchRows(Search(*mConnection)
-                         .select(Search::ofKind(conversationId, orderingColumn(), direction,
+                         .select(Search::ofKind(ids, orderingColumn(), direction,
                                                 startWithSender(timestamp, direction), type,
                                                 sender, pageSizeWithSender(count))),
                      rows, std::string());
@@ -80,8 +85,9 @@ Messages QVDatabase::loadMoreConversationMessages(const std::string& conversatio
   debugLine() << "loadMoreConversationMessages with keyword: " << keyword
               << ", conversation id: " << conversationId;
   return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
+    const auto ids = conversationIdsOf(conversationId);
     appendSearchRows(Search(*mConnection)
-                         .select(Search::withKeyword(conversationId, orderingColumn(), direction,
+                         .select(Search::withKeyword(ids, orderingColumn(), direction,
                                                      startWithSender(timestamp, direction),
                                                      keyword, sender, pageSizeWithSender(count))),
                      rows, std::string());
@@ -96,9 +102,10 @@ Messages QVDatabase::loadMoreConversationCustomMessages(const std::string& conve
   debugLine() << "loadMoreConversationCustomMessages with keyword: " << keyword
               << ", conversation id: " << conversationId;
   return runSearch(Search::towardsOlder(direction), true, [&](Messages& rows) {
+    const auto ids = conversationIdsOf(conversationId);
     appendSearchRows(
         Search(*mConnection)
-            .select(Search::customWithKeyword(conversationId, orderingColumn(), direction,
+            .select(Search::customWithKeyword(ids, orderingColumn(), direction,
                                               startWithSender(timestamp, direction), keyword,
                                               sender, pageSizeWithSender(count))),
         rows, std::string());
@@ -111,24 +118,26 @@ Messages QVDatabase::loadMoreMessages(const std::string& conversationId, long lo
               << " end: " << endTime << ", conversation id: " << conversationId;
   // Read newest first: the newest messages of the window make the page.
   return runSearch(true, true, [&](Messages& rows) {
+    const auto ids = conversationIdsOf(conversationId);
     appendSearchRows(Search(*mConnection)
-                         .select(Search::window(conversationId, orderingColumn(), startTime,
-                                                endTime, maxCount)),
+                         .select(Search::window(ids, orderingColumn(), startTime, endTime,
+                                                maxCount)),
                      rows, std::string());
   });
 }
 
 // --- Internal ---
 
-Messages QVDatabase::rowsNextTo(const std::string& conversationId, const std::string& refMsgId,
-                                int count, SearchDirection direction) {
+Messages QVDatabase::rowsNextTo(const std::vector<std::string>& conversationIds,
+                                const std::string& refMsgId, int count,
+                                SearchDirection direction) {
   Search table(*mConnection);
   const std::string& column = orderingColumn();
   Messages rows;
   if (refMsgId.empty()) {
     // From the newest message on; there is nothing newer than it.
     if (Search::towardsOlder(direction)) {
-      appendSearchRows(table.select(Search::newest(conversationId, column, count)), rows,
+      appendSearchRows(table.select(Search::newest(conversationIds, column, count)), rows,
                        std::string());
     }
     return rows;
@@ -140,10 +149,11 @@ Messages QVDatabase::rowsNextTo(const std::string& conversationId, const std::st
   const long long rowId = rowIdFromMsgId(refMsgId);
   // Messages at the reference's own time are nearer than any other: they come first.
   appendSearchRows(
-      table.select(Search::sameTime(conversationId, column, direction, time, rowId, count)), rows,
+      table.select(Search::sameTime(conversationIds, column, direction, time, rowId, count)), rows,
       refMsgId);
-  appendSearchRows(table.select(Search::beyondTime(conversationId, column, direction, time, count)),
-                   rows, refMsgId);
+  appendSearchRows(
+      table.select(Search::beyondTime(conversationIds, column, direction, time, count)), rows,
+      refMsgId);
   if (count >= 0 && rows.size() > static_cast<size_t>(count)) rows.resize(count);
   return rows;
 }

@@ -16,6 +16,7 @@ namespace {
 
 using Schema = QVDatabaseSchema;
 using Query = QVMessageSearchTable::Query;
+using Ids = QVMessageSearchTable::Ids;
 
 // What stands around a string value in the stored form: its quote; after it, a comma when
 // another member follows, a brace when it ends its object, and a brace and a bracket when it
@@ -41,10 +42,11 @@ class PageBuilder {
     for (QVAttributeValue& value : values) mQuery.values.push_back(std::move(value));
     return *this;
   }
-  // Left out for an empty id: every conversation.
-  PageBuilder& conversation(const std::string& conversationId) {
-    if (conversationId.empty()) return *this;
-    return where(Schema::sqlText("%s=?", {Schema::kColumnConversation}), {conversationId});
+  // Left out without ids: every conversation.
+  PageBuilder& conversation(const Ids& conversationIds) {
+    if (conversationIds.empty()) return *this;
+    return where(Schema::conversationIn(conversationIds.size()),
+                 Schema::withIds({}, conversationIds));
   }
   PageBuilder& bodyType(int bodyType) {
     return where(Schema::sqlText("%s=?", {Schema::kColumnBodyType}), {bodyType});
@@ -82,10 +84,10 @@ class PageBuilder {
   Query mQuery;
 };
 
-PageBuilder beyond(const std::string& conversationId, const std::string& column,
+PageBuilder beyond(const Ids& conversationIds, const std::string& column,
                    QVMessageSearchTable::Direction direction) {
   PageBuilder page(column, QVMessageSearchTable::towardsOlder(direction));
-  page.conversation(conversationId);
+  page.conversation(conversationIds);
   return page;
 }
 
@@ -118,39 +120,39 @@ const std::string& QVMessageSearchTable::kindName(int bodyType) {
 
 // --- Texts ---
 
-Query QVMessageSearchTable::newest(const std::string& conversationId, const std::string& column,
+Query QVMessageSearchTable::newest(const Ids& conversationIds, const std::string& column,
                                    int count) {
-  return beyond(conversationId, column, QVConversation::UP).limit(count);
+  return beyond(conversationIds, column, QVConversation::UP).limit(count);
 }
 
-Query QVMessageSearchTable::sameTime(const std::string& conversationId,
+Query QVMessageSearchTable::sameTime(const Ids& conversationIds,
                                      const std::string& column, Direction direction,
                                      long long time, long long rowId, int count) {
   // Ordered by time and rowid like every page: with one time, that is the order of rowid.
-  return beyond(conversationId, column, direction).time("=", time).rowIdBeyond(rowId).limit(count);
+  return beyond(conversationIds, column, direction).time("=", time).rowIdBeyond(rowId).limit(count);
 }
 
-Query QVMessageSearchTable::beyondTime(const std::string& conversationId,
+Query QVMessageSearchTable::beyondTime(const Ids& conversationIds,
                                        const std::string& column, Direction direction,
                                        long long time, int count) {
-  return beyond(conversationId, column, direction).timeBeyond(time).limit(count);
+  return beyond(conversationIds, column, direction).timeBeyond(time).limit(count);
 }
 
-Query QVMessageSearchTable::ofKind(const std::string& conversationId, const std::string& column,
+Query QVMessageSearchTable::ofKind(const Ids& conversationIds, const std::string& column,
                                    Direction direction, long long time, int bodyType,
                                    const std::string& sender, int count) {
-  return beyond(conversationId, column, direction)
+  return beyond(conversationIds, column, direction)
       .bodyLike(senderPattern(sender))
       .bodyLike(QVLikePattern::containsMember(MSG_KEY_TYPE, kindName(bodyType)))
       .timeBeyond(time)
       .limit(count);
 }
 
-Query QVMessageSearchTable::withKeyword(const std::string& conversationId,
+Query QVMessageSearchTable::withKeyword(const Ids& conversationIds,
                                         const std::string& column, Direction direction,
                                         long long time, const std::string& keyword,
                                         const std::string& sender, int count) {
-  PageBuilder page = beyond(conversationId, column, direction);
+  PageBuilder page = beyond(conversationIds, column, direction);
   page.bodyLike(senderPattern(sender));
   if (!keyword.empty()) {
     page.bodyLike(QVLikePattern::containsAfterMember(MSG_KEY_MSG, kQuote, keyword, kQuote));
@@ -158,11 +160,11 @@ Query QVMessageSearchTable::withKeyword(const std::string& conversationId,
   return page.timeBeyond(time).limit(count);
 }
 
-Query QVMessageSearchTable::customWithKeyword(const std::string& conversationId,
+Query QVMessageSearchTable::customWithKeyword(const Ids& conversationIds,
                                               const std::string& column, Direction direction,
                                               long long time, const std::string& keyword,
                                               const std::string& sender, int count) {
-  PageBuilder page = beyond(conversationId, column, direction);
+  PageBuilder page = beyond(conversationIds, column, direction);
   page.bodyType(QVMessageBody::CUSTOM).bodyLike(senderPattern(sender));
   if (!keyword.empty()) {
     // The event's value is followed by the extension values when there are any, else it
@@ -182,9 +184,9 @@ Query QVMessageSearchTable::customWithKeyword(const std::string& conversationId,
   return page.timeBeyond(time).limit(count);
 }
 
-Query QVMessageSearchTable::window(const std::string& conversationId, const std::string& column,
+Query QVMessageSearchTable::window(const Ids& conversationIds, const std::string& column,
                                    long long start, long long end, int count) {
-  return beyond(conversationId, column, QVConversation::UP)
+  return beyond(conversationIds, column, QVConversation::UP)
       .time(">", start)
       .time("<", end)
       .limit(count);

@@ -1,9 +1,9 @@
-// The statements of the message searches: pages of a conversation's rows (or of every
-// conversation's, where the id may be empty) before or after a time, next to a reference
-// row, narrowed by the stored JSON form (sender, body kind, keyword, custom event and
-// values), and inside a time window.
+// The statements of the message searches: pages of a conversation's rows (under any of its
+// ids; of every conversation's, where none may be given) before or after a time, next to a
+// reference row, narrowed by the stored JSON form (sender, body kind, keyword, custom event
+// and values), and inside a time window.
 //
-//   const auto query = QVMessageSearchTable::beyondTime(id, column, QVConversation::UP, t, 20);
+//   const auto query = QVMessageSearchTable::beyondTime({id}, column, QVConversation::UP, t, 20);
 //   auto rows = QVMessageSearchTable(connection).select(query);
 //   while (rows && rows->Step() == SQLITE_ROW) ... the row, nearest to t first ...
 //
@@ -39,6 +39,9 @@ class QVMessageSearchTable {
  public:
   using Direction = QVConversation::QVMessageSearchDirection;
 
+  // The ids a conversation's rows are found under (QVDatabaseSchema::ConversationIds); none
+  // where every conversation is searched.
+  using Ids = std::vector<std::string>;
   // A statement's text and its values, in binding order.
   struct Query {
     std::string sql;
@@ -53,31 +56,31 @@ class QVMessageSearchTable {
   // --- Texts ---
 
   // The newest `count` rows of the conversation.
-  static Query newest(const std::string& conversationId, const std::string& column, int count);
+  static Query newest(const Ids& conversationIds, const std::string& column, int count);
   // The conversation's rows whose time equals `time` and whose rowid lies beyond `rowId` in
   // the direction.
-  static Query sameTime(const std::string& conversationId, const std::string& column,
+  static Query sameTime(const Ids& conversationIds, const std::string& column,
                         Direction direction, long long time, long long rowId, int count);
   // Rows strictly beyond `time` in the direction.
-  static Query beyondTime(const std::string& conversationId, const std::string& column,
+  static Query beyondTime(const Ids& conversationIds, const std::string& column,
                           Direction direction, long long time, int count);
   // beyondTime of one body kind's rows (the kind of any body), by the sender when one is given.
-  static Query ofKind(const std::string& conversationId, const std::string& column,
+  static Query ofKind(const Ids& conversationIds, const std::string& column,
                       Direction direction, long long time, int bodyType,
                       const std::string& sender, int count);
   // beyondTime of the rows whose text holds the keyword (every row for an empty keyword),
   // by the sender when one is given.
-  static Query withKeyword(const std::string& conversationId, const std::string& column,
+  static Query withKeyword(const Ids& conversationIds, const std::string& column,
                            Direction direction, long long time, const std::string& keyword,
                            const std::string& sender, int count);
   // beyondTime of the custom rows whose event or extension values hold the keyword (every
   // custom row for an empty keyword), by the sender when one is given.
-  static Query customWithKeyword(const std::string& conversationId, const std::string& column,
+  static Query customWithKeyword(const Ids& conversationIds, const std::string& column,
                                  Direction direction, long long time,
                                  const std::string& keyword, const std::string& sender,
                                  int count);
   // The newest `count` rows strictly between `start` and `end`.
-  static Query window(const std::string& conversationId, const std::string& column,
+  static Query window(const Ids& conversationIds, const std::string& column,
                       long long start, long long end, int count);
   static const std::string& rowIdSql();
 

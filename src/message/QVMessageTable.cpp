@@ -67,17 +67,45 @@ struct RowValues {
 constexpr int kReadAckKinds[] = {QVMessageBody::TEXT, QVMessageBody::IMAGE,
                                  QVMessageBody::LOCATION, QVMessageBody::CUSTOM};
 
-std::string makeLatestSql(const std::string& orderingColumn, bool fromOthers) {
-  const char* const anybody = "SELECT * FROM %s WHERE %s=? ORDER BY %s DESC, rowid DESC LIMIT 0,1";
+// The statements over a conversation's rows, for `ids` ids of it (conversationIn).
+std::string makeLatestSql(const std::string& orderingColumn, bool fromOthers, size_t ids = 1) {
+  const std::string in = Schema::conversationIn(ids);
+  const char* const anybody = "SELECT * FROM %s WHERE %s ORDER BY %s DESC, rowid DESC LIMIT 0,1";
   const std::string others =
-      std::string("SELECT * FROM %s WHERE %s=? AND %s NOT LIKE ?") + QVLikePattern::kEscapeClause +
+      std::string("SELECT * FROM %s WHERE %s AND %s NOT LIKE ?") + QVLikePattern::kEscapeClause +
       " ORDER BY %s DESC, rowid DESC LIMIT 0,1";
-  if (!fromOthers) {
-    return Schema::sqlText(anybody,
-                           {Schema::kTableMessage, Schema::kColumnConversation, orderingColumn});
-  }
-  return Schema::sqlText(others.c_str(), {Schema::kTableMessage, Schema::kColumnConversation,
-                                          Schema::kColumnMsgBody, orderingColumn});
+  if (!fromOthers) return Schema::sqlText(anybody, {Schema::kTableMessage, in, orderingColumn});
+  return Schema::sqlText(others.c_str(),
+                         {Schema::kTableMessage, in, Schema::kColumnMsgBody, orderingColumn});
+}
+
+std::string makeMarkConversationReadSql(size_t ids = 1) {
+  const std::string in = Schema::conversationIn(ids);
+  // IS NOT: a row without a flag changes too.
+  return Schema::sqlText("UPDATE %s SET %s=? WHERE %s AND %s IS NOT ?",
+                         {Schema::kTableMessage, Schema::kColumnIsRead, in, Schema::kColumnIsRead});
+}
+
+std::string makeMarkSendReadAckSql(bool limitKinds, size_t ids = 1) {
+  const std::string in = Schema::conversationIn(ids);
+  const std::string all = Schema::sqlText(
+      "UPDATE %s SET %s=?, %s=? WHERE %s AND (%s IS NOT ? OR %s IS NOT ?) AND %s=?",
+      {Schema::kTableMessage, Schema::kColumnIsRead, Schema::kColumnIsAcked, in,
+       Schema::kColumnIsRead, Schema::kColumnIsAcked, Schema::kColumnMsgDirection});
+  if (!limitKinds) return all;
+  return all + Schema::sqlText(" AND %s IN (?, ?, ?, ?)", {Schema::kColumnBodyType});
+}
+
+std::string makeDeleteConversationSql(size_t ids = 1) {
+  const std::string in = Schema::conversationIn(ids);
+  return Schema::sqlText("DELETE FROM %s WHERE %s", {Schema::kTableMessage, in});
+}
+
+std::string makeCountSql(bool unreadOnly, size_t ids = 1) {
+  const std::string in = Schema::conversationIn(ids);
+  const std::string all =
+      Schema::sqlText("SELECT COUNT(*) AS count FROM %s WHERE %s", {Schema::kTableMessage, in});
+  return unreadOnly ? all + Schema::sqlText(" AND %s=?", {Schema::kColumnIsRead}) : all;
 }
 
 }  // namespace
@@ -155,40 +183,39 @@ const std::string& QVMessageTable::markReadSql() {
 }
 
 const std::string& QVMessageTable::markConversationReadSql() {
-  // IS NOT: a row without a flag changes too.
-  static const std::string& sql =
-      lasting(Schema::sqlText("UPDATE %s SET %s=? WHERE %s=? AND %s IS NOT ?",
-                              {Schema::kTableMessage, Schema::kColumnIsRead,
-                               Schema::kColumnConversation, Schema::kColumnIsRead}));
+  static const std::string& sql = lasting(makeMarkConversationReadSql());
   return sql;
 }
 
 const std::string& QVMessageTable::markSendReadAckSql(bool limitKinds) {
-  const char* const sqlTemplate =
-      "UPDATE %s SET %s=?, %s=? WHERE %s=? AND (%s IS NOT ? OR %s IS NOT ?) AND %s=?";
-  const Schema::Names names = {Schema::kTableMessage,       Schema::kColumnIsRead,
-                               Schema::kColumnIsAcked,      Schema::kColumnConversation,
-                               Schema::kColumnIsRead,       Schema::kColumnIsAcked,
-                               Schema::kColumnMsgDirection};
-  static const std::string& all = lasting(Schema::sqlText(sqlTemplate, names));
-  static const std::string& limited =
-      lasting(all + Schema::sqlText(" AND %s IN (?, ?, ?, ?)", {Schema::kColumnBodyType}));
+  static const std::string& all = lasting(makeMarkSendReadAckSql(false));
+  static const std::string& limited = lasting(makeMarkSendReadAckSql(true));
   return limitKinds ? limited : all;
 }
 
 const std::string& QVMessageTable::deleteConversationSql() {
-  static const std::string& sql = lasting(Schema::sqlText(
-      "DELETE FROM %s WHERE %s=?", {Schema::kTableMessage, Schema::kColumnConversation}));
+  static const std::string& sql = lasting(makeDeleteConversationSql());
   return sql;
 }
 
 const std::string& QVMessageTable::countSql(bool unreadOnly) {
-  static const std::string& all =
-      lasting(Schema::sqlText("SELECT COUNT(*) AS count FROM %s WHERE %s=?",
-                              {Schema::kTableMessage, Schema::kColumnConversation}));
-  static const std::string& unread =
-      lasting(all + Schema::sqlText(" AND %s=?", {Schema::kColumnIsRead}));
+  static const std::string& all = lasting(makeCountSql(false));
+  static const std::string& unread = lasting(makeCountSql(true));
   return unreadOnly ? unread : all;
+}
+
+const std::string& QVMessageTable::otherSpellingsSql() {
+  // The distinct conversations are walked on an index (each the least one above the one
+  // before), so only the few spelt with capitals are looked at further.
+  static const std::string& sql = lasting(Schema::sqlText(
+      "WITH RECURSIVE ids(id) AS (SELECT MIN(%s) FROM %s UNION ALL "
+      "SELECT (SELECT MIN(%s) FROM %s WHERE %s > ids.id) FROM ids WHERE ids.id IS NOT NULL) "
+      "SELECT id FROM ids WHERE id IS NOT NULL AND id <> lower(id) AND EXISTS "
+      "(SELECT 1 FROM %s WHERE %s = ids.id AND %s = ?)",
+      {Schema::kColumnConversation, Schema::kTableMessage, Schema::kColumnConversation,
+       Schema::kTableMessage, Schema::kColumnConversation, Schema::kTableMessage,
+       Schema::kColumnConversation, Schema::kColumnMsgType}));
+  return sql;
 }
 
 const std::string& QVMessageTable::latestSql(const std::string& orderingColumn,
@@ -254,43 +281,63 @@ bool QVMessageTable::markRead(const std::string& msgId, bool isRead) {
   return completed(mConnection.StepSql(markReadSql(), {isRead, msgId}));
 }
 
-bool QVMessageTable::markConversationRead(const std::string& conversationId, bool isRead) {
+bool QVMessageTable::markConversationRead(const Ids& conversationIds, bool isRead) {
+  const std::string sql = conversationIds.size() == 1
+                              ? markConversationReadSql()
+                              : makeMarkConversationReadSql(conversationIds.size());
+  return completed(mConnection.StepSql(sql, Schema::withIds({isRead}, conversationIds, {isRead})));
+}
+
+bool QVMessageTable::markSendReadAck(const Ids& conversationIds, bool isAcked, bool limitKinds) {
+  std::vector<QVAttributeValue> after = {isAcked, isAcked, static_cast<int>(QVMessage::SEND)};
+  if (limitKinds) after.insert(after.end(), std::begin(kReadAckKinds), std::end(kReadAckKinds));
+  const std::string sql = conversationIds.size() == 1
+                              ? markSendReadAckSql(limitKinds)
+                              : makeMarkSendReadAckSql(limitKinds, conversationIds.size());
   return completed(
-      mConnection.StepSql(markConversationReadSql(), {isRead, conversationId, isRead}));
+      mConnection.StepSql(sql, Schema::withIds({isAcked, isAcked}, conversationIds, after)));
 }
 
-bool QVMessageTable::markSendReadAck(const std::string& conversationId, bool isAcked,
-                                     bool limitKinds) {
-  std::vector<QVAttributeValue> values = {isAcked, isAcked, conversationId, isAcked, isAcked,
-                                          static_cast<int>(QVMessage::SEND)};
-  if (limitKinds) values.insert(values.end(), std::begin(kReadAckKinds), std::end(kReadAckKinds));
-  return completed(mConnection.StepSql(markSendReadAckSql(limitKinds), values));
+bool QVMessageTable::removeConversation(const Ids& conversationIds) {
+  const std::string sql = conversationIds.size() == 1
+                              ? deleteConversationSql()
+                              : makeDeleteConversationSql(conversationIds.size());
+  return completed(mConnection.StepSql(sql, Schema::withIds({}, conversationIds)));
 }
 
-bool QVMessageTable::removeConversation(const std::string& conversationId) {
-  return completed(mConnection.StepSql(deleteConversationSql(), {conversationId}));
-}
-
-int QVMessageTable::count(const std::string& conversationId, bool unreadOnly) {
-  std::vector<QVAttributeValue> values = {conversationId};
-  if (unreadOnly) values.emplace_back(false);
-  const auto statement = mConnection.MakeStmt(countSql(unreadOnly), values);
+int QVMessageTable::count(const Ids& conversationIds, bool unreadOnly) {
+  std::vector<QVAttributeValue> after;
+  if (unreadOnly) after.emplace_back(false);
+  const std::string sql = conversationIds.size() == 1
+                              ? countSql(unreadOnly)
+                              : makeCountSql(unreadOnly, conversationIds.size());
+  const auto statement = mConnection.MakeStmt(sql, Schema::withIds({}, conversationIds, after));
   if (!statement || statement->Step() != SQLITE_ROW) return 0;
   return statement->GetColumn("count").GetInt();
+}
+
+std::vector<std::string> QVMessageTable::otherSpellings() {
+  std::vector<std::string> ids;
+  const auto rows =
+      mConnection.MakeStmt(otherSpellingsSql(), {static_cast<int>(QVMessage::CHAT)});
+  while (rows && rows->Step() == SQLITE_ROW) ids.push_back(rows->GetColumn(0).GetString());
+  return ids;
 }
 
 std::shared_ptr<Statement> QVMessageTable::selectById(const std::string& msgId) {
   return mConnection.MakeStmt(selectByIdSql(), {msgId});
 }
 
-std::shared_ptr<Statement> QVMessageTable::latest(const std::string& conversationId,
+std::shared_ptr<Statement> QVMessageTable::latest(const Ids& conversationIds,
                                                   const std::string& orderingColumn,
                                                   const std::string& fromOthersPattern) {
-  if (fromOthersPattern.empty()) {
-    return mConnection.MakeStmt(latestSql(orderingColumn, false), {conversationId});
-  }
-  return mConnection.MakeStmt(latestSql(orderingColumn, true),
-                              {conversationId, fromOthersPattern});
+  const bool fromOthers = !fromOthersPattern.empty();
+  const std::string sql = conversationIds.size() == 1
+                              ? latestSql(orderingColumn, fromOthers)
+                              : makeLatestSql(orderingColumn, fromOthers, conversationIds.size());
+  std::vector<QVAttributeValue> after;
+  if (fromOthers) after.emplace_back(fromOthersPattern);
+  return mConnection.MakeStmt(sql, Schema::withIds({}, conversationIds, after));
 }
 
 std::string QVMessageTable::idOf(Statement& row) {

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -27,6 +28,10 @@ class Statement;
 
 class QVMessageTable {
  public:
+  // The ids a conversation's rows are found under (QVDatabaseSchema::ConversationIds): the
+  // texts above are those for one id; several make the same statements with "IN".
+  using Ids = std::vector<std::string>;
+
   // The body kinds the restricted read acknowledgement covers (text, image, location,
   // custom), on rows and on live messages alike.
   static bool isReadAckKind(int bodyType);
@@ -47,6 +52,9 @@ class QVMessageTable {
   static const std::string& countSql(bool unreadOnly);
   // `orderingColumn` is servertime or msgtime; newest first, the later row first on a tie.
   static const std::string& latestSql(const std::string& orderingColumn, bool fromOthers);
+  // The conversation ids spelt with capitals that one-to-one rows hold (the one parameter
+  // is the one-to-one chat type).
+  static const std::string& otherSpellingsSql();
   static const std::string& groupAckSelectSql();
   static const std::string& groupAckWriteSql();
 
@@ -64,19 +72,20 @@ class QVMessageTable {
   bool exists(const std::string& msgId);
   bool markRead(const std::string& msgId, bool isRead);
   // Only the rows whose flag changes.
-  bool markConversationRead(const std::string& conversationId, bool isRead);
+  bool markConversationRead(const Ids& conversationIds, bool isRead);
   // isread and isacked of the sent rows of the conversation whose flags change; with
   // limitKinds, only rows of the read-ack kinds.
-  bool markSendReadAck(const std::string& conversationId, bool isAcked, bool limitKinds);
-  bool removeConversation(const std::string& conversationId);
+  bool markSendReadAck(const Ids& conversationIds, bool isAcked, bool limitKinds);
+  bool removeConversation(const Ids& conversationIds);
   // 0 when the count cannot be read.
-  int count(const std::string& conversationId, bool unreadOnly);
+  int count(const Ids& conversationIds, bool unreadOnly);
+  // The ids of otherSpellingsSql.
+  std::vector<std::string> otherSpellings();
 
   // Statements standing before their rows (empty when they cannot be made).
   std::shared_ptr<Statement> selectById(const std::string& msgId);
   // The pattern is made by QVLikePattern; empty for the newest row of anybody.
-  std::shared_ptr<Statement> latest(const std::string& conversationId,
-                                    const std::string& orderingColumn,
+  std::shared_ptr<Statement> latest(const Ids& conversationIds, const std::string& orderingColumn,
                                     const std::string& fromOthersPattern);
 
   // The message of the row the statement stands on (a SELECT * of message): decoded from

@@ -208,6 +208,92 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnceTheRowHoldsItWithTheServersI
   }
 }
 
+// Another connection holds the file's write lock when the answer comes, past the store's
+// (shortened) busy timeout: the commit of the success is tried once more after it. When the
+// lock is gone by then the success is reported with its row; when it is still held, the
+// report says the message was sent but not stored (code 3), and the message stays SUCCESS.
+TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnlyWhenItsCommitCouldBeMade) {
+  const struct {
+    const char* name;
+    bool releasedBeforeTheRetry;
+    Texts reported;
+  } cases[] = {
+      {"released", true, {"onSuccess"}},
+      {"held", false,
+       {"onFail 3 Database operation failed: the message was sent, but it could not be "
+        "stored"}},
+  };
+  database->setBusyTimeout(std::chrono::milliseconds(300));
+  unsigned long long serverId = 880200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingCallback recorded;
+    const auto message = textMessage("bob", "hello");
+    const unsigned long long metaId = holdAnswerTo(message);
+    chat->sendMessage(withCallback(message, recorded));
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    RawSqlite other(dbFile());
+    other.exec("BEGIN IMMEDIATE;");
+    ServerAnswers::Answer answer;
+    answer.serverId = ++serverId;
+    answerHeld(metaId, answer);
+    ASSERT_TRUE(eventually([&] {
+      return log.contains("asyncSendMessage: " + std::to_string(serverId) +
+                          " sent, its row is written once more after the busy timeout");
+    }));
+    if (c.releasedBeforeTheRetry) other.exec("ROLLBACK;");
+    ASSERT_TRUE(waitForResult(recorded));
+    if (!c.releasedBeforeTheRetry) other.exec("ROLLBACK;");
+    EXPECT_EQ(results(recorded), c.reported);
+    EXPECT_EQ(message->status(), QVMessage::SUCCESS);
+    waitForFastQueue();
+    if (c.releasedBeforeTheRetry) {
+      EXPECT_EQ(rowStatus(message->msgId()), QVMessage::SUCCESS);
+    } else {
+      EXPECT_NE(rowStatus(message->msgId()), QVMessage::SUCCESS);
+    }
+  }
+}
+
+// Two texts to a peer spelt as the application likes: the one-to-one conversation, found
+// by that spelling, lists both and removes both; group and room ids are filed as given.
+TEST_F(QVChatManagerSendTest, AConversationAndItsMessagesAgreeOnOneIdWhateverTheSpelling) {
+  const struct {
+    const char* to;
+    QVMessage::QVChatType chatType;
+    const char* filedUnder;
+  } cases[] = {
+      {"bob", QVMessage::CHAT, "bob"},
+      {"Bob", QVMessage::CHAT, "bob"},
+      {"BOB", QVMessage::CHAT, "bob"},
+      {"G1", QVMessage::GROUP_CHAT, "G1"},
+      {"Room7", QVMessage::CHAT_ROOM, "Room7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    for (const char* text : {"one", "two"}) {
+      RecordingCallback recorded;
+      sendAndWait(recorded, textMessage(c.to, text, c.chatType));
+      ASSERT_EQ(results(recorded), Texts{"onSuccess"});
+    }
+    ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+    EXPECT_EQ(file().queryInt(std::string("SELECT count(*) FROM message WHERE conversation = '") +
+                              c.filedUnder + "'"),
+              2);
+    if (c.chatType != QVMessage::CHAT) continue;
+    const auto conversation = chat->conversationWithType(c.to, QVConversation::CHAT, false);
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(conversation->messagesCount(), 2);
+    EXPECT_EQ(conversation->loadMoreMessages("", 10, QVConversation::UP).size(), 2u);
+    chat->removeConversation(c.to, true);
+    settle();
+    EXPECT_EQ(file().queryInt("SELECT count(*) FROM message WHERE conversation = 'bob' COLLATE "
+                              "NOCASE"),
+              0);
+    logIn();
+  }
+}
+
 // The script's thread sends while another thread holds the store inside a transaction: the
 // call only checks, counts in memory and queues, and its look-up reads past the write.
 TEST_F(QVChatManagerSendTest, SendMessageDoesNotWaitForAWriteOfTheStore) {

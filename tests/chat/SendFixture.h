@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -79,6 +80,28 @@ class SendFixture : public ChatFixture {
         timeout);
   }
 
+  // From now on the server answers every meta at once but the one of this message, whose
+  // answer the test gives (answerHeld); the id that meta carries.
+  unsigned long long holdAnswerTo(const std::shared_ptr<QVMessage>& message) {
+    *mHeldMeta = std::stoull(message->msgId());
+    answers.setRule([held = mHeldMeta](const pb::Meta& meta, int) {
+      return meta.id() == held->load() ? ServerAnswers::withheld() : ServerAnswers::Answer();
+    });
+    return mHeldMeta->load();
+  }
+  // Once the meta of the id has been delivered: the server's answer to it, on the newest
+  // connection.
+  void answerHeld(unsigned long long metaId, const ServerAnswers::Answer& answer) {
+    ASSERT_TRUE(server.waitUntil([metaId](const std::vector<ReceivedFrame>& frames) {
+      for (const ReceivedFrame& frame : frames) {
+        if (frame.isMetaUpload() && frame.sync->meta().id() == metaId) return true;
+      }
+      return false;
+    }));
+    ASSERT_TRUE(server.push(server.connectionCount() - 1,
+                            answer::sync(answers.answerFor(metaId, answer))));
+  }
+
   // Waits until the fast queue has ended every send queued on it before: a command message
   // (never stored) goes through it, and its pool entry goes only at the very end of its send.
   void waitForFastQueue() {
@@ -106,6 +129,12 @@ class SendFixture : public ChatFixture {
   }
 
   ServerAnswers answers;
+
+ private:
+  // Shared with the rule, which may outlive the test: the server's thread reads frames until
+  // the server goes.
+  const std::shared_ptr<std::atomic<unsigned long long>> mHeldMeta =
+      std::make_shared<std::atomic<unsigned long long>>(0);
 };
 
 }  // namespace test

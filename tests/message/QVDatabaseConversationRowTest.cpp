@@ -73,33 +73,48 @@ TEST_F(QVDatabaseConversationRowTest, UnreadCountIsTheUnreadRowsPlusTheStoredCou
   EXPECT_EQ(5, listed);
 }
 
-TEST_F(QVDatabaseConversationRowTest, RowsAreFoundWithoutRegardToCaseMessageRowsExactly) {
-  storeRow("BoB", "2", "stored ext");
-  storeMessages("bob", 3, 0);
-  storeMessages("BoB", 2, 0);
-  storeMessages("BOB", 1, 0);
+// A one-to-one conversation's messages filed under other spellings of its id (by an older
+// version, as the application spelt the peer) are its messages, read from a file opened
+// anew: counted, paged, listed and removed with it, whatever spelling the caller gives. A
+// group's rows keep their id.
+TEST_F(QVDatabaseConversationRowTest, OneToOneRowsOfEverySpellingAreTheConversations) {
+  for (const char* spelling : {"bob", "BOB", "BoB"}) {
+    SCOPED_TRACE(spelling);
+    database->resetDB();
+    storeRow("BoB", "2", "stored ext");
+    storeMessages("bob", 3, 0);
+    storeMessages("BoB", 2, 0);
+    storeMessages("BOB", 1, 0);
+    auto team = received("team-0", "Team");
+    team->setChatType(QVMessage::GROUP_CHAT);
+    ASSERT_TRUE(database->insertMessages({team}, false));
+    database->close();
+    ASSERT_TRUE(database->open(user, "device", false));
 
-  auto bob = conversation("BOB");
-  EXPECT_EQ("bob", bob->conversationId());
-  ASSERT_TRUE(database->loadConversationInfo(bob));
-  EXPECT_EQ("stored ext", bob->extField());
-  EXPECT_EQ(3, bob->messagesCount());  // the rows of "bob" only
-  EXPECT_EQ(3, bob->unreadMessagesCount());
-  EXPECT_EQ(2, bob->privateState()->storedUnreadCount());
+    auto bob = conversation(spelling);
+    EXPECT_EQ("bob", bob->conversationId());
+    ASSERT_TRUE(database->loadConversationInfo(bob));
+    EXPECT_EQ("stored ext", bob->extField());
+    EXPECT_EQ(6, bob->messagesCount());
+    EXPECT_EQ(6, bob->unreadMessagesCount());
+    EXPECT_EQ(2, bob->privateState()->storedUnreadCount());
+    EXPECT_EQ(6, database->conversationMessagesCount("bob"));
+    EXPECT_EQ(6u, database->loadMoreConversationMessages("bob", "", 10, QVConversation::UP).size());
+    const auto listed = database->loadAllConversationsFromDB();
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ("bob", listed[0]->conversationId());
+    EXPECT_EQ(6, listed[0]->messagesCount());
 
-  EXPECT_TRUE(database->updateConversationExt("bOB", "new ext"));
-  EXPECT_TRUE(database->updateConversationUnreadCount("BOB", 7));
-  EXPECT_EQ((std::vector<std::string>{"BoB", "0", "new ext", "7"}),
-            file().queryRow("SELECT * FROM conversation"));
+    EXPECT_TRUE(database->updateConversationExt("bOB", "new ext"));
+    EXPECT_TRUE(database->updateConversationUnreadCount(spelling, 7));
+    EXPECT_EQ((std::vector<std::string>{"BoB", "0", "new ext", "7"}),
+              file().queryRow("SELECT * FROM conversation"));
 
-  EXPECT_TRUE(database->removeConversation("BOB", true));
-  EXPECT_EQ(0, file().queryInt("SELECT count(*) FROM conversation"));
-  // The message rows of the conversation went, those it counted: of the lower-cased id,
-  // whatever case the caller gave. Rows of other spellings, which no conversation counts,
-  // stay.
-  EXPECT_EQ(0, rowCount("conversation = 'bob'"));
-  EXPECT_EQ(1, rowCount("conversation = 'BOB'"));
-  EXPECT_EQ(2, rowCount("conversation = 'BoB'"));
+    EXPECT_TRUE(database->removeConversation(spelling, true));
+    EXPECT_EQ(0, file().queryInt("SELECT count(*) FROM conversation"));
+    EXPECT_EQ(0, rowCount("msgtype = 0"));
+    EXPECT_EQ(1, rowCount("conversation = 'Team'"));
+  }
 }
 
 TEST_F(QVDatabaseConversationRowTest, InsertWritesIdTypeAndExtAndKeepsAStoredRow) {

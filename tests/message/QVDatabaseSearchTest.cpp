@@ -385,17 +385,19 @@ TEST_F(QVDatabaseSearchTest, AClosedStoreAndAnUndecodableRowGiveWhatIsLeft) {
 
 TEST_F(QVDatabaseSearchTest, APageOfOneConversationIsARangeOfItsTimeIndexWithoutASort) {
   using Table = QVMessageSearchTable;
+  const Table::Ids bob = {"bob"};
+  const Table::Ids everyConversation;
   for (const std::string& column :
        {QVDatabaseSchema::kColumnServerTime, QVDatabaseSchema::kColumnMsgTime}) {
     for (const auto direction : {UP, DOWN}) {
       const std::pair<const char*, Table::Query> pages[] = {
-          {"newest", Table::newest("bob", column, 20)},
-          {"same time", Table::sameTime("bob", column, direction, 1000, 7, 20)},
-          {"beyond time", Table::beyondTime("bob", column, direction, 1000, 20)},
-          {"kind", Table::ofKind("bob", column, direction, 1000, TEXT, "alice", 20)},
-          {"keyword", Table::withKeyword("bob", column, direction, 1000, "hi", "alice", 20)},
-          {"custom", Table::customWithKeyword("bob", column, direction, 1000, "hi", "alice", 20)},
-          {"window", Table::window("bob", column, 1000, 2000, 20)},
+          {"newest", Table::newest(bob, column, 20)},
+          {"same time", Table::sameTime(bob, column, direction, 1000, 7, 20)},
+          {"beyond time", Table::beyondTime(bob, column, direction, 1000, 20)},
+          {"kind", Table::ofKind(bob, column, direction, 1000, TEXT, "alice", 20)},
+          {"keyword", Table::withKeyword(bob, column, direction, 1000, "hi", "alice", 20)},
+          {"custom", Table::customWithKeyword(bob, column, direction, 1000, "hi", "alice", 20)},
+          {"window", Table::window(bob, column, 1000, 2000, 20)},
       };
       // One line: no temporary b-tree for the order, the index gives it.
       const std::string range =
@@ -409,9 +411,10 @@ TEST_F(QVDatabaseSearchTest, APageOfOneConversationIsARangeOfItsTimeIndexWithout
   }
   // Every conversation at once reads the table whole and sorts, as it may; it still prepares.
   for (const Table::Query& everywhere :
-       {Table::beyondTime("", QVDatabaseSchema::kColumnServerTime, UP, 1000, 20),
-        Table::withKeyword("", QVDatabaseSchema::kColumnServerTime, UP, 1000, "hi", "", 20),
-        Table::window("", QVDatabaseSchema::kColumnMsgTime, 1000, 2000, 20)}) {
+       {Table::beyondTime(everyConversation, QVDatabaseSchema::kColumnServerTime, UP, 1000, 20),
+        Table::withKeyword(everyConversation, QVDatabaseSchema::kColumnServerTime, UP, 1000, "hi",
+                           "", 20),
+        Table::window(everyConversation, QVDatabaseSchema::kColumnMsgTime, 1000, 2000, 20)}) {
     EXPECT_FALSE(file().plan(everywhere.sql).empty()) << everywhere.sql;
   }
   const std::vector<std::string> rowIdPlan = file().plan(Table::rowIdSql());

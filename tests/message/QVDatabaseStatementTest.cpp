@@ -227,6 +227,15 @@ TEST_F(QVDatabaseStatementTest, ConversationStatementsSearchTheirIndexes) {
   }
 }
 
+// The spellings read at every open walk the distinct conversations on an index and read
+// rows only of those spelt with capitals.
+TEST_F(QVDatabaseStatementTest, TheSpellingsReadAtOpenWalkAnIndex) {
+  const std::vector<std::string> plan = file().plan(QVMessageTable::otherSpellingsSql());
+  ASSERT_FALSE(plan.empty());
+  for (const std::string& table : scannedTables(plan)) EXPECT_EQ("ids", table) << joined(plan);
+  EXPECT_EQ(std::string::npos, joined(plan).find("TEMP B-TREE")) << joined(plan);
+}
+
 TEST_F(QVDatabaseStatementTest, ManyThreadsShareTheStore) {
   auto configs = std::make_shared<QVChatConfigs>(dir.path(), dir.path(), "org#app", 0);
   auto configManager = std::make_shared<QVConfigManager>(nullptr, pathUtil);

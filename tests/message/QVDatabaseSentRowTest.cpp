@@ -1,0 +1,136 @@
+// The row of a sent message at the end of its send (storeSentMessage) against what happened
+// to the message on its way: its conversation's queued insert, the answer's rename in memory,
+// and the application's removal in between.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MessageStoreFixture.h"
+#include "QVDatabase.h"
+#include "QVMessage.h"
+
+namespace quorvex {
+namespace test {
+namespace {
+
+using SentRow = QVDatabase::SentRow;
+
+class QVDatabaseSentRowTest : public MessageStoreFixture {};
+
+// What may happen to a sent message before its sender's commit, in the order of a case.
+enum Step {
+  kQueued,        // its conversation notes the insert it queues
+  kInserted,      // that insert runs and is written
+  kInsertFailed,  // that insert's transaction fails
+  kAnswered,      // the answer renames the live message (not its row) to kServerId
+  kRemovedByOldId,
+  kRemovedByNewId,
+  kCleared,  // its conversation's messages are removed
+};
+
+constexpr const char* kServerId = "7001";
+
+struct Sent {
+  QVDatabase& database;
+  std::shared_ptr<QVMessage> message;
+  std::string queuedId;
+
+  void run(Step step) {
+    switch (step) {
+      case kQueued:
+        database.noteQueuedInsert(message);
+        break;
+      case kInserted:
+        EXPECT_TRUE(database.insertQueuedMessage(message, queuedId));
+        database.settleQueuedInsert(queuedId, false);
+        break;
+      case kInsertFailed:
+        database.settleQueuedInsert(queuedId, true);
+        break;
+      case kAnswered:
+        message->setMsgId(kServerId);
+        database.renameLiveMessage(queuedId, kServerId);
+        break;
+      case kRemovedByOldId:
+        EXPECT_TRUE(database.removeMessage(queuedId));
+        break;
+      case kRemovedByNewId:
+        EXPECT_TRUE(database.removeMessage(kServerId));
+        break;
+      case kCleared:
+        EXPECT_TRUE(database.clearAllConversationMessages("bob"));
+        break;
+    }
+  }
+};
+
+TEST_F(QVDatabaseSentRowTest, TheSendersCommitAddsOnlyWhatIsStillOnItsWay) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    SentRow expected;
+  } cases[] = {
+      {"insert still queued", {kQueued}, SentRow::Stored},
+      {"insert written", {kQueued, kInserted}, SentRow::Stored},
+      {"answered, insert still queued", {kQueued, kAnswered}, SentRow::Stored},
+      {"answered after the insert", {kQueued, kInserted, kAnswered}, SentRow::Stored},
+      // A failed insert leaves the row to the sender.
+      {"insert failed", {kQueued, kInsertFailed}, SentRow::Stored},
+      {"removed while queued", {kQueued, kRemovedByOldId}, SentRow::Removed},
+      {"removed after the insert", {kQueued, kInserted, kRemovedByOldId}, SentRow::Removed},
+      {"removed by its new id before its row was renamed",
+       {kQueued, kInserted, kAnswered, kRemovedByNewId},
+       SentRow::Removed},
+      {"removed by its new id while queued",
+       {kQueued, kAnswered, kRemovedByNewId},
+       SentRow::Removed},
+      {"removed by its old id once answered",
+       {kQueued, kAnswered, kRemovedByOldId},
+       SentRow::Removed},
+      {"conversation cleared while queued", {kQueued, kCleared}, SentRow::Removed},
+      {"never queued, no row", {}, SentRow::Removed},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(database->clearAllConversationMessages("bob"));
+    const std::string queuedId = std::to_string(6000 + ++n);
+    Sent sent{*database, text(queuedId, "bob", QVMessage::SEND), queuedId};
+    for (const Step step : c.steps) sent.run(step);
+    sent.message->setStatus(QVMessage::SUCCESS);
+    EXPECT_EQ(database->storeSentMessage(sent.message, queuedId, Durability::Durable), c.expected);
+    // The queued insert, when it runs only now, adds nothing either way.
+    EXPECT_TRUE(database->insertQueuedMessage(sent.message, queuedId));
+    const bool stored = c.expected == SentRow::Stored;
+    EXPECT_EQ(rowCount(), stored ? 1 : 0);
+    if (stored) {
+      EXPECT_EQ(rowCount("msgid = '" + sent.message->msgId() + "' AND status = 2"), 1);
+    }
+  }
+}
+
+// The message whose insert is queued answers for its id, also once the answer renamed it,
+// until the insert is written or the message removed.
+TEST_F(QVDatabaseSentRowTest, AQueuedMessageIsFoundByEitherIdUntilItsInsertIsWritten) {
+  Sent sent{*database, text("6101", "bob", QVMessage::SEND), "6101"};
+  EXPECT_EQ(database->queuedMessage("6101"), nullptr);
+  sent.run(kQueued);
+  EXPECT_EQ(database->loadMessage("6101"), nullptr);
+  EXPECT_EQ(database->queuedMessage("6101"), sent.message);
+  sent.run(kAnswered);
+  EXPECT_EQ(database->queuedMessage(kServerId), sent.message);
+  sent.run(kInserted);
+  EXPECT_EQ(database->queuedMessage("6101"), nullptr);
+  EXPECT_EQ(database->queuedMessage(kServerId), nullptr);
+
+  Sent removed{*database, text("6102", "bob", QVMessage::SEND), "6102"};
+  removed.run(kQueued);
+  removed.run(kRemovedByOldId);
+  EXPECT_EQ(database->queuedMessage("6102"), nullptr);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quorvex
