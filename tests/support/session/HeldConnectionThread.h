@@ -57,7 +57,9 @@ class HeldConnectionThread : private protocol::ChatHandler {
  private:
   static constexpr const char* kMark = "held by the test";
 
-  void handleMessageList(std::vector<protocol::Message*> const&, bool, std::string) override {}
+  bool handleMessageList(std::vector<protocol::Message*> const&, bool, std::string) override {
+    return true;
+  }
   void handleGroupReadAckStr(std::string text) override {
     if (text != kMark) return;
     mEnteredSignal.set_value();
