@@ -252,7 +252,7 @@ void QVDatabase::close() {
   }
   mConnection.reset();
   clearMessageCache();
-  mOtherSpellings.clear();
+  forgetOtherSpellings();
   std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
   mOnTheirWay.clear();
 }

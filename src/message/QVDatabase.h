@@ -626,7 +626,7 @@ class QVDatabase {
 
   // --- Conversations, internal ---
 
-  // --- Spellings of one-to-one ids (QVDatabaseConversations.cpp), under the lock ---
+  // --- Spellings of one-to-one ids (QVDatabaseConversations.cpp), under mSpellingsMutex ---
   //
   // One-to-one ids are the service's names, in lower case; an older file may hold messages
   // that an application filed under its own spelling ("Bob"). Those rows are not rewritten:
@@ -637,6 +637,10 @@ class QVDatabase {
   // that one-to-one rows hold; none for an empty id. Group and room ids stand for
   // themselves alone.
   std::vector<std::string> conversationIdsOf(const std::string& conversationId);
+  // Whether rows of the lower-case one-to-one id stand under other spellings too.
+  bool hasOtherSpellings(const std::string& id);
+  // Forgets the other spellings of the id, once no row of them is left; all of them with no id.
+  void forgetOtherSpellings(const std::string& id = std::string());
   // Reads the spellings of the open file.
   void readOtherSpellings(Connection& connection);
   // Notes the spelling of a one-to-one message whose row is written.
@@ -732,6 +736,9 @@ class QVDatabase {
   std::mutex mOnTheirWayMutex;
   MessagesOnTheirWay mOnTheirWay;
   // A one-to-one id to the other spellings its rows are stored under (conversationIdsOf).
+  // Its own lock: the shared form of loadConversationInfo reads it without mMutex while a
+  // writer under mMutex notes new spellings. Taken after mMutex, held for no SQLite call.
+  std::mutex mSpellingsMutex;
   std::map<std::string, std::set<std::string>> mOtherSpellings;
   // The cache size at which sweepExpiredWhenGrown sweeps next.
   static constexpr size_t kMessageCacheSweepMinimum = 1024;

@@ -257,8 +257,7 @@ int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSum
     summary.unreadCount = QVConversationTable::unreadCountOf(*rows);
     summary.latestMessage = messageFromStmt(*rows);
     const std::string id = QVStringUtil::lowercaseString(summary.conversationId);
-    const auto spellings = mOtherSpellings.find(id);
-    if (spellings == mOtherSpellings.end()) {
+    if (!hasOtherSpellings(id)) {
       summaries.push_back(std::move(summary));
       continue;
     }
@@ -293,6 +292,7 @@ int QVDatabase::summarizeMessages(Connection& connection, std::vector<MessageSum
 std::vector<std::string> QVDatabase::conversationIdsOf(const std::string& conversationId) {
   if (conversationId.empty()) return {};
   std::vector<std::string> ids = {conversationId};
+  std::lock_guard<std::mutex> lock(mSpellingsMutex);
   const auto spellings = mOtherSpellings.find(conversationId);
   if (spellings != mOtherSpellings.end()) {
     ids.insert(ids.end(), spellings->second.begin(), spellings->second.end());
@@ -300,9 +300,25 @@ std::vector<std::string> QVDatabase::conversationIdsOf(const std::string& conver
   return ids;
 }
 
+bool QVDatabase::hasOtherSpellings(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mSpellingsMutex);
+  return mOtherSpellings.count(id) != 0;
+}
+
+void QVDatabase::forgetOtherSpellings(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mSpellingsMutex);
+  if (id.empty()) {
+    mOtherSpellings.clear();
+  } else {
+    mOtherSpellings.erase(id);
+  }
+}
+
 void QVDatabase::readOtherSpellings(Connection& connection) {
+  std::vector<std::string> spellings = QVMessageTable(connection).otherSpellings();
+  std::lock_guard<std::mutex> lock(mSpellingsMutex);
   mOtherSpellings.clear();
-  for (std::string& spelling : QVMessageTable(connection).otherSpellings()) {
+  for (std::string& spelling : spellings) {
     mOtherSpellings[QVStringUtil::lowercaseString(spelling)].insert(std::move(spelling));
   }
 }
@@ -311,7 +327,9 @@ void QVDatabase::noteSpelling(const QVMessage& message) {
   if (message.chatType() != QVMessage::CHAT) return;
   std::string spelling = message.conversationId();
   std::string id = QVStringUtil::lowercaseString(spelling);
-  if (id != spelling) mOtherSpellings[std::move(id)].insert(std::move(spelling));
+  if (id == spelling) return;
+  std::lock_guard<std::mutex> lock(mSpellingsMutex);
+  mOtherSpellings[std::move(id)].insert(std::move(spelling));
 }
 
 }  // namespace quorvex

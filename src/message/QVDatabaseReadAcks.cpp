@@ -105,7 +105,7 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId)
     }
     clearMessageForConversation(ids);
     // No row of those spellings is left to find.
-    mOtherSpellings.erase(conversationId);
+    forgetOtherSpellings(conversationId);
     std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
     for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
       const bool filedHere =
