@@ -132,6 +132,10 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
     return false;
   }
   if (!logCopy.empty()) {
+    // The frames SQLite left out stay in the log behind those it took, and after a kill in
+    // this session the next open would judge them again and keep one more copy of what the
+    // copy already holds; emptied into the file now, the log holds none of them.
+    mConnection->checkpoint();
     QVLog::getInstance(0)->getErrorLogStream()
         << "QVDatabase::open the log held commits after a frame that does not hold, which "
            "are left out; the log as found is kept in "

@@ -59,6 +59,7 @@
 // not refuse the file: before SQLite touches the log, a copy of it is written byte for byte
 // and synced beside it as "<user>.db-wal.damaged-<n>" (n the first number no earlier copy
 // has: none is ever overwritten); the file then opens with the commits before the frame,
+// the log emptied into it at once (so that no later open meets the left-out frames again),
 // and an error line names the copy, which alone holds the later ones. When no copy can be
 // written (a full disk), the file is refused and its log left untouched instead. A log
 // whose header does not hold, and a damaged file, stay refused. The copy of a log whose

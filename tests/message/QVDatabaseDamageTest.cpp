@@ -234,6 +234,45 @@ TEST_F(QVDatabaseDamageTest, ALogBrokenBeforeLaterCommitsIsKeptAndTheFileOpensWi
   }
 }
 
+// The commits SQLite left out live on in the copy only: a kill later in that session, before
+// or after more writes, leaves a log the next open takes whole, with no second copy of them.
+TEST_F(QVDatabaseDamageTest, AKillAfterALogWasKeptLeavesNoSecondCopy) {
+  const KilledFiles killed = killAfterContacts({"dave", "erin", "frank"});
+  const struct {
+    const char* name;
+    std::vector<std::string> writtenBeforeTheKill;
+    std::vector<std::string> contacts;
+  } cases[] = {
+      {"killed at once", {}, {"bob", "carol", "dave"}},
+      {"killed after a write", {"gina"}, {"bob", "carol", "dave", "gina"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir work;
+    const std::string path = killed.placeIn(work);
+    test::WriteAheadLogFile log(path + "-wal");
+    breakTransaction(log, 1);
+    const std::string brokenLog = TempDir::readFile(path + "-wal");
+    KilledFiles again;
+    {
+      QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+      ASSERT_TRUE(store.open("alice", "device", false));
+      for (const std::string& contact : c.writtenBeforeTheKill) store.saveContact(contact);
+      again.file = TempDir::readFile(path);
+      again.log = TempDir::readFile(path + "-wal");
+    }
+    again.placeIn(work);
+
+    QVDatabase store(std::make_shared<QVPathUtil>(work.path(), "", ""));
+    test::LogCapture capture;
+    ASSERT_TRUE(store.open("alice", "device", false));
+    EXPECT_EQ(c.contacts, sorted(store.loadContacts()));
+    EXPECT_FALSE(capture.contains(kLogKept));
+    EXPECT_TRUE(brokenLog == TempDir::readFile(logCopyOf(path, 1)));
+    EXPECT_FALSE(std::filesystem::exists(logCopyOf(path, 2)));
+  }
+}
+
 // A damaged file stays refused whatever its log; the log it keeps beside it is the one
 // found, so no copy of it stays either.
 TEST_F(QVDatabaseDamageTest, ADamagedFileWithALogBrokenBeforeLaterCommitsIsRefusedWithoutACopy) {
