@@ -408,8 +408,14 @@ bool QVConversationPrivate::clearAllMessages() {
   mMessagesCount = 0;
   mUnreadMessagesCount = 0;
   beginSweep(mPendingClear, false);
-  queueWrite([id = mConversationId](QVDatabase& db) { return db.clearAllConversationMessages(id); },
-             sweepDone(&QVConversationPrivate::mPendingClear));
+  const auto database = this->database();
+  const unsigned long long notedUpTo =
+      database ? database->onTheirWayMark() : QVDatabase::kAllNoted;
+  queueWrite(
+      [id = mConversationId, notedUpTo](QVDatabase& db) {
+        return db.clearAllConversationMessages(id, notedUpTo);
+      },
+      sweepDone(&QVConversationPrivate::mPendingClear));
   return true;
 }
 

@@ -387,6 +387,10 @@ class QVDatabase {
   void settleQueuedInsert(const std::string& queuedId, bool failed);
   // The message on its way under the id, or now of the id, whose insert is still queued.
   std::shared_ptr<QVMessage> queuedMessage(const std::string& msgId);
+  // How far the notes have come: a clear queued now passes it to
+  // clearAllConversationMessages, so that it takes off their way only the messages noted
+  // before it, not those whose inserts were queued after it.
+  unsigned long long onTheirWayMark();
 
   // --- Read, acknowledgement and count bookkeeping (QVDatabaseReadAcks.cpp) ---
   //
@@ -408,7 +412,11 @@ class QVDatabase {
   // Deletes the conversation's rows and its attachment folder (a folder of the user's
   // download folder only); its live objects leave the cache with the store's callback. The
   // group_acks rows stay.
-  bool clearAllConversationMessages(const std::string& conversationId);
+  // Messages on their way in the conversation leave it too, those noted up to
+  // `notedUpTo` (onTheirWayMark) only when it is given.
+  bool clearAllConversationMessages(const std::string& conversationId,
+                                    unsigned long long notedUpTo = kAllNoted);
+  static constexpr unsigned long long kAllNoted = ~0ULL;
   int conversationUnreadMessagesCount(const std::string& conversationId);
   int conversationMessagesCount(const std::string& conversationId);
   std::shared_ptr<QVMessage> conversationLatestMessage(const std::string& conversationId);
@@ -703,6 +711,8 @@ class QVDatabase {
     std::string conversationId;
     // Its conversation's insert has not been written: its sender may add the row.
     bool insertQueued = false;
+    // Its place in the order of the notes (onTheirWayMark).
+    unsigned long long noted = 0;
   };
   using MessagesOnTheirWay = std::map<std::string, OnItsWay>;
   // Under mOnTheirWayMutex: the messages on their way under the id, or whose id it is now,
@@ -736,6 +746,7 @@ class QVDatabase {
   // Taken after mMutex when both are held, and held for no SQLite call.
   std::mutex mOnTheirWayMutex;
   MessagesOnTheirWay mOnTheirWay;
+  unsigned long long mOnTheirWayNotes = 0;
   // A one-to-one id to the other spellings its rows are stored under (conversationIdsOf).
   // Its own lock: the shared form of loadConversationInfo reads it without mMutex while a
   // writer under mMutex notes new spellings. Taken after mMutex, held for no SQLite call.

@@ -257,7 +257,7 @@ void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& 
   if (!live) return;
   std::lock_guard<std::mutex> onTheirWay(mOnTheirWayMutex);
   // A message whose insert is still queued is on its way already.
-  mOnTheirWay.insert({oldId, {live, live->conversationId(), false}});
+  mOnTheirWay.insert({oldId, {live, live->conversationId(), false, ++mOnTheirWayNotes}});
 }
 
 // --- Messages on their way ---
@@ -265,7 +265,12 @@ void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& 
 void QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message) {
   if (!isUsable(message)) return;
   std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
-  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true};
+  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true, ++mOnTheirWayNotes};
+}
+
+unsigned long long QVDatabase::onTheirWayMark() {
+  std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+  return mOnTheirWayNotes;
 }
 
 bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,

@@ -89,7 +89,8 @@ bool QVDatabase::updateGroupReadAckCount(std::shared_ptr<QVMessage> message, int
   });
 }
 
-bool QVDatabase::clearAllConversationMessages(const std::string& conversationId) {
+bool QVDatabase::clearAllConversationMessages(const std::string& conversationId,
+                                              unsigned long long notedUpTo) {
   QVLog::getInstance(0)->getDebugLogStream()
       << "QVDatabase::clearAllConversationMessages: " << conversationId;
   if (conversationId.empty()) return false;
@@ -108,9 +109,11 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId)
     forgetOtherSpellings(conversationId);
     std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
     for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
-      const bool filedHere =
+      // A message whose insert was queued after the clear keeps its way to its row.
+      const bool clearedHere =
+          entry->second.noted <= notedUpTo &&
           std::find(ids.begin(), ids.end(), entry->second.conversationId) != ids.end();
-      entry = filedHere ? mOnTheirWay.erase(entry) : std::next(entry);
+      entry = clearedHere ? mOnTheirWay.erase(entry) : std::next(entry);
     }
     return true;
   });
