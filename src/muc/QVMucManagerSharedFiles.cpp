@@ -186,12 +186,6 @@ void QVMucManager::mucDownloadSharedFiles(QVMucPrivate* muc, const std::string& 
   Request request;
   if (!startSharedFilesPath(muc, "mucDownloadSharedFiles", request, error)) return;
   request.path.segment(fileId);
-  // ".../share_files/?version=v3" is the list of files, not a file.
-  if (request.path.endsWithEmptySegment()) {
-    mainLog()->getErrorLogStream() << "mucDownloadSharedFiles:: no file id";
-    error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
-    return;
-  }
   const std::string temporaryPath = temporaryDownloadPath(savePath);
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string&) {
