@@ -57,9 +57,11 @@ class QVGroupManagerInterface {
   virtual Groups loadAllMyGroupsFromDB() = 0;
 
   // --- Lists of groups ---
-  // Every group of the user's, page by page from the service; on success they become the
-  // joined groups, in the cache and the database, and listeners hear the new list. After a
-  // failure: the groups of the pages read before it, nothing changed.
+  // Every group of the user's, page by page from the service, until a page that is not full
+  // or that names only groups read already; on success they become the joined groups, in the
+  // cache and the database, and listeners hear the new list. After a failure (also a list
+  // still going after the page limit): the groups of the pages read before it, nothing
+  // changed.
   virtual Groups fetchAllMyGroups(QVError& error) = 0;
   // One page of the user's groups, added to the joined groups in memory only (page 1 with a
   // size replaces them); 201 without a login.

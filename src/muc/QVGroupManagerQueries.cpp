@@ -30,7 +30,8 @@ void appendGroups(const Objects& objects, Groups& groups) {
   }
 }
 
-// Appends the groups whose ids are not in `seen` yet; true when there was one.
+// Appends the groups whose ids are not in `seen` yet. True when the page repeats what was
+// seen: it names groups, and none of them is new.
 bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups& groups) {
   Groups page;
   appendGroups(objects, page);
@@ -40,7 +41,7 @@ bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups
     groups.push_back(group);
     added = true;
   }
-  return added;
+  return !page.empty() && !added;
 }
 
 }  // namespace
@@ -65,11 +66,12 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& 
     mMucManager->fetchMucsByPage(pageNum, kMyGroupsPageSize, false, page, unusedCount, error,
                                  &entries);
     if (error.mErrorCode != QVError::NO_ERROR) break;
-    const bool broughtNewGroups = appendNewGroups(page, seen, groups);
-    // A full page is told by its entries: an unusable one does not end the list early. A
-    // page with nothing new ends it too: a service that ignores the page number answers
-    // the same page for ever.
-    if (entries != static_cast<size_t>(kMyGroupsPageSize) || !broughtNewGroups) break;
+    const bool repeatsSeenGroups = appendNewGroups(page, seen, groups);
+    // A full page is told by its entries: an unusable one does not end the list early, and
+    // nor does a page of nothing but unusable entries, which says nothing of what follows.
+    // A page that names only groups seen already ends it: a service that ignores the page
+    // number answers the same page for ever.
+    if (entries != static_cast<size_t>(kMyGroupsPageSize) || repeatsSeenGroups) break;
   }
   if (error.mErrorCode == QVError::NO_ERROR) {
     updateMyGroups(groups);
