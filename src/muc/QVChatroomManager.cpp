@@ -20,7 +20,8 @@ namespace quorvex {
 QVChatroomManager::QVChatroomManager(std::shared_ptr<QVConfigManager> configManager,
                                      std::shared_ptr<QVSessionManager> sessionManager,
                                      std::shared_ptr<QVDatabase> database,
-                                     QVChatManagerInterface* chatManager)
+                                     QVChatManagerInterface* chatManager,
+                                     std::shared_ptr<const QVCancellation> requestCancellation)
     : mConfigManager(std::move(configManager)),
       mSessionManager(std::move(sessionManager)),
       mDatabase(std::move(database)),
@@ -29,7 +30,8 @@ QVChatroomManager::QVChatroomManager(std::shared_ptr<QVConfigManager> configMana
   mChatClient = mSessionManager->getChatClient().get();
   mCallbackThread = mSessionManager->getCallbackThread();
   mTaskQueue = std::make_shared<QVTaskQueue::QVTaskQueueThread>("ChatroomTaskQueue");
-  mMucManager = std::make_unique<QVMucManager>(mConfigManager, true, this);
+  mMucManager = std::make_unique<QVMucManager>(mConfigManager, true, this,
+                                               std::move(requestCancellation));
   // Last: an event may arrive at once, and its job needs everything above.
   if (mChatClient) mChatClient->registerMucHandler(this);
 }

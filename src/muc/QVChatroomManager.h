@@ -69,6 +69,7 @@ namespace protocol {
 class ChatClient;
 }
 
+class QVCancellation;
 class QVChatManagerInterface;
 class QVConfigManager;
 class QVDatabase;
@@ -90,9 +91,12 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   // carries none of its own.
   static constexpr long long kEventMuteExpire = 4638873600000LL;
 
+  // Every REST request of the manager takes `requestCancellation` (the client's, cancelled
+  // when its teardown begins); without one they run to their time-outs.
   QVChatroomManager(std::shared_ptr<QVConfigManager> configManager,
                     std::shared_ptr<QVSessionManager> sessionManager,
-                    std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager);
+                    std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager,
+                    std::shared_ptr<const QVCancellation> requestCancellation = nullptr);
   ~QVChatroomManager() override;
 
   // --- QVChatroomManagerInterface (QVChatroomManager.cpp, ...Membership.cpp,

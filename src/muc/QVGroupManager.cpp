@@ -28,13 +28,15 @@ constexpr int kSpecificationMembersPage = 200;
 QVGroupManager::QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
                                std::shared_ptr<QVSessionManager> sessionManager,
                                std::shared_ptr<QVDatabase> database,
-                               QVChatManagerInterface* chatManager)
+                               QVChatManagerInterface* chatManager,
+                               std::shared_ptr<const QVCancellation> requestCancellation)
     : mConfigManager(std::move(configManager)),
       mSessionManager(std::move(sessionManager)),
       mChatClient(mSessionManager->getChatClient()),
       mDatabase(std::move(database)),
       mChatManager(chatManager),
-      mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this)),
+      mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this,
+                                                 std::move(requestCancellation))),
       mChatDomain(mConfigManager->chatDomain()),
       mGroupDomain(mConfigManager->groupDomain()),
       mCallbackThread(mSessionManager->getCallbackThread()) {

@@ -64,6 +64,7 @@
 
 namespace quorvex {
 
+class QVCancellation;
 class QVChatManagerInterface;
 class QVConfigManager;
 class QVDatabase;
@@ -80,10 +81,13 @@ class QVGroupManager : public QVGroupManagerInterface,
  public:
   using Groups = std::vector<std::shared_ptr<QVGroup>>;
 
-  // None of the shared pointers may be null; `chatManager` may be.
+  // None of the shared pointers may be null, but `requestCancellation`; `chatManager` may be.
+  // Every REST request and shared-file transfer of the manager takes `requestCancellation`
+  // (the client's, cancelled when its teardown begins).
   QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
                  std::shared_ptr<QVSessionManager> sessionManager,
-                 std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager);
+                 std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager,
+                 std::shared_ptr<const QVCancellation> requestCancellation = nullptr);
   ~QVGroupManager() override;
   QVGroupManager(const QVGroupManager&) = delete;
   QVGroupManager& operator=(const QVGroupManager&) = delete;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "QVCancellation.h"
 #include "QVConfigManager.h"
 #include "QVConstants.h"
 #include "QVDNSManager.h"
@@ -48,8 +49,12 @@ bool readErrorAnswer(const std::string& answer, std::string& errorWord,
 }  // namespace
 
 QVMucManager::QVMucManager(std::shared_ptr<QVConfigManager> configManager, bool isChatroom,
-                           QVMucCreator* creator)
-    : mConfigManager(std::move(configManager)), mIsChatroom(isChatroom), mMucCreator(creator) {}
+                           QVMucCreator* creator,
+                           std::shared_ptr<const QVCancellation> cancellation)
+    : mConfigManager(std::move(configManager)),
+      mIsChatroom(isChatroom),
+      mMucCreator(creator),
+      mCancellation(std::move(cancellation)) {}
 
 QVMucManager::~QVMucManager() = default;
 
@@ -153,8 +158,9 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
 }
 
 long QVMucManager::exchange(const Request& request, const std::string& url,
-                            const QVVector<std::string>& headers, std::string& answer) {
+                            const QVVector<std::string>& headers, std::string& answer) const {
   QVHttpRequest http(url, headers, request.body, kRequestTimeoutSeconds);
+  http.setCancellation(mCancellation);
   return request.method.empty() ? http.perform(answer)
                                 : http.performWithMethod(answer, request.method);
 }

@@ -26,8 +26,14 @@
 // of their own, a mapping of their own (processMucsListRESTResponseError) and a guard that
 // drops the answer when the login user changed while it was on its way.
 //
-// Ownership: the worker shares the configuration manager; it holds no other state, so one
-// worker serves concurrent callers.
+// Ownership: the worker shares the configuration manager and, when given one, the
+// cancellation of its requests; it holds no other state, so one worker serves concurrent
+// callers.
+//
+// Cancellation: every request and transfer of the worker takes the cancellation it was made
+// with (the client's, cancelled first thing in its teardown): once it is cancelled, a request
+// under way ends within about a second with the transfer result -7 (mapped to 303, no second
+// attempt; a transfer's callback hears its failure) and none begins.
 //
 // Thread safety: every member may be called from any thread at once. Each request blocks its
 // caller for up to two transfers of 60 s plus a token fetch: never on the script's thread
@@ -54,6 +60,7 @@ namespace quorvex {
 
 class QVBaseObject;
 class QVCallback;
+class QVCancellation;
 class QVChatroom;
 class QVConfigManager;
 class QVGroup;
@@ -97,9 +104,10 @@ class QVMucManager {
   };
 
   // `configManager` must not be null; `creator` should not be: without one the list
-  // readers yield no objects.
+  // readers yield no objects. Without a cancellation the requests run to their time-outs.
   QVMucManager(std::shared_ptr<QVConfigManager> configManager, bool isChatroom,
-               QVMucCreator* creator);
+               QVMucCreator* creator,
+               std::shared_ptr<const QVCancellation> cancellation = nullptr);
   virtual ~QVMucManager();
   QVMucManager(const QVMucManager&) = delete;
   QVMucManager& operator=(const QVMucManager&) = delete;
@@ -424,8 +432,8 @@ class QVMucManager {
   // The frame: at most two attempts, then `error` set from the last one.
   void performRequest(const Request& request, const AnswerReader& reader, QVError& error);
   // One attempt of a REST exchange (60 s): the request's method and body.
-  static long exchange(const Request& request, const std::string& url,
-                       const QVVector<std::string>& headers, std::string& answer);
+  long exchange(const Request& request, const std::string& url,
+                const QVVector<std::string>& headers, std::string& answer) const;
   // Starts the path of a request on one group or room, "/chatgroups/<id>" or
   // "/chatrooms/<id>"; false with 205 set when the state is null. An id that cannot be one
   // segment refuses the path (performRequest then sends nothing).
@@ -469,6 +477,8 @@ class QVMucManager {
   std::shared_ptr<QVConfigManager> mConfigManager;
   bool mIsChatroom;
   QVMucCreator* mMucCreator;
+  // Given to every request and transfer; null for none.
+  const std::shared_ptr<const QVCancellation> mCancellation;
 };
 
 }  // namespace quorvex

@@ -152,6 +152,7 @@ void QVMucManager::mucUploadSharedFile(QVMucPrivate* muc, const std::string& loc
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string& answer) {
     QVHttpRequest http(url, headers, localPath, kTransferTimeoutSeconds);
+    http.setCancellation(mCancellation);
     QVTransferProgress progress([&](int percent) { callbackProgress(callback, thread, percent); });
     return http.upload(answer, progress.function());
   };
@@ -190,6 +191,7 @@ void QVMucManager::mucDownloadSharedFiles(QVMucPrivate* muc, const std::string& 
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string&) {
     QVHttpRequest http(url, headers, temporaryPath, kTransferTimeoutSeconds);
+    http.setCancellation(mCancellation);
     QVTransferProgress progress([&](int percent) { callbackProgress(callback, thread, percent); });
     return http.download(progress.function());
   };

@@ -117,6 +117,24 @@ TEST_F(QVClientHeldRequestsTest, AGroupLookUpForAReadAckHoldsNoListenerLock) {
   ASSERT_EQ(removed.wait_for(kPrompt), std::future_status::ready);
 }
 
+// The client's teardown cancels the group request the read acknowledgement's event waits
+// on, instead of waiting out its time-out.
+TEST_F(QVClientHeldRequestsTest, ADestroyedClientDoesNotWaitForTheGroupLookUpOfAReadAck) {
+  const std::string groupPath = "/org/app/chatgroups/g1";
+  rest.answer("*", groupPath, FakeHttpAnswer::ok("{}", "application/json").delayed(kHeld));
+  auto sent = QVMessage::createSendMessage("alice", "g1",
+                                           std::make_shared<QVTextMessageBody>("to all"),
+                                           QVMessage::GROUP_CHAT);
+  sent->setMsgId("3001");
+  sent->setStatus(QVMessage::SUCCESS);
+  ASSERT_TRUE(chat->insertMessages({sent}));
+  const pb::MessageBody ack = wire::referenceBody(pb::MessageBody::READ_ACK, wire::jid("bob"),
+                                                  wire::jid("alice"), 3001);
+  push({wire::meta(pb::Meta::CHAT, &ack, 880001, wire::jid("bob"), wire::jid("alice"))});
+  ASSERT_TRUE(holds(groupPath));
+  EXPECT_LT(destroyClient(), kPrompt);
+}
+
 struct TransferCase {
   const char* name;
   // The path of the request the REST fake holds.
