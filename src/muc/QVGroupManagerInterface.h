@@ -125,7 +125,8 @@ class QVGroupManagerInterface {
   // Refreshes the group from the service (600 for an empty id, the session's code without
   // a session); a group that names the user a member joins the joined groups. With
   // fetchMembers also its first 200 members (602 when the user is not a member), else the
-  // refreshed group is written to the database.
+  // refreshed group is written to the database. 201, with nothing joined or written, when
+  // the user logged out while the request ran.
   virtual std::shared_ptr<QVGroup> fetchGroupSpecification(const std::string& groupId,
                                                            QVError& error, bool fetchMembers) = 0;
   // One page of the group's members from the service, after the joined look-up; the

@@ -49,6 +49,7 @@ bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups
 // --- The user's groups and the public groups ---
 
 std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& error) {
+  const Login login = currentLogin();
   Groups groups;
   std::set<std::string> seen;
   for (int pageNum = 1;; ++pageNum) {
@@ -74,7 +75,8 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& 
     if (entries != static_cast<size_t>(kMyGroupsPageSize) || repeatsSeenGroups) break;
   }
   if (error.mErrorCode == QVError::NO_ERROR) {
-    updateMyGroups(groups);
+    // A list read for a login that has ended is not the joined groups of whoever is in now.
+    if (!updateMyGroups(groups, login)) error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
     clearReleasedGroups();
   }
   return groups;
@@ -87,16 +89,21 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroupsWithPage(i
     error.setErrorCode(QVError::USER_NOT_LOGGED_IN);
     return {};
   }
+  const Login login = currentLogin();
   Objects page;
   int unusedCount = 0;
   mMucManager->fetchMucsByPage(pageNum, pageSize, false, page, unusedCount, error);
   if (error.mErrorCode != QVError::NO_ERROR) return {};
-  if (pageNum == 1 && pageSize >= 1) mMyGroup.clear();
   Groups groups;
   appendGroups(page, groups);
-  for (const std::shared_ptr<QVGroup>& group : groups) {
-    mMyGroup.insert({group->groupId(), group});
-  }
+  synchronize(mMyGroup, [&] {
+    if (endedWithItsLogin(login, "fetchAllMyGroupsWithPage", "", error)) return;
+    if (pageNum == 1 && pageSize >= 1) mMyGroup.clear();
+    for (const std::shared_ptr<QVGroup>& group : groups) {
+      mMyGroup.insert({group->groupId(), group});
+    }
+  });
+  if (error.mErrorCode != QVError::NO_ERROR) return {};
   return groups;
 }
 
@@ -132,13 +139,14 @@ List QVGroupManager::listOfJoinedGroup(const std::string& groupId, QVError& erro
                                        List (QVGroup::*cached)() const, RowWrite rowWrite,
                                        const std::function<void(QVMucPrivate*, List&)>& fetch) {
   List list;
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  const Login login = currentLogin();
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (!group) return list;
   // What the group last knew, for a caller that reads the list whatever the code.
   if (error.mErrorCode != QVError::NO_ERROR) return ((*group).*cached)();
   fetch(group->mPrivate, list);
   if (rowWrite == RowWrite::kOnSuccess && error.mErrorCode == QVError::NO_ERROR) {
-    mDatabase->updateGroup(group);
+    mDatabase->updateGroup(group, login);
   }
   return list;
 }
