@@ -153,15 +153,12 @@ TEST_F(QVChatManagerServerListsTest, ANameReachesTheServerAsOneSegmentOrNotAtAll
       rest.clearRequests();
       QVError error;
       builder.call(name.text, error);
-      if (!name.sent) {
-        EXPECT_EQ(rest.requestCount(), 0u);
-        EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
-        continue;
+      std::string path;
+      if (name.sent) {
+        path = builder.path;
+        path.replace(path.find("{}"), 2, name.sent);
       }
-      std::string path = builder.path;
-      path.replace(path.find("{}"), 2, name.sent);
-      ASSERT_EQ(rest.requestCount(), 1u);
-      EXPECT_EQ(rest.lastRequest().path, path);
+      expectOnlyTheNamedResource(rest, error, path);
     }
   }
 }

@@ -65,15 +65,9 @@ TEST_F(QVContactPathNamesTest, TheLoginUserReachesTheServerAsOneSegmentOrNotAtAl
       rest.clearRequests();
       QVError error;
       builder.call(error);
-      if (!name.sent) {
-        EXPECT_EQ(rest.requestCount(), 0u);
-        EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
-        continue;
-      }
-      ASSERT_EQ(rest.requestCount(), 1u);
-      EXPECT_EQ(rest.lastRequest().method, builder.method);
-      EXPECT_EQ(rest.lastRequest().path,
-                std::string(builder.before) + name.sent + builder.after);
+      expectOnlyTheNamedResource(
+          rest, error, name.sent ? std::string(builder.before) + name.sent + builder.after : "",
+          builder.method);
     }
   }
   EXPECT_TRUE(log.contains("getContactsFromServer:: \"..\" cannot be one path segment"));

@@ -143,15 +143,8 @@ TEST_F(QVMucPathNamesTest, ANameReachesTheServerAsOneSegmentOrNotAtAll) {
         rest.clearRequests();
         QVError error;
         builder.call(chatroom, name.text, error);
-        const std::string expected = expectedPath(builder, chatroom, name);
-        if (expected.empty()) {
-          EXPECT_EQ(rest.requestCount(), 0u);
-          EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
-          continue;
-        }
-        ASSERT_EQ(rest.requestCount(), 1u);
-        EXPECT_EQ(rest.lastRequest().method, builder.method);
-        EXPECT_EQ(rest.lastRequest().path, expected);
+        expectOnlyTheNamedResource(rest, error, expectedPath(builder, chatroom, name),
+                                   builder.method);
       }
     }
   }
@@ -166,14 +159,9 @@ TEST_F(QVMucPathNamesTest, TheJoinedListOfALoginUserNamedFromOutside) {
     int count = 0;
     QVError error;
     groups->fetchMucsByPage(1, 20, false, page, count, error);
-    if (!name.sent) {
-      EXPECT_EQ(rest.requestCount(), 0u);
-      EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
-      continue;
-    }
-    ASSERT_EQ(rest.requestCount(), 1u);
-    EXPECT_EQ(rest.lastRequest().path,
-              std::string("/org/app/users/") + name.sent + "/joined_chatgroups");
+    expectOnlyTheNamedResource(
+        rest, error,
+        name.sent ? std::string("/org/app/users/") + name.sent + "/joined_chatgroups" : "");
   }
 }
 

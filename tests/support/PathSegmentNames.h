@@ -4,13 +4,21 @@
 // encoded segment, its "%" encoded too so that no server decodes it into a dot.
 //
 //   for (const PathSegmentName& name : pathSegmentNames()) {
-//     ... call with name.text; if (!name.sent) expect no request, else expect
-//     ".../users/" + std::string(name.sent) ...
+//     rest.clearRequests();
+//     QVError error;
+//     ... call with name.text ...
+//     expectOnlyTheNamedResource(rest, error, name.sent ? ".../users/" + sent : "");
 //   }
 #ifndef QUORVEX_TESTS_PATHSEGMENTNAMES_H
 #define QUORVEX_TESTS_PATHSEGMENTNAMES_H
 
+#include <gtest/gtest.h>
+
+#include <string>
 #include <vector>
+
+#include "FakeHttpServer.h"
+#include "QVError.h"
 
 namespace quorvex {
 namespace test {
@@ -28,6 +36,24 @@ inline const std::vector<PathSegmentName>& pathSegmentNames() {
       {"%2e%2e", "%252e%252e"},
   };
   return kNames;
+}
+
+// Without a path (a refused name): no request, and 205 for the call. Otherwise one request,
+// to `path` exactly (the path as the server received it, before any query), with `method`
+// when one is given.
+inline void expectOnlyTheNamedResource(const FakeHttpServer& rest, const QVError& error,
+                                       const std::string& path, const char* method = nullptr) {
+  if (path.empty()) {
+    EXPECT_EQ(rest.requestCount(), 0u);
+    EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
+    return;
+  }
+  ASSERT_EQ(rest.requestCount(), 1u);
+  const FakeHttpRecord sent = rest.lastRequest();
+  EXPECT_EQ(sent.path, path);
+  if (method) {
+    EXPECT_EQ(sent.method, method);
+  }
 }
 
 }  // namespace test
