@@ -97,7 +97,7 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroupsWithPage(i
   Groups groups;
   appendGroups(page, groups);
   synchronize(mMyGroup, [&] {
-    if (endedWithItsLogin(login, "fetchAllMyGroupsWithPage", "", error)) return;
+    if (endedWithItsLogin(login, "fetchAllMyGroupsWithPage", "the page", error)) return;
     if (pageNum == 1 && pageSize >= 1) mMyGroup.clear();
     for (const std::shared_ptr<QVGroup>& group : groups) {
       mMyGroup.insert({group->groupId(), group});
