@@ -31,8 +31,8 @@ std::shared_ptr<QVChatroom> QVChatroomManager::fetchChatroomSpecification(
   if (!mSessionManager->checkSessionStatusValid(error)) return chatroom;
   mMucManager->fetchMucSpecification(chatroom->mPrivate, error);
   if (error.mErrorCode != QVError::NO_ERROR) return chatroom;
-  if (QVMucLogin::hasEnded(*mSessionManager, *mDatabase, login, "fetchChatroomSpecification",
-                           chatroomId, error)) {
+  if (!isCurrentLogin(login)) {
+    QVMucLogin::reportEnded("fetchChatroomSpecification", chatroomId, error);
     return chatroom;
   }
   // A specification that shows the user in the room makes it joined.

@@ -129,12 +129,15 @@ bool QVGroupManager::isUserStoreOpen() const {
 QVGroupManager::Login QVGroupManager::currentLogin() const { return QVMucLogin::now(*mDatabase); }
 
 bool QVGroupManager::isCurrentLogin(Login login) const {
-  return QVMucLogin::isCurrent(*mSessionManager, *mDatabase, login);
+  // The joined groups were changed only with the user's file open, and still are.
+  return isUserStoreOpen() && QVMucLogin::isCurrent(*mSessionManager, *mDatabase, login);
 }
 
 bool QVGroupManager::endedWithItsLogin(Login login, const char* operation,
                                        const std::string& groupId, QVError& error) {
-  return QVMucLogin::hasEnded(*mSessionManager, *mDatabase, login, operation, groupId, error);
+  if (isCurrentLogin(login)) return false;
+  QVMucLogin::reportEnded(operation, groupId, error);
+  return true;
 }
 
 QVGroupManager::Groups QVGroupManager::loadAllMyGroupsFromDB() {

@@ -14,13 +14,10 @@ bool QVMucLogin::isCurrent(const QVSessionManager& session, const QVDatabase& da
   return !session.isLogout() && database.session() == login;
 }
 
-bool QVMucLogin::hasEnded(const QVSessionManager& session, const QVDatabase& database, Id login,
-                          const char* operation, const std::string& mucId, QVError& error) {
-  if (isCurrent(session, database, login)) return false;
+void QVMucLogin::reportEnded(const char* operation, const std::string& mucId, QVError& error) {
   QVLog::getInstance(0)->getWarningLogStream()
       << operation << ": " << mucId << " was asked for a login that has ended, nothing is kept";
   error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
-  return true;
 }
 
 }  // namespace quorvex

@@ -34,10 +34,9 @@ class QVMucLogin {
   // with. Asked under the lock of a cache before changing it (the logout empties the caches
   // under their locks after its session has ended), it keeps the cache its user's.
   static bool isCurrent(const QVSessionManager& session, const QVDatabase& database, Id login);
-  // The opposite of isCurrent, and then 201 in `error` and a warning naming the operation
-  // and the group or room: what the operation's request brought is not to be kept.
-  static bool hasEnded(const QVSessionManager& session, const QVDatabase& database, Id login,
-                       const char* operation, const std::string& mucId, QVError& error);
+  // What an operation whose login has ended reports: 201 in `error`, and a warning naming
+  // the operation and the group or room, since what its request brought is not kept.
+  static void reportEnded(const char* operation, const std::string& mucId, QVError& error);
 };
 
 }  // namespace quorvex
