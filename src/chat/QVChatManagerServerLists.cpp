@@ -118,10 +118,11 @@ QVCursorResultRaw<std::shared_ptr<QVGroupReadAck>> QVChatManager::fetchGroupRead
   QVRestExchange::Request request;
   request.operation = "fetchGroupReadAcks";
   request.method = "GET";
-  // The ids and the cursor come from outside: encoded, none can change the path or query.
-  request.path = "/chatgroups/" + QVDNSManager::url_encode(groupId) + "/acks/" +
-                 QVDNSManager::url_encode(msgId) + "?limit=" + std::to_string(pageSize) +
-                 "&key=" + QVDNSManager::url_encode(startAckId);
+  // The ids and the cursor come from outside: none can change the path or query.
+  request.path = "/chatgroups";
+  request.segment(groupId).path += "/acks";
+  request.segment(msgId).path += "?limit=" + std::to_string(pageSize) +
+                                 "&key=" + QVDNSManager::url_encode(startAckId);
   request.timeoutSeconds = kListTimeoutSeconds;
   request.codeWithoutServer = QVError::SERVER_UNKNOWN_ERROR;
   long status = 0;
@@ -186,7 +187,8 @@ QVChatManager::Conversations QVChatManager::getConversationsFromServer(QVError& 
   QVRestExchange::Request request;
   request.operation = "getConversationsFromServer";
   request.method = "GET";
-  request.path = "/users/" + QVDNSManager::url_encode(user) + "/user_channels";
+  request.path = "/users";
+  request.segment(user).path += "/user_channels";
   request.timeoutSeconds = kListTimeoutSeconds;
   request.codeWithoutServer = QVError::SERVER_NOT_REACHABLE;
   std::string description;

@@ -62,14 +62,14 @@ void QVChatClientImpl::createManagers() {
   mSessionManager->addConnectionListener(mChatManager.get());
 
   mGroupManager = std::make_unique<QVGroupManager>(mConfigManager, mSessionManager, mDatabase,
-                                                   mChatManager.get());
+                                                   mChatManager.get(), mRequestCancellation);
   mGroupManager->setMultiDevicesCallback(this);
   mSessionManager->addConnectionListener(mGroupManager.get());
   mGroupManager->addListener(mChatManager.get());
   mChatManager->setGroupManager(mGroupManager.get());
 
-  mChatroomManager = std::make_unique<QVChatroomManager>(mConfigManager, mSessionManager,
-                                                         mDatabase, mChatManager.get());
+  mChatroomManager = std::make_unique<QVChatroomManager>(
+      mConfigManager, mSessionManager, mDatabase, mChatManager.get(), mRequestCancellation);
   mChatroomManager->setChatroomListUpdateCallback(
       [this](const std::vector<std::shared_ptr<QVChatroom>>& rooms) {
         onChatroomListUpdated(rooms);
@@ -96,6 +96,9 @@ void QVChatClientImpl::onChatroomListUpdated(
 
 QVChatClientImpl::~QVChatClientImpl() {
   mainLog()->getLogStream() << "QVChatClientImpl destructor";
+  // Before anything waits: an event or a task of a manager may be waiting on a group or
+  // chat-room request, for up to two of its time-outs.
+  mRequestCancellation->cancel();
   // No multi-device delivery begins from here on; one under way ends first.
   mEventGuard.close();
   if (!mSessionManager) return;  // never started
@@ -109,6 +112,11 @@ QVChatClientImpl::~QVChatClientImpl() {
   mSessionManager->removeConnectionListener(mChatManager.get());
   mGroupManager->removeListener(mChatManager.get());
   mChatroomManager->setChatroomListUpdateCallback(nullptr);
+  // No chat event enters the group manager from here on, and one that did (waiting on a
+  // group request, cancelled above) has returned before the group manager goes: the
+  // callback thread runs the chat events one at a time.
+  mChatManager->setGroupManager(nullptr);
+  mSessionManager->awaitConnectionNotice();
 
   mContactManager.reset();
   mChatroomManager.reset();

@@ -13,7 +13,9 @@
 //   impl.logout();                            // queued writes reach the file, then it closes
 //
 // Ownership: the five managers are owned outright and deleted by the destructor (contact,
-// chat room, group, chat, push); the session manager, the database, the configuration
+// chat room, group, chat, push), which first cancels the group and chat-room managers'
+// REST requests and shared-file transfers (one cancellation given to both at start-up), so
+// that no event, task or operation waiting on one holds the teardown for its time-out; the session manager, the database, the configuration
 // manager, the cipher adapter and the user profile manager are shared, because the managers
 // keep copies of them. Connection and multi-device listeners are borrowed: whoever registers
 // one keeps it alive until it is removed.
@@ -44,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "QVCancellation.h"
 #include "QVChatConfigs.h"
 #include "QVClientSettings.h"
 #include "QVConnectionListener.h"
@@ -224,6 +227,10 @@ class QVChatClientImpl : public QVMultiDevicesCallbackInterface {
   std::atomic<long> mLastLoginDuration{0};
   std::shared_ptr<QVUserInfoManager> mUserInfoManager;
   QVSet<QVMultiDevicesListener*> mMultiDevicesListeners;
+  // Taken by every REST request and shared-file transfer of the group and chat-room
+  // managers; cancelled first thing in the destructor.
+  const std::shared_ptr<QVCancellation> mRequestCancellation =
+      std::make_shared<QVCancellation>();
   // The deliveries posted to the session's callback thread run only while the client
   // takes events; the destructor closes it before the managers go.
   QVLifetimeGuard mEventGuard;

@@ -6,6 +6,7 @@
 #include "QVDNSManager.h"
 #include "QVHttpRequest.h"
 #include "QVLog.h"
+#include "QVPathSegment.h"
 
 namespace quorvex {
 
@@ -20,14 +21,6 @@ constexpr int kDeviceAttempts = 2;
 constexpr long kDeviceTimeoutSeconds = 30;
 
 QVLog* mainLog() { return QVLog::getInstance(0); }
-
-// The user name and resource come from script, before any login check: each stays one
-// path segment whatever it holds.
-std::string pathSegment(const std::string& text) { return QVDNSManager::url_encode(text); }
-
-// "." and ".." keep their dots when encoded, and a dot segment would move the request to
-// another address of the service ("/users/alice/disconnect/.." is "/users/alice").
-bool isDotSegment(const std::string& text) { return text == "." || text == ".."; }
 
 void copyString(const rapidjson::Value& object, const std::string& name, std::string& into) {
   const auto member = object.FindMember(name.c_str());
@@ -48,7 +41,7 @@ const rapidjson::Value* dataOf(rapidjson::Document& document, const std::string&
 
 // What differs between the listing and the sign-out.
 struct QVConfigManager::DeviceCall {
-  std::string path;     // after "/users/<user>"
+  std::string path;     // after "/users/<user>", its outside texts written by QVPathSegment
   std::string method;
   std::string name;     // begins the debug and error lines
 };
@@ -57,7 +50,9 @@ bool QVConfigManager::performDeviceCall(const std::string& user, const std::stri
                                         const DeviceCall& call, QVError& error,
                                         std::string& body) {
   error.setErrorCode(QVError::NO_ERROR, "");
-  if (isDotSegment(user)) {
+  // The user name comes from script, before any login check: it must name one user.
+  std::string userPath = "/users";
+  if (!QVPathSegment::append(userPath, user)) {
     mainLog()->getErrorLogStream() << call.name << ": the user name is not a path segment";
     error.setErrorCode(QVError::USERNAME_ILLEGAL, "");
     return false;
@@ -92,7 +87,7 @@ bool QVConfigManager::performDeviceCall(const std::string& user, const std::stri
     }
 
     const std::string base = restBaseUrl(true, false);
-    const std::string url = base + "/users/" + pathSegment(user) + call.path;
+    const std::string url = base + userPath + call.path;
     mainLog()->getDebugLogStream() << call.name << "() " << url;
     if (base.empty()) {
       error.setErrorCode(QVError::SERVER_UNKNOWN_ERROR, "");
@@ -149,13 +144,13 @@ int QVConfigManager::readDevicesAnswer(const std::string& body,
 void QVConfigManager::kickDeviceWithResource(const std::string& user,
                                              const std::string& password,
                                              const std::string& resource, QVError& error) {
-  if (isDotSegment(resource)) {
+  // No resource signs out every device; any other must name one.
+  std::string path = "/disconnect";
+  if (!resource.empty() && !QVPathSegment::append(path, resource)) {
     mainLog()->getErrorLogStream() << "kickDeviceWithResource: the resource is not a path segment";
     error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
     return;
   }
-  std::string path = "/disconnect";
-  if (!resource.empty()) path += "/" + pathSegment(resource);
   std::string body;
   if (!performDeviceCall(user, password, {path, "DELETE", "kickDeviceWithResource"}, error,
                          body)) {

@@ -2,7 +2,9 @@
 
 #include "QVConfigManager.h"
 #include "QVHttpRequest.h"
+#include "QVError.h"
 #include "QVLog.h"
+#include "QVPathSegment.h"
 
 namespace quorvex {
 
@@ -31,8 +33,19 @@ long call(const std::string& url, const QVVector<std::string>& headers,
 
 }  // namespace
 
+QVRestExchange::Request& QVRestExchange::Request::segment(const std::string& text) {
+  if (!QVPathSegment::append(path, text)) {
+    QVLog::getInstance(0)->getErrorLogStream() << operation << ":: \"" << text
+                                               << "\" cannot be one path segment, nothing is sent";
+    refused = true;
+  }
+  return *this;
+}
+
 int QVRestExchange::perform(QVConfigManager& configManager, const Request& request,
                             const Reader& reader, std::string& answer) {
+  // An argument error: nothing is sent, the request would address what was not named.
+  if (request.isRefused()) return QVError::ILLEGAL_ARGUMENT;
   const std::string base = configManager.restBaseUrl(true, false);
   if (base.empty()) {
     QVLog::getInstance(0)->getErrorLogStream() << request.operation

@@ -5,7 +5,8 @@
 //   QVRestExchange::Request request;
 //   request.operation = "getUserConfigsFromServer";
 //   request.method = "GET";
-//   request.path = "/users/" + QVDNSManager::url_encode(user);
+//   request.path = "/users";
+//   request.segment(user);
 //   request.codeWithoutServer = QVError::PUSH_CONFIGURATION_UPDATE_FAILED;
 //   std::string answer;
 //   const int code = QVRestExchange::perform(*configManager, request,
@@ -14,7 +15,9 @@
 //       }, answer);
 //
 // The address is restBaseUrl(true, false) + path; without a REST address nothing is sent
-// and the result is codeWithoutServer. Every attempt builds its "Authorization:" line anew
+// and the result is codeWithoutServer. A text from outside enters the path only through
+// Request::segment (QVPathSegment): one that cannot be one segment ("", ".", "..") refuses
+// the request, which then sends nothing and gives 205. Every attempt builds its "Authorization:" line anew
 // (authorizationHeader(false)), so the attempt after a token fetch carries the new token.
 // Nothing of the header lines or the body reaches the log.
 //
@@ -71,8 +74,8 @@ class QVRestExchange {
     std::string operation;
     // "GET", "PUT", "POST", "DELETE".
     std::string method;
-    // Appended to the REST base address with the application path; the caller encodes
-    // what it holds.
+    // Appended to the REST base address with the application path: fixed words written
+    // here, every text from outside through segment().
     std::string path;
     // Sent before and after the "Authorization:" line, as given.
     std::vector<std::string> headersBeforeAuthorization;
@@ -90,6 +93,14 @@ class QVRestExchange {
         transfer;
     // The result when no REST address can be had (nothing is sent).
     int codeWithoutServer = 300;
+
+    // Appends "/" and `text` as one segment to `path`; a text that cannot be one refuses
+    // the request.
+    Request& segment(const std::string& text);
+    bool isRefused() const { return refused; }
+
+   private:
+    bool refused = false;
   };
 
   // Runs the exchange; the code of the last attempt's outcome, and that attempt's answer in

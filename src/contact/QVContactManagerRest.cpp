@@ -16,7 +16,7 @@ namespace quorvex {
 
 namespace {
 
-const std::string kUsersPath = "/users/";
+const std::string kUsersPath = "/users";
 const std::string kRosterKey = "roster";
 const std::string kVersionKey = "version";
 
@@ -69,7 +69,8 @@ QVContactManager::ListRead QVContactManager::fetchList(const std::string& operat
   QVRestExchange::Request request;
   request.operation = operation;
   request.method = "GET";
-  request.path = kUsersPath + QVDNSManager::url_encode(user) + path;
+  request.path = kUsersPath;
+  request.segment(user).path += path;
   request.codeWithoutServer = QVError::SERVER_UNKNOWN_ERROR;
   const auto reader = [&](const QVRestExchange::Attempt& attempt) -> QVRestExchange::Outcome {
     if (guardUser && mConfigManager->userName() != user) {

@@ -7,7 +7,6 @@
 
 #include "QVChatConfigs.h"
 #include "QVConfigManager.h"
-#include "QVDNSManager.h"
 #include "QVLog.h"
 #include "QVRestExchange.h"
 #include "QVSessionManager.h"
@@ -18,7 +17,7 @@ namespace {
 
 const std::string kGet = "GET";
 const std::string kPut = "PUT";
-const std::string kUsersPath = "/users/";
+const std::string kUsersPath = "/users";
 
 QVLog* mainLog() { return QVLog::getInstance(0); }
 
@@ -102,8 +101,8 @@ bool QVPushManager::exchange(const std::string& method,
   } else {
     request.operation = "getUserConfigsFromServer";
   }
-  // The user name is one path segment, whatever it holds.
-  request.path = kUsersPath + QVDNSManager::url_encode(mConfigManager->userName());
+  request.path = kUsersPath;
+  request.segment(mConfigManager->userName());
   request.headersBeforeAuthorization = {"Accept:application/json"};
   request.headersAfterAuthorization = {"Content-Type:application/json"};
   request.codeWithoutServer = QVError::PUSH_CONFIGURATION_UPDATE_FAILED;

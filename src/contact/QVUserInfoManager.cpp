@@ -17,7 +17,7 @@ namespace quorvex {
 
 namespace {
 
-const std::string kMetadataPath = "/metadata/user/";
+const std::string kMetadataPath = "/metadata/user";
 const std::string kFetchPath = "/metadata/user/get";
 const std::string kTargets = "targets";
 const std::string kProperties = "properties";
@@ -141,7 +141,8 @@ void QVUserInfoManager::updateOwnUserInfo(const std::string& userInfoJson, std::
   QVRestExchange::Request request;
   request.operation = "updateOwnUserInfo";
   request.method = "PUT";
-  request.path = kMetadataPath + QVDNSManager::url_encode(mConfigManager->userName());
+  request.path = kMetadataPath;
+  request.segment(mConfigManager->userName());
   request.headersBeforeAuthorization = {
       "Content-Type:application/x-www-form-urlencoded;charset=utf-8"};
   request.body = form;

@@ -269,6 +269,20 @@ class QVDatabase {
   std::vector<std::shared_ptr<QVChatroom>> loadAllChatroomsFromDB(
       QVMap<std::string, std::weak_ptr<QVChatroom>>& cache);
 
+  // The same writes for an operation of one login, which is what the group and chat-room
+  // managers use: `session` is session() when the operation began. Once another file has
+  // been opened or the file closed since, the write is refused (false, an error line,
+  // nothing written), checked under this store's lock: an operation that outlives its login
+  // (a request answered after the logout) never writes into the next user's file.
+  bool insertGroup(std::shared_ptr<QVGroup> group, unsigned long long session);
+  bool updateGroup(std::shared_ptr<QVGroup> group, unsigned long long session);
+  bool removeGroup(const std::string& groupId, bool removeConversation,
+                   unsigned long long session);
+  bool replaceAllGroups(const QVVector<std::shared_ptr<QVGroup>>& groups,
+                        unsigned long long session);
+  bool insertChatroom(std::shared_ptr<QVChatroom> chatroom, unsigned long long session);
+  bool removeChatroom(const std::string& chatroomId, unsigned long long session);
+
   // --- Participants from outside data (QVDatabaseParticipants.cpp) ---
 
   // New objects from plain fields, owned by the caller; no lock, no file.
@@ -542,6 +556,11 @@ class QVDatabase {
     if (!mConnection) return closedResult;
     return work(*mConnection);
   }
+
+  // Runs `write` under the lock while the file open is the one `session` names; false, with
+  // an error line naming `operation`, when it is not.
+  bool writeInSession(unsigned long long session, const char* operation,
+                      const std::function<bool()>& write);
 
   // --- Schema and migrations ---
 

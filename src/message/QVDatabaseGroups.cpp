@@ -295,6 +295,45 @@ QVChatroomTable::Row QVDatabase::chatroomRowOf(const QVChatroom& chatroom) {
   return row;
 }
 
+// --- Writes of one login ---
+
+bool QVDatabase::writeInSession(unsigned long long session, const char* operation,
+                                const std::function<bool()>& write) {
+  std::lock_guard<std::recursive_mutex> lock(mMutex);
+  if (mSession.load() == session) return write();
+  QVLog::getInstance(0)->getErrorLogStream()
+      << "QVDatabase::" << operation << ": the write of an earlier login is refused";
+  return false;
+}
+
+bool QVDatabase::insertGroup(std::shared_ptr<QVGroup> group, unsigned long long session) {
+  return writeInSession(session, "insertGroup", [&] { return insertGroup(group); });
+}
+
+bool QVDatabase::updateGroup(std::shared_ptr<QVGroup> group, unsigned long long session) {
+  return writeInSession(session, "updateGroup", [&] { return updateGroup(group); });
+}
+
+bool QVDatabase::removeGroup(const std::string& groupId, bool removeConversation,
+                             unsigned long long session) {
+  return writeInSession(session, "removeGroup",
+                        [&] { return removeGroup(groupId, removeConversation); });
+}
+
+bool QVDatabase::replaceAllGroups(const QVVector<std::shared_ptr<QVGroup>>& groups,
+                                  unsigned long long session) {
+  return writeInSession(session, "replaceAllGroups", [&] { return replaceAllGroups(groups); });
+}
+
+bool QVDatabase::insertChatroom(std::shared_ptr<QVChatroom> chatroom,
+                                unsigned long long session) {
+  return writeInSession(session, "insertChatroom", [&] { return insertChatroom(chatroom); });
+}
+
+bool QVDatabase::removeChatroom(const std::string& chatroomId, unsigned long long session) {
+  return writeInSession(session, "removeChatroom", [&] { return removeChatroom(chatroomId); });
+}
+
 // --- The list form ---
 
 std::string QVDatabase::groupMemberSetToSaveString(const QVSet<std::string>& names) {

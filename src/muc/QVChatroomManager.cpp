@@ -20,7 +20,8 @@ namespace quorvex {
 QVChatroomManager::QVChatroomManager(std::shared_ptr<QVConfigManager> configManager,
                                      std::shared_ptr<QVSessionManager> sessionManager,
                                      std::shared_ptr<QVDatabase> database,
-                                     QVChatManagerInterface* chatManager)
+                                     QVChatManagerInterface* chatManager,
+                                     std::shared_ptr<const QVCancellation> requestCancellation)
     : mConfigManager(std::move(configManager)),
       mSessionManager(std::move(sessionManager)),
       mDatabase(std::move(database)),
@@ -29,7 +30,8 @@ QVChatroomManager::QVChatroomManager(std::shared_ptr<QVConfigManager> configMana
   mChatClient = mSessionManager->getChatClient().get();
   mCallbackThread = mSessionManager->getCallbackThread();
   mTaskQueue = std::make_shared<QVTaskQueue::QVTaskQueueThread>("ChatroomTaskQueue");
-  mMucManager = std::make_unique<QVMucManager>(mConfigManager, true, this);
+  mMucManager = std::make_unique<QVMucManager>(mConfigManager, true, this,
+                                               std::move(requestCancellation));
   // Last: an event may arrive at once, and its job needs everything above.
   if (mChatClient) mChatClient->registerMucHandler(this);
 }
@@ -112,10 +114,10 @@ void QVChatroomManager::clearReleasedChatrooms() {
 }
 
 std::shared_ptr<QVChatroom> QVChatroomManager::getChatroomWithSpecification(
-    const std::string& chatroomId) {
+    const std::string& chatroomId, Login login) {
   if (std::shared_ptr<QVChatroom> joined = joinedChatroomById(chatroomId)) return joined;
   QVError ignored;
-  return fetchChatroomSpecification(chatroomId, ignored, false);
+  return fetchChatroomSpecification(chatroomId, ignored, false, login);
 }
 
 std::shared_ptr<QVChatroom> QVChatroomManager::getValidJoinedChatroomById(
@@ -138,26 +140,44 @@ std::shared_ptr<QVChatroom> QVChatroomManager::getValidJoinedChatroomById(
 
 // --- The joined list ---
 
-void QVChatroomManager::insertMyChatroom(const std::shared_ptr<QVChatroom>& chatroom) {
+QVChatroomManager::Login QVChatroomManager::currentLogin() const {
+  return QVMucLogin::now(*mDatabase);
+}
+
+bool QVChatroomManager::isCurrentLogin(Login login) const {
+  return QVMucLogin::isCurrent(*mSessionManager, *mDatabase, login);
+}
+
+void QVChatroomManager::insertMyChatroom(const std::shared_ptr<QVChatroom>& chatroom,
+                                         Login login) {
   if (!chatroom) return;
-  // The insert decides, so two threads joining one room store and report it once.
-  if (!mJoinedChatrooms.insert({chatroom->chatroomId(), chatroom}).second) return;
+  bool inserted = false;
+  synchronize(mJoinedChatrooms, [&] {
+    // The insert decides, so two threads joining one room store and report it once; a room
+    // asked for a login that has ended would be the next user's.
+    inserted = isCurrentLogin(login) &&
+               mJoinedChatrooms.insert({chatroom->chatroomId(), chatroom}).second;
+  });
+  if (!inserted) return;
   const std::string user = loginUser();
   if (chatroom->mPrivate->isNormalMember(user)) chatroom->mPrivate->addMember(user, false);
-  mDatabase->insertChatroom(chatroom);
+  mDatabase->insertChatroom(chatroom, login);
   callbackMyChatroomListUpdate();
 }
 
-void QVChatroomManager::removeMyChatroom(const std::string& chatroomId,
-                                         bool removeConversation) {
-  if (forgetJoinedChatroom(chatroomId, removeConversation)) callbackMyChatroomListUpdate();
+void QVChatroomManager::removeMyChatroom(const std::string& chatroomId, bool removeConversation,
+                                         Login login) {
+  if (forgetJoinedChatroom(chatroomId, removeConversation, login)) {
+    callbackMyChatroomListUpdate();
+  }
 }
 
 bool QVChatroomManager::forgetJoinedChatroom(const std::string& chatroomId,
-                                             bool removeConversation) {
+                                             bool removeConversation, Login login) {
   std::shared_ptr<QVChatroom> chatroom;
   {
     std::lock_guard<std::recursive_mutex> lock(mJoinedChatrooms.getMutex());
+    if (!isCurrentLogin(login)) return false;
     const auto found = mJoinedChatrooms.find(chatroomId);
     if (found == mJoinedChatrooms.end()) return false;
     chatroom = found->second;
@@ -167,7 +187,7 @@ bool QVChatroomManager::forgetJoinedChatroom(const std::string& chatroomId,
   if (chatroom && chatroom->mPrivate->isNormalMember(user)) {
     chatroom->mPrivate->removeMember(user);
   }
-  mDatabase->removeChatroom(chatroomId);
+  mDatabase->removeChatroom(chatroomId, login);
   if (removeConversation && mChatManager) mChatManager->removeConversation(chatroomId, true);
   return true;
 }

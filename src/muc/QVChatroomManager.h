@@ -58,6 +58,7 @@
 #include "QVLifetimeGuard.h"
 #include "QVManagerBase.h"
 #include "QVMucCreator.h"
+#include "QVMucLogin.h"
 #include "QVMucManager.h"
 #include "QVTaskEpoch.h"
 #include "QVTaskQueue.h"
@@ -69,6 +70,7 @@ namespace protocol {
 class ChatClient;
 }
 
+class QVCancellation;
 class QVChatManagerInterface;
 class QVConfigManager;
 class QVDatabase;
@@ -90,9 +92,12 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   // carries none of its own.
   static constexpr long long kEventMuteExpire = 4638873600000LL;
 
+  // Every REST request of the manager takes `requestCancellation` (the client's, cancelled
+  // when its teardown begins); without one they run to their time-outs.
   QVChatroomManager(std::shared_ptr<QVConfigManager> configManager,
                     std::shared_ptr<QVSessionManager> sessionManager,
-                    std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager);
+                    std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager,
+                    std::shared_ptr<const QVCancellation> requestCancellation = nullptr);
   ~QVChatroomManager() override;
 
   // --- QVChatroomManagerInterface (QVChatroomManager.cpp, ...Membership.cpp,
@@ -202,6 +207,18 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   void setChatroomListUpdateCallback(ChatroomListUpdateCallback callback);
 
  private:
+  // --- The login an operation runs for (QVMucLogin) ---
+  // An operation (a posted job: from when it is posted) changes the joined rooms, the
+  // pending leaves and the rows only for the login it began under: once that login has
+  // ended, what its request brings is dropped (a specification read for it ends with 201).
+  using Login = QVMucLogin::Id;
+  Login currentLogin() const;
+  bool isCurrentLogin(Login login) const;
+  std::shared_ptr<QVChatroom> fetchChatroomSpecification(const std::string& chatroomId,
+                                                         QVError& error, bool fetchMembers,
+                                                         Login login);
+  void leaveChatroom(const std::string& chatroomId, QVError& error, Login login);
+
   // --- Rooms and bookkeeping (QVChatroomManager.cpp) ---
   // The start of every operation on one joined room: 700 for an empty id; a joined room
   // after the session check (whatever its outcome); otherwise the room's specification,
@@ -210,12 +227,13 @@ class QVChatroomManager : public QVChatroomManagerInterface,
                                                          QVError& error);
   // The room joins the list, its row is stored and the list update sent; nothing for null or
   // a room already joined.
-  void insertMyChatroom(const std::shared_ptr<QVChatroom>& chatroom);
+  void insertMyChatroom(const std::shared_ptr<QVChatroom>& chatroom, Login login);
   // The room leaves the list and the store (its conversation too with removeConversation)
   // and the list update is sent; nothing when it was not joined.
-  void removeMyChatroom(const std::string& chatroomId, bool removeConversation);
+  void removeMyChatroom(const std::string& chatroomId, bool removeConversation, Login login);
   // removeMyChatroom without the list update; false when the room was not joined.
-  bool forgetJoinedChatroom(const std::string& chatroomId, bool removeConversation);
+  bool forgetJoinedChatroom(const std::string& chatroomId, bool removeConversation,
+                            Login login);
   void callbackMyChatroomListUpdate();
   // Whether leaving a room removes its conversation (true without a chat configuration).
   bool shouldDeleteConversation() const;
@@ -225,7 +243,8 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   bool isLeaveForbidden(const QVChatroom& chatroom, bool ownerLeaveAllowed) const;
   void clearReleasedChatrooms();
   // The joined room, or the room after a specification fetch whose error is dropped.
-  std::shared_ptr<QVChatroom> getChatroomWithSpecification(const std::string& chatroomId);
+  std::shared_ptr<QVChatroom> getChatroomWithSpecification(const std::string& chatroomId,
+                                                           Login login);
   std::string loginUser() const;
   void erasePendingLeave(const std::string& chatroomId);
 
@@ -233,10 +252,12 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   void leaveAllJoinedChatrooms();
   void leavePendingChatrooms();
   // The job of leaveAllJoinedChatrooms on the task queue.
-  void leaveStoredChatrooms(const std::vector<std::shared_ptr<QVChatroom>>& chatrooms);
+  void leaveStoredChatrooms(const std::vector<std::shared_ptr<QVChatroom>>& chatrooms,
+                            Login login);
   // The quit of one room by a background leave, under mMutex: success, or the service no
   // longer knowing the room, forget it; any other failure keeps it joined, stored and pending.
-  void quitInBackground(const std::shared_ptr<QVChatroom>& chatroom, bool removeConversation);
+  void quitInBackground(const std::shared_ptr<QVChatroom>& chatroom, bool removeConversation,
+                        Login login);
   // Whether a quit's code means the user is out of the room: success, or the service does not
   // know the room (705, or 700 for a 404).
   static bool isOutOfChatroom(int code);
@@ -300,8 +321,10 @@ class QVChatroomManager : public QVChatroomManagerInterface,
                          const std::shared_ptr<QVChatroom>& chatroom)>;
   // Posts one event job to the callback thread.
   void postEvent(const std::string& chatroomId, EventChange change, EventCall call);
-  // The job: the room (joined, or after a specification fetch), the change, the listeners.
-  void runEvent(const std::string& chatroomId, const EventChange& change, const EventCall& call);
+  // The job: the room (joined, or after a specification fetch), the change, the listeners;
+  // nothing once the login it was posted under has ended.
+  void runEvent(const std::string& chatroomId, const EventChange& change, const EventCall& call,
+                Login login);
 
   QVSet<QVChatroomManagerListener*> mListeners;
   std::shared_ptr<QVConfigManager> mConfigManager;

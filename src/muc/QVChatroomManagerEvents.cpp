@@ -74,11 +74,11 @@ void QVChatroomManager::applyOwnOperation(int operation, const std::string& room
     case Operation::DIRECT_JOINED:
       if (joinedChatroomById(room)) return;
       erasePendingLeave(room);
-      insertMyChatroom(chatroomWithId(room));
+      insertMyChatroom(chatroomWithId(room), currentLogin());
       return;
     case Operation::LEAVE:
       erasePendingLeave(room);
-      removeMyChatroom(room, shouldDeleteConversation());
+      removeMyChatroom(room, shouldDeleteConversation(), currentLogin());
       return;
     default:
       return;
@@ -152,16 +152,15 @@ void QVChatroomManager::dispatchEvent(const protocol::MUCBody& body, const std::
 
 void QVChatroomManager::postEvent(const std::string& chatroomId, EventChange change,
                                   EventCall call) {
-  QVTaskQueue::Task job = [this, chatroomId, change = std::move(change), call = std::move(call)] {
-    runEvent(chatroomId, change, call);
-  };
+  QVTaskQueue::Task job = [this, chatroomId, change = std::move(change), call = std::move(call),
+                           login = currentLogin()] { runEvent(chatroomId, change, call, login); };
   mEventGuard.post(mCallbackThread, mLoginEpoch.bind(std::move(job)));
 }
 
 void QVChatroomManager::runEvent(const std::string& chatroomId, const EventChange& change,
-                                 const EventCall& call) {
-  const std::shared_ptr<QVChatroom> chatroom = getChatroomWithSpecification(chatroomId);
-  if (!chatroom) return;
+                                 const EventCall& call, Login login) {
+  const std::shared_ptr<QVChatroom> chatroom = getChatroomWithSpecification(chatroomId, login);
+  if (!chatroom || !isCurrentLogin(login)) return;
   change(*chatroom);
   synchronize(mListeners, [&] {
     for (QVChatroomManagerListener* listener : mListeners) {
@@ -174,7 +173,9 @@ void QVChatroomManager::callbackLeaveChatroom(const std::string& chatroomId,
                                               QVMuc::QVMucLeaveReason reason) {
   postEvent(
       chatroomId,
-      [this, chatroomId](QVChatroom&) { removeMyChatroom(chatroomId, shouldDeleteConversation()); },
+      [this, chatroomId, login = currentLogin()](QVChatroom&) {
+        removeMyChatroom(chatroomId, shouldDeleteConversation(), login);
+      },
       [reason](QVChatroomManagerListener& listener, const std::shared_ptr<QVChatroom>& room) {
         listener.onLeaveChatroom(room, reason);
       });

@@ -53,7 +53,8 @@ class QVChatroomManagerInterface {
   virtual std::shared_ptr<QVChatroom> changeChatroomExtension(const std::string& chatroomId,
                                                               const std::string& extension,
                                                               QVError& error) = 0;
-  // With fetchMembers, also the first 200 members (which needs the room joined).
+  // With fetchMembers, also the first 200 members (which needs the room joined). 201, with
+  // nothing joined or stored, when the user logged out while the request ran.
   virtual std::shared_ptr<QVChatroom> fetchChatroomSpecification(const std::string& chatroomId,
                                                                  QVError& error,
                                                                  bool fetchMembers) = 0;

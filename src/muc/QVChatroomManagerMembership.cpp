@@ -22,6 +22,7 @@ QVLog* mainLog() { return QVLog::getInstance(0); }
 std::shared_ptr<QVChatroom> QVChatroomManager::joinChatroom(const std::string& chatroomId,
                                                             QVError& error) {
   mainLog()->getDebugLogStream() << "QVChatroomManager::joinChatroom";
+  const Login login = currentLogin();
   if (chatroomId.empty()) {
     error.setErrorCode(QVError::CHATROOM_ID_INVALID, "");
     return nullptr;
@@ -43,16 +44,21 @@ std::shared_ptr<QVChatroom> QVChatroomManager::joinChatroom(const std::string& c
   erasePendingLeave(chatroomId);
   const bool wasJoined = joinedChatroomById(chatroomId) != nullptr;
   // Joined locally, stored and reported before the service is asked.
-  insertMyChatroom(chatroom);
+  insertMyChatroom(chatroom, login);
   mMucManager->mucApply(chatroom->mPrivate, loginUser(), "", error);
   if (error.mErrorCode == QVError::NO_ERROR) return chatroom;
   // A room the user was in already stays: a refused second apply does not put it out.
   if (wasJoined) return chatroom;
-  removeMyChatroom(chatroomId, false);
+  removeMyChatroom(chatroomId, false, login);
   return nullptr;
 }
 
 void QVChatroomManager::leaveChatroom(const std::string& chatroomId, QVError& error) {
+  leaveChatroom(chatroomId, error, currentLogin());
+}
+
+void QVChatroomManager::leaveChatroom(const std::string& chatroomId, QVError& error,
+                                      Login login) {
   if (!mSessionManager->isLoggedIn()) {
     error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
     return;
@@ -74,8 +80,9 @@ void QVChatroomManager::leaveChatroom(const std::string& chatroomId, QVError& er
   if (!mSessionManager->checkConnect(error)) return;
   mMucManager->mucQuit(chatroom->mPrivate, error);
   // Any other failure keeps the room joined and pending: the next connection tries again.
-  if (!isOutOfChatroom(error.mErrorCode)) return;
-  removeMyChatroom(chatroomId, shouldDeleteConversation());
+  // Once the login has ended, neither is this user's to change.
+  if (!isOutOfChatroom(error.mErrorCode) || !isCurrentLogin(login)) return;
+  removeMyChatroom(chatroomId, shouldDeleteConversation(), login);
   erasePendingLeave(chatroomId);
 }
 
@@ -101,7 +108,8 @@ void QVChatroomManager::leaveAllJoinedChatrooms() {
   }
   mPendingLeaveChatrooms = mJoinedChatrooms;
   if (mSessionManager->isConnected()) {
-    mTaskQueue->executeTask(mLoginEpoch.bind([this, stored] { leaveStoredChatrooms(stored); }));
+    mTaskQueue->executeTask(mLoginEpoch.bind(
+        [this, stored, login = currentLogin()] { leaveStoredChatrooms(stored, login); }));
   } else {
     // Shown as joined until the first connection sends their leaves.
     mTaskQueue->executeTask(mLoginEpoch.bind([this] { callbackMyChatroomListUpdate(); }));
@@ -109,7 +117,7 @@ void QVChatroomManager::leaveAllJoinedChatrooms() {
 }
 
 void QVChatroomManager::leaveStoredChatrooms(
-    const std::vector<std::shared_ptr<QVChatroom>>& chatrooms) {
+    const std::vector<std::shared_ptr<QVChatroom>>& chatrooms, Login login) {
   const bool ownerLeaveAllowed = isOwnerLeaveAllowed();
   const bool removeConversation = shouldDeleteConversation();
   for (const std::shared_ptr<QVChatroom>& chatroom : chatrooms) {
@@ -120,18 +128,20 @@ void QVChatroomManager::leaveStoredChatrooms(
     if (mPendingLeaveChatrooms.erase(chatroom->chatroomId()) == 0) continue;
     // An owner who may not leave keeps the room.
     if (isLeaveForbidden(*chatroom, ownerLeaveAllowed)) continue;
-    quitInBackground(chatroom, removeConversation);
+    quitInBackground(chatroom, removeConversation, login);
   }
   callbackMyChatroomListUpdate();
 }
 
 void QVChatroomManager::quitInBackground(const std::shared_ptr<QVChatroom>& chatroom,
-                                         bool removeConversation) {
+                                         bool removeConversation, Login login) {
   const std::string chatroomId = chatroom->chatroomId();
   QVError error;
   mMucManager->mucQuit(chatroom->mPrivate, error);
+  // The next user's rooms are no business of this leave.
+  if (!isCurrentLogin(login)) return;
   if (isOutOfChatroom(error.mErrorCode)) {
-    forgetJoinedChatroom(chatroomId, removeConversation);
+    forgetJoinedChatroom(chatroomId, removeConversation, login);
     return;
   }
   // Dropping it here would leave the service keeping the user in the room.
@@ -144,15 +154,16 @@ void QVChatroomManager::leavePendingChatrooms() {
   const std::map<std::string, std::shared_ptr<QVChatroom>> pending =
       mPendingLeaveChatrooms.clone();
   if (pending.empty()) return;
-  mTaskQueue->executeTask(mLoginEpoch.bind([this, pending] {
+  mTaskQueue->executeTask(mLoginEpoch.bind([this, pending, login = currentLogin()] {
     const bool ownerLeaveAllowed = isOwnerLeaveAllowed();
     for (const auto& entry : pending) {
       std::lock_guard<std::recursive_mutex> lock(mMutex);
+      if (!isCurrentLogin(login)) return;
       if (mPendingLeaveChatrooms.erase(entry.first) == 0) continue;
       if (entry.second && isLeaveForbidden(*entry.second, ownerLeaveAllowed)) continue;
       // Enters the room as pending again when the leave fails.
       QVError ignored;
-      leaveChatroom(entry.first, ignored);
+      leaveChatroom(entry.first, ignored, login);
     }
   }));
 }

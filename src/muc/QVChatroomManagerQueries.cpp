@@ -18,6 +18,11 @@ constexpr int kSpecificationMembersPage = 200;
 
 std::shared_ptr<QVChatroom> QVChatroomManager::fetchChatroomSpecification(
     const std::string& chatroomId, QVError& error, bool fetchMembers) {
+  return fetchChatroomSpecification(chatroomId, error, fetchMembers, currentLogin());
+}
+
+std::shared_ptr<QVChatroom> QVChatroomManager::fetchChatroomSpecification(
+    const std::string& chatroomId, QVError& error, bool fetchMembers, Login login) {
   if (chatroomId.empty()) {
     error.setErrorCode(QVError::CHATROOM_ID_INVALID, "");
     return nullptr;
@@ -26,8 +31,12 @@ std::shared_ptr<QVChatroom> QVChatroomManager::fetchChatroomSpecification(
   if (!mSessionManager->checkSessionStatusValid(error)) return chatroom;
   mMucManager->fetchMucSpecification(chatroom->mPrivate, error);
   if (error.mErrorCode != QVError::NO_ERROR) return chatroom;
+  if (!isCurrentLogin(login)) {
+    QVMucLogin::reportEnded("fetchChatroomSpecification", chatroomId, error);
+    return chatroom;
+  }
   // A specification that shows the user in the room makes it joined.
-  if (chatroom->chatroomMemberType() > QVMucMemberType::NONE) insertMyChatroom(chatroom);
+  if (chatroom->chatroomMemberType() > QVMucMemberType::NONE) insertMyChatroom(chatroom, login);
   mMucManager->mucFetchRoleStatus(chatroom->mPrivate, error);
   if (error.mErrorCode != QVError::NO_ERROR) return chatroom;
   // The request keeps the first page in the room's state; 702 for a room not joined.
@@ -286,10 +295,11 @@ std::shared_ptr<QVChatroom> QVChatroomManager::createChatroom(
 }
 
 void QVChatroomManager::destroyChatroom(const std::string& chatroomId, QVError& error) {
+  const Login login = currentLogin();
   requestOnJoinedChatroom(chatroomId, error, [&](QVMucPrivate* state) {
     mMucManager->mucDestroy(state, error);
     // The room is gone for everybody: its conversation goes whatever the setting says.
-    if (error.mErrorCode == QVError::NO_ERROR) removeMyChatroom(chatroomId, true);
+    if (error.mErrorCode == QVError::NO_ERROR) removeMyChatroom(chatroomId, true, login);
   });
 }
 

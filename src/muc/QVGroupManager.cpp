@@ -28,13 +28,15 @@ constexpr int kSpecificationMembersPage = 200;
 QVGroupManager::QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
                                std::shared_ptr<QVSessionManager> sessionManager,
                                std::shared_ptr<QVDatabase> database,
-                               QVChatManagerInterface* chatManager)
+                               QVChatManagerInterface* chatManager,
+                               std::shared_ptr<const QVCancellation> requestCancellation)
     : mConfigManager(std::move(configManager)),
       mSessionManager(std::move(sessionManager)),
       mChatClient(mSessionManager->getChatClient()),
       mDatabase(std::move(database)),
       mChatManager(chatManager),
-      mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this)),
+      mMucManager(std::make_unique<QVMucManager>(mConfigManager, false, this,
+                                                 std::move(requestCancellation))),
       mChatDomain(mConfigManager->chatDomain()),
       mGroupDomain(mConfigManager->groupDomain()),
       mCallbackThread(mSessionManager->getCallbackThread()) {
@@ -124,6 +126,20 @@ bool QVGroupManager::isUserStoreOpen() const {
   return !mSessionManager->isLogout() && mDatabase->isOpen();
 }
 
+QVGroupManager::Login QVGroupManager::currentLogin() const { return QVMucLogin::now(*mDatabase); }
+
+bool QVGroupManager::isCurrentLogin(Login login) const {
+  // The joined groups were changed only with the user's file open, and still are.
+  return isUserStoreOpen() && QVMucLogin::isCurrent(*mSessionManager, *mDatabase, login);
+}
+
+bool QVGroupManager::endedWithItsLogin(Login login, const char* operation,
+                                       const std::string& groupId, QVError& error) {
+  if (isCurrentLogin(login)) return false;
+  QVMucLogin::reportEnded(operation, groupId, error);
+  return true;
+}
+
 QVGroupManager::Groups QVGroupManager::loadAllMyGroupsFromDB() {
   QVTimeTag tag;
   tag.start();
@@ -163,10 +179,14 @@ QVGroupManager::Groups QVGroupManager::joinedGroupsInIdOrder() {
 }
 
 void QVGroupManager::updateMyGroups(const Groups& groups) {
+  updateMyGroups(groups, currentLogin());
+}
+
+bool QVGroupManager::updateMyGroups(const Groups& groups, Login login) {
   std::map<std::string, std::shared_ptr<QVGroup>> previous;
   bool replaced = false;
   synchronize(mMyGroup, [&] {
-    if (!isUserStoreOpen()) return;
+    if (!isCurrentLogin(login)) return;
     replaced = true;
     mMyGroup.swap(previous);
     for (const auto& group : groups) {
@@ -180,19 +200,20 @@ void QVGroupManager::updateMyGroups(const Groups& groups) {
   if (!replaced) {
     QVLog::getInstance(0)->getWarningLogStream()
         << "updateMyGroups: nobody is logged in, the list is dropped";
-    return;
+    return false;
   }
   const bool removeConversations = deletesConversationOnExit();
   for (const auto& vanished : previous) {
-    mDatabase->removeGroup(vanished.first, removeConversations);
-    if (removeConversations && mChatManager) {
+    mDatabase->removeGroup(vanished.first, removeConversations, login);
+    if (removeConversations && mChatManager && isCurrentLogin(login)) {
       mChatManager->removeConversation(vanished.first, false);
     }
   }
   QVVector<std::shared_ptr<QVGroup>> stored;
   stored = groups;
-  mDatabase->replaceAllGroups(stored);
+  mDatabase->replaceAllGroups(stored, login);
   callbackMyGroupListUpdate();
+  return true;
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::joinedGroupById(const std::string& groupId) {
@@ -219,27 +240,42 @@ std::shared_ptr<QVGroup> QVGroupManager::joinedGroup(const QVMucPrivate* state) 
 }
 
 void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group) {
-  // Without a user, the group would wait in the cache for whoever logs in next.
-  if (!group || !isUserStoreOpen()) return;
-  const std::string id = group->groupId();
-  if (mMyGroup.find(id) != mMyGroup.end()) return;
-  mMyGroup.insert({id, group});
-  mDatabase->insertGroup(group);
-  callbackMyGroupListUpdate();
+  insertMyGroup(std::move(group), currentLogin());
+}
+
+void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group, Login login) {
+  if (!group) return;
+  bool inserted = false;
+  synchronize(mMyGroup, [&] {
+    // Without the user it was asked for, the group would wait in the cache for whoever
+    // logs in next.
+    if (!isCurrentLogin(login)) return;
+    inserted = mMyGroup.insert({group->groupId(), group}).second;
+    if (inserted) mDatabase->insertGroup(group, login);
+  });
+  if (inserted) callbackMyGroupListUpdate();
 }
 
 void QVGroupManager::removeMyGroup(const std::string& groupId) {
+  removeMyGroup(groupId, currentLogin());
+}
+
+void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   const bool removeConversation = deletesConversationOnExit() && mChatManager;
   std::shared_ptr<QVGroup> group = joinedGroupById(groupId);
   if (!group) {
-    if (removeConversation) mChatManager->removeConversation(groupId, true);
+    if (removeConversation && isCurrentLogin(login)) {
+      mChatManager->removeConversation(groupId, true);
+    }
     return;
   }
+  bool removed = false;
+  synchronize(mMyGroup, [&] { removed = isCurrentLogin(login) && mMyGroup.erase(groupId) > 0; });
+  if (!removed) return;
   const std::string user = loginUser();
   group->mPrivate->removeMember(user);
   group->mPrivate->removeAdmin(user);
-  mMyGroup.erase(groupId);
-  mDatabase->removeGroup(groupId, false);
+  mDatabase->removeGroup(groupId, false, login);
   if (removeConversation) {
     QVLog::getInstance(0)->getDebugLogStream()
         << "removeMyGroup : mChatManager->removeConversation";
@@ -284,6 +320,11 @@ std::shared_ptr<QVGroup> QVGroupManager::getValidNotJoinedGroupById(const std::s
 
 std::shared_ptr<QVGroup> QVGroupManager::getValidJoinedGroupById(const std::string& groupId,
                                                                  QVError& error) {
+  return getValidJoinedGroupById(groupId, error, currentLogin());
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::getValidJoinedGroupById(const std::string& groupId,
+                                                                 QVError& error, Login login) {
   if (groupId.empty()) {
     error.setErrorCode(QVError::GROUP_ID_INVALID, "");
     return nullptr;
@@ -292,7 +333,7 @@ std::shared_ptr<QVGroup> QVGroupManager::getValidJoinedGroupById(const std::stri
     mSessionManager->checkSessionStatusValid(error);
     return joined;
   }
-  std::shared_ptr<QVGroup> group = fetchGroupSpecification(groupId, error, false);
+  std::shared_ptr<QVGroup> group = fetchGroupSpecification(groupId, error, false, login);
   if (error.mErrorCode == QVError::NO_ERROR && group &&
       group->groupMemberType() < QVMucMemberType::MEMBER) {
     error.setErrorCode(QVError::GROUP_NOT_JOINED, "");
@@ -305,6 +346,12 @@ std::shared_ptr<QVGroup> QVGroupManager::getValidJoinedGroupById(const std::stri
 std::shared_ptr<QVGroup> QVGroupManager::fetchGroupSpecification(const std::string& groupId,
                                                                  QVError& error,
                                                                  bool fetchMembers) {
+  return fetchGroupSpecification(groupId, error, fetchMembers, currentLogin());
+}
+
+std::shared_ptr<QVGroup> QVGroupManager::fetchGroupSpecification(const std::string& groupId,
+                                                                 QVError& error,
+                                                                 bool fetchMembers, Login login) {
   if (groupId.empty()) {
     error.setErrorCode(QVError::GROUP_ID_INVALID, "");
     return nullptr;
@@ -314,12 +361,13 @@ std::shared_ptr<QVGroup> QVGroupManager::fetchGroupSpecification(const std::stri
   QVTimeTag tag;
   tag.start();
   mMucManager->fetchMucSpecification(group->mPrivate, error);
-  if (error.mErrorCode == QVError::NO_ERROR) {
-    if (group->groupMemberType() != QVMucMemberType::NONE) insertMyGroup(group);
+  if (error.mErrorCode == QVError::NO_ERROR &&
+      !endedWithItsLogin(login, "fetchGroupSpecification", groupId, error)) {
+    if (group->groupMemberType() != QVMucMemberType::NONE) insertMyGroup(group, login);
     if (fetchMembers) {
-      fetchGroupMembers(groupId, "", kSpecificationMembersPage, error);
+      fetchGroupMembers(groupId, "", kSpecificationMembersPage, error, login);
     } else {
-      mDatabase->updateGroup(group);
+      mDatabase->updateGroup(group, login);
     }
   }
   tag.stop();
@@ -330,14 +378,21 @@ std::shared_ptr<QVGroup> QVGroupManager::fetchGroupSpecification(const std::stri
 QVCursorResultRaw<std::string> QVGroupManager::fetchGroupMembers(const std::string& groupId,
                                                                  const std::string& cursor,
                                                                  int pageSize, QVError& error) {
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  return fetchGroupMembers(groupId, cursor, pageSize, error, currentLogin());
+}
+
+QVCursorResultRaw<std::string> QVGroupManager::fetchGroupMembers(const std::string& groupId,
+                                                                 const std::string& cursor,
+                                                                 int pageSize, QVError& error,
+                                                                 Login login) {
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (error.mErrorCode != QVError::NO_ERROR) {
     return {group ? group->groupMembers() : std::vector<std::string>(), ""};
   }
   std::string nextCursor = cursor;
   std::vector<std::string> members;
   mMucManager->fetchMucMembersWithCursor(group->mPrivate, nextCursor, pageSize, members, error);
-  if (error.mErrorCode == QVError::NO_ERROR) mDatabase->updateGroup(group);
+  if (error.mErrorCode == QVError::NO_ERROR) mDatabase->updateGroup(group, login);
   return {members, nextCursor};
 }
 

@@ -12,7 +12,10 @@
 // first use. Logout (onDestroy): both caches are emptied, so the next user's groups come from
 // that user's database; listeners stay. The joined groups are read, replaced or added to
 // only while a user is logging in or logged in and that user's database is open, and the
-// tasks queued under one login do nothing under the next.
+// tasks queued under one login do nothing under the next. An operation (or a posted task)
+// runs for the login it began under (QVMucLogin): once that login has ended, what its
+// request brings changes neither the joined groups nor a row (the store refuses the row
+// writes of an earlier login), and a specification read for it ends with 201.
 //
 // Ownership: shares the configuration manager, the session manager and the database; owns
 // the REST worker; borrows the chat manager and the listeners, which outlive it (or are
@@ -55,6 +58,7 @@
 #include "QVLifetimeGuard.h"
 #include "QVManagerBase.h"
 #include "QVMucCreator.h"
+#include "QVMucLogin.h"
 #include "QVMucManager.h"
 #include "QVMultiDevicesCallbackInterface.h"
 #include "QVMyGroupsInterface.h"
@@ -64,6 +68,7 @@
 
 namespace quorvex {
 
+class QVCancellation;
 class QVChatManagerInterface;
 class QVConfigManager;
 class QVDatabase;
@@ -80,10 +85,13 @@ class QVGroupManager : public QVGroupManagerInterface,
  public:
   using Groups = std::vector<std::shared_ptr<QVGroup>>;
 
-  // None of the shared pointers may be null; `chatManager` may be.
+  // None of the shared pointers may be null, but `requestCancellation`; `chatManager` may be.
+  // Every REST request and shared-file transfer of the manager takes `requestCancellation`
+  // (the client's, cancelled when its teardown begins).
   QVGroupManager(std::shared_ptr<QVConfigManager> configManager,
                  std::shared_ptr<QVSessionManager> sessionManager,
-                 std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager);
+                 std::shared_ptr<QVDatabase> database, QVChatManagerInterface* chatManager,
+                 std::shared_ptr<const QVCancellation> requestCancellation = nullptr);
   ~QVGroupManager() override;
   QVGroupManager(const QVGroupManager&) = delete;
   QVGroupManager& operator=(const QVGroupManager&) = delete;
@@ -291,15 +299,38 @@ class QVGroupManager : public QVGroupManagerInterface,
   int mMyGroupsPageLimit = 1000;
 
  private:
+  // --- The login an operation runs for (QVMucLogin) ---
+  using Login = QVMucLogin::Id;
+  Login currentLogin() const;
+  bool isCurrentLogin(Login login) const;
+  // True, with 201 and a warning naming the operation and the group, when the login has
+  // ended: what the operation's request brought is not kept.
+  bool endedWithItsLogin(Login login, const char* operation, const std::string& groupId,
+                         QVError& error);
+  // The interface's operations of the same names, for the login they began under; the
+  // list replacement gives false when it was dropped.
+  bool updateMyGroups(const Groups& groups, Login login);
+  void insertMyGroup(std::shared_ptr<QVGroup> group, Login login);
+  void removeMyGroup(const std::string& groupId, Login login);
+  std::shared_ptr<QVGroup> getValidJoinedGroupById(const std::string& groupId, QVError& error,
+                                                   Login login);
+  std::shared_ptr<QVGroup> fetchGroupSpecification(const std::string& groupId, QVError& error,
+                                                   bool fetchMembers, Login login);
+  QVCursorResultRaw<std::string> fetchGroupMembers(const std::string& groupId,
+                                                   const std::string& cursor, int pageSize,
+                                                   QVError& error, Login login);
+
   // --- Other devices (QVGroupManagerMultiDevices.cpp) ---
   using MultiDevicesOperation = QVMultiDevicesListener::MultiDevicesOperation;
   // The joining task: on the callback thread the group is refreshed from the service and
-  // joined (also when the request fails), then the event is reported.
+  // joined (also when the request fails), then the event is reported; nothing of it once
+  // the login has ended meanwhile.
   void postOtherDeviceJoin(MultiDevicesOperation reported, const std::string& groupId,
-                           const std::vector<std::string>& users);
-  void joinFromOtherDevice(const std::shared_ptr<QVGroup>& group);
+                           const std::vector<std::string>& users, Login login);
+  // False when the login ended while the request ran: nothing was joined.
+  bool joinFromOtherDevice(const std::shared_ptr<QVGroup>& group, Login login);
   // The group leaves the joined groups and its row, its conversation too when configured.
-  void leaveFromOtherDevice(const std::string& groupId);
+  void leaveFromOtherDevice(const std::string& groupId, Login login);
   // The report task, posted only while a callback is set.
   void postMultiDevicesReport(MultiDevicesOperation reported, const std::string& groupId,
                               const std::vector<std::string>& users);
@@ -372,19 +403,19 @@ class QVGroupManager : public QVGroupManagerInterface,
   // The group of an event: the joined one, else the one the service describes (which joins
   // it when the service gives the user a role; a failed request leaves the object as it
   // was); empty only for an empty id. May block for a request: callback thread only.
-  std::shared_ptr<QVGroup> getGroupWithSpecification(const std::string& groupId);
+  std::shared_ptr<QVGroup> getGroupWithSpecification(const std::string& groupId, Login login);
   // Calls every listener under the listener set's lock, on the calling thread.
   void notifyListeners(const ListenerCall& call);
   // One task that only tells the listeners.
   void postListenerCall(ListenerCall call);
   // One task that finds the group, applies `change` (may be empty), writes the row when
   // `writeRow`, then gives the group to `notice` for every listener. Nothing without a
-  // group.
+  // group, and nothing once the login it was posted under has ended.
   void postGroupEvent(const std::string& groupId, GroupChange change, GroupNotice notice,
                       bool writeRow = false);
   // The body of that task, on the callback thread.
   void runGroupEvent(const std::string& groupId, const GroupChange& change,
-                     const GroupNotice& notice, bool writeRow);
+                     const GroupNotice& notice, bool writeRow, Login login);
 
   // Posts the task to the callback thread through the lifetime guard, bound to this login.
   void postTask(QVTaskQueue::Task task);
@@ -428,7 +459,8 @@ class QVGroupManager : public QVGroupManagerInterface,
   // The member count has reached the setting's largest one; the group has a setting.
   static bool isFull(const QVGroup& group);
   // Applies as the login user and joins the group when the service agrees; null otherwise.
-  std::shared_ptr<QVGroup> enterOpenGroup(std::shared_ptr<QVGroup> group, QVError& error);
+  std::shared_ptr<QVGroup> enterOpenGroup(std::shared_ptr<QVGroup> group, QVError& error,
+                                          Login login);
 
   // --- The lists of one joined group (QVGroupManagerQueries.cpp) ---
   // The joined look-up; the group's own list (`cached`) when it refused a group it found,

@@ -3,7 +3,8 @@
 // task finds the group (asking the server for one not joined), changes it, writes its row
 // where the event says so, and only then tells the listeners, so that every listener sees
 // the group already changed. Every task is posted through the manager's lifetime guard and
-// bound to the login it was queued under.
+// bound to the login it was queued under; one whose login ends while it waits for the
+// group's description stops there: no change, no row, no notice.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,13 +21,14 @@ namespace quorvex {
 
 // --- The common steps ---
 
-std::shared_ptr<QVGroup> QVGroupManager::getGroupWithSpecification(const std::string& groupId) {
+std::shared_ptr<QVGroup> QVGroupManager::getGroupWithSpecification(const std::string& groupId,
+                                                                   Login login) {
   if (std::shared_ptr<QVGroup> joined = joinedGroupById(groupId)) return joined;
   if (groupId.empty()) return nullptr;
   // The lookup also adopts a group in which the server gives the user a role; a failed
   // request leaves the task with the object as the caches have it.
   QVError error;
-  return fetchGroupSpecification(groupId, error, false);
+  return fetchGroupSpecification(groupId, error, false, login);
 }
 
 void QVGroupManager::notifyListeners(const ListenerCall& call) {
@@ -41,17 +43,16 @@ void QVGroupManager::postListenerCall(ListenerCall call) {
 
 void QVGroupManager::postGroupEvent(const std::string& groupId, GroupChange change,
                                     GroupNotice notice, bool writeRow) {
-  postTask([this, groupId, change = std::move(change), notice = std::move(notice), writeRow] {
-    runGroupEvent(groupId, change, notice, writeRow);
-  });
+  postTask([this, groupId, change = std::move(change), notice = std::move(notice), writeRow,
+            login = currentLogin()] { runGroupEvent(groupId, change, notice, writeRow, login); });
 }
 
 void QVGroupManager::runGroupEvent(const std::string& groupId, const GroupChange& change,
-                                   const GroupNotice& notice, bool writeRow) {
-  const std::shared_ptr<QVGroup> group = getGroupWithSpecification(groupId);
-  if (!group) return;
+                                   const GroupNotice& notice, bool writeRow, Login login) {
+  const std::shared_ptr<QVGroup> group = getGroupWithSpecification(groupId, login);
+  if (!group || !isCurrentLogin(login)) return;
   if (change) change(group);
-  if (writeRow) mDatabase->updateGroup(group);
+  if (writeRow) mDatabase->updateGroup(group, login);
   notifyListeners([&](QVGroupManagerListener& listener) { notice(listener, group); });
 }
 
@@ -134,7 +135,8 @@ void QVGroupManager::callbackRejectionFromGroup(const std::string& groupId,
 void QVGroupManager::callbackLeaveGroup(const std::string& groupId,
                                         QVMuc::QVMucLeaveReason reason) {
   postGroupEvent(
-      groupId, [this](const Group& group) { removeMyGroup(group->groupId()); },
+      groupId,
+      [this, login = currentLogin()](const Group& group) { removeMyGroup(group->groupId(), login); },
       [reason](QVGroupManagerListener& listener, const Group& group) {
         listener.onLeaveGroup(group, reason);
       });
@@ -302,7 +304,7 @@ void QVGroupManager::callbackUpdateAnnouncement(const std::string& groupId,
 }
 
 void QVGroupManager::callbackAddShareFile(const std::string& groupId, const std::string& json) {
-  postTask([this, groupId, json] {
+  postTask([this, groupId, json, login = currentLogin()] {
     const std::shared_ptr<QVMucSharedFile> file = sharedFileFromJsonString(json);
     if (!file) return;
     runGroupEvent(
@@ -310,7 +312,7 @@ void QVGroupManager::callbackAddShareFile(const std::string& groupId, const std:
         [&file](QVGroupManagerListener& listener, const Group& group) {
           listener.onUploadSharedFileFromGroup(group, file);
         },
-        false);
+        false, login);
   });
 }
 

@@ -57,9 +57,11 @@ class QVGroupManagerInterface {
   virtual Groups loadAllMyGroupsFromDB() = 0;
 
   // --- Lists of groups ---
-  // Every group of the user's, page by page from the service; on success they become the
-  // joined groups, in the cache and the database, and listeners hear the new list. After a
-  // failure: the groups of the pages read before it, nothing changed.
+  // Every group of the user's, page by page from the service, until a page that is not full
+  // or that names only groups read already; on success they become the joined groups, in the
+  // cache and the database, and listeners hear the new list. After a failure (also a list
+  // still going after the page limit): the groups of the pages read before it, nothing
+  // changed.
   virtual Groups fetchAllMyGroups(QVError& error) = 0;
   // One page of the user's groups, added to the joined groups in memory only (page 1 with a
   // size replaces them); 201 without a login.
@@ -123,7 +125,8 @@ class QVGroupManagerInterface {
   // Refreshes the group from the service (600 for an empty id, the session's code without
   // a session); a group that names the user a member joins the joined groups. With
   // fetchMembers also its first 200 members (602 when the user is not a member), else the
-  // refreshed group is written to the database.
+  // refreshed group is written to the database. 201, with nothing joined or written, when
+  // the user logged out while the request ran.
   virtual std::shared_ptr<QVGroup> fetchGroupSpecification(const std::string& groupId,
                                                            QVError& error, bool fetchMembers) = 0;
   // One page of the group's members from the service, after the joined look-up; the

@@ -16,13 +16,14 @@ std::shared_ptr<QVGroup> QVGroupManager::createGroup(const std::string& subject,
                                                      const QVMucSetting& setting,
                                                      const std::vector<std::string>& members,
                                                      QVError& error) {
+  const Login login = currentLogin();
   if (!mSessionManager->checkSessionStatusValid(error)) return nullptr;
   std::string groupId;
   mMucManager->mucCreate(subject, description, setting, removeLoginUserAndDuplicate(members),
                          welcomeMessage, groupId, error);
   if (error.mErrorCode != QVError::NO_ERROR) return nullptr;
   // The creator is the owner: the specification makes the group a joined one.
-  return fetchGroupSpecification(groupId, error, false);
+  return fetchGroupSpecification(groupId, error, false, login);
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::publicGroupToEnter(const std::string& groupId,
@@ -45,15 +46,16 @@ bool QVGroupManager::isFull(const QVGroup& group) {
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::enterOpenGroup(std::shared_ptr<QVGroup> group,
-                                                        QVError& error) {
+                                                        QVError& error, Login login) {
   mMucManager->mucApply(group->mPrivate, loginUser(), "", error);
   if (error.mErrorCode != QVError::NO_ERROR) return nullptr;
-  insertMyGroup(group);
+  insertMyGroup(group, login);
   return group;
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::joinPublicGroup(const std::string& groupId,
                                                          QVError& error) {
+  const Login login = currentLogin();
   std::shared_ptr<QVGroup> group = publicGroupToEnter(groupId, error);
   if (error.mErrorCode != QVError::NO_ERROR) return group;
   if (isFull(*group)) {
@@ -64,13 +66,14 @@ std::shared_ptr<QVGroup> QVGroupManager::joinPublicGroup(const std::string& grou
     error.setErrorCode(QVError::GROUP_NO_PERMISSION);
     return nullptr;
   }
-  return enterOpenGroup(group, error);
+  return enterOpenGroup(group, error, login);
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::applyJoinPublicGroup(const std::string& groupId,
                                                               const std::string& nickname,
                                                               const std::string& message,
                                                               QVError& error) {
+  const Login login = currentLogin();
   std::shared_ptr<QVGroup> group = publicGroupToEnter(groupId, error);
   if (error.mErrorCode != QVError::NO_ERROR) return group;
   // Unlike a join, the style is asked before the capacity.
@@ -83,7 +86,7 @@ std::shared_ptr<QVGroup> QVGroupManager::applyJoinPublicGroup(const std::string&
     error.setErrorCode(QVError::GROUP_CAPACITY_REACHED);
     return nullptr;
   }
-  if (style == QVMucSetting::PUBLIC_OPEN_JOIN) return enterOpenGroup(group, error);
+  if (style == QVMucSetting::PUBLIC_OPEN_JOIN) return enterOpenGroup(group, error, login);
   // The group becomes a joined one when the service reports the approval.
   mMucManager->mucApply(group->mPrivate, nickname.empty() ? loginUser() : nickname, message,
                         error);
@@ -91,7 +94,8 @@ std::shared_ptr<QVGroup> QVGroupManager::applyJoinPublicGroup(const std::string&
 }
 
 void QVGroupManager::leaveGroup(const std::string& groupId, QVError& error) {
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  const Login login = currentLogin();
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (!group || error.mErrorCode != QVError::NO_ERROR) return;
   if (QVStringUtil::lowercaseString(group->groupOwner()) == loginUser()) {
     // The owner cannot leave; a transfer or destroyGroup is the way out.
@@ -99,20 +103,22 @@ void QVGroupManager::leaveGroup(const std::string& groupId, QVError& error) {
     return;
   }
   mMucManager->mucQuit(group->mPrivate, error);
-  if (error.mErrorCode == QVError::NO_ERROR) removeMyGroup(groupId);
+  if (error.mErrorCode == QVError::NO_ERROR) removeMyGroup(groupId, login);
 }
 
 void QVGroupManager::destroyGroup(const std::string& groupId, QVError& error) {
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  const Login login = currentLogin();
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (!group || error.mErrorCode != QVError::NO_ERROR) return;
   // Only the service knows who may destroy: its refusal is the request's code.
   mMucManager->mucDestroy(group->mPrivate, error);
-  if (error.mErrorCode == QVError::NO_ERROR) removeMyGroup(groupId);
+  if (error.mErrorCode == QVError::NO_ERROR) removeMyGroup(groupId, login);
 }
 
 std::shared_ptr<QVGroup> QVGroupManager::acceptInvitationFromGroup(const std::string& groupId,
                                                                    const std::string& /*inviter*/,
                                                                    QVError& error) {
+  const Login login = currentLogin();
   std::shared_ptr<QVGroup> found = getValidNotJoinedGroupById(groupId, error);
   if (error.mErrorCode != QVError::NO_ERROR) return found;
   std::shared_ptr<QVGroup> group = groupWithId(groupId);
@@ -120,7 +126,7 @@ std::shared_ptr<QVGroup> QVGroupManager::acceptInvitationFromGroup(const std::st
   if (error.mErrorCode != QVError::NO_ERROR) return nullptr;
   // A member from the acceptance on, whatever the specification's fetch answers.
   mMucManager->fetchMucSpecification(group->mPrivate, error);
-  insertMyGroup(group);
+  insertMyGroup(group, login);
   return group;
 }
 

@@ -175,6 +175,7 @@ void QVGroupManager::setMultiDevicesCallback(QVMultiDevicesCallbackInterface* ca
 void QVGroupManager::handleMultiDevicesGroupEvent(protocol::MUCBody::Operation operation,
                                                   const std::string& groupId,
                                                   const std::vector<protocol::JID*>& targets) {
+  const Login login = currentLogin();
   const Names users = userNames(targets);
   const std::string loginUser = mConfigManager->userName();
   int handled = operation;
@@ -187,20 +188,20 @@ void QVGroupManager::handleMultiDevicesGroupEvent(protocol::MUCBody::Operation o
 
   switch (handled) {
     case Operation::CREATE:
-      postOtherDeviceJoin(Reported::GROUP_CREATE, groupId, users);
+      postOtherDeviceJoin(Reported::GROUP_CREATE, groupId, users, login);
       return;
     case Operation::JOIN:
-      postOtherDeviceJoin(Reported::GROUP_JOIN, groupId, users);
+      postOtherDeviceJoin(Reported::GROUP_JOIN, groupId, users, login);
       return;
     case Operation::INVITE_ACCEPT:
-      postOtherDeviceJoin(Reported::GROUP_INVITE_ACCEPT, groupId, users);
+      postOtherDeviceJoin(Reported::GROUP_INVITE_ACCEPT, groupId, users, login);
       return;
     case Operation::DESTROY:
-      leaveFromOtherDevice(groupId);
+      leaveFromOtherDevice(groupId, login);
       postMultiDevicesReport(Reported::GROUP_DESTROY, groupId, users);
       return;
     case Operation::LEAVE:
-      leaveFromOtherDevice(groupId);
+      leaveFromOtherDevice(groupId, login);
       postMultiDevicesReport(Reported::GROUP_LEAVE, groupId, users);
       return;
     default:
@@ -217,23 +218,29 @@ void QVGroupManager::handleMultiDevicesGroupEvent(protocol::MUCBody::Operation o
         std::lock_guard<std::recursive_mutex> lock(group->mPrivate->mMutex);
         entry->change(*group->mPrivate, users, loginUser);
       }
-      if (entry->writesRow) mDatabase->updateGroup(group);
+      if (entry->writesRow) mDatabase->updateGroup(group, login);
     }
   }
   postMultiDevicesReport(entry->reported, groupId, users);
 }
 
-void QVGroupManager::leaveFromOtherDevice(const std::string& groupId) {
+void QVGroupManager::leaveFromOtherDevice(const std::string& groupId, Login login) {
   // Loads the joined groups first, so that the list the listeners hear is complete.
   const bool wasJoined = joinedGroupById(groupId) != nullptr;
-  mMyGroup.erase(groupId);
-  mDatabase->removeGroup(groupId, false);
+  bool current = false;
+  synchronize(mMyGroup, [&] {
+    current = isCurrentLogin(login);
+    if (current) mMyGroup.erase(groupId);
+  });
+  if (!current) return;
+  mDatabase->removeGroup(groupId, false, login);
   if (mChatManager && deletesConversationOnExit()) mChatManager->removeConversation(groupId, true);
   if (wasJoined) callbackMyGroupListUpdate();
 }
 
 void QVGroupManager::postOtherDeviceJoin(QVMultiDevicesListener::MultiDevicesOperation reported,
-                                         const std::string& groupId, const Names& users) {
+                                         const std::string& groupId, const Names& users,
+                                         Login login) {
   if (groupId.empty()) {
     // A group without an id cannot be stored or found again, as on the server-event path.
     QVLog::getInstance(0)->getWarningLogStream()
@@ -242,22 +249,23 @@ void QVGroupManager::postOtherDeviceJoin(QVMultiDevicesListener::MultiDevicesOpe
   }
   std::shared_ptr<QVGroup> group = groupWithId(groupId);
   std::lock_guard<std::recursive_mutex> lock(mMutex);
-  postTask([this, group, reported, groupId, users] {
-    joinFromOtherDevice(group);
-    reportMultiDevicesEvent(reported, groupId, users);
+  postTask([this, group, reported, groupId, users, login] {
+    if (joinFromOtherDevice(group, login)) reportMultiDevicesEvent(reported, groupId, users);
   });
 }
 
-void QVGroupManager::joinFromOtherDevice(const std::shared_ptr<QVGroup>& group) {
+bool QVGroupManager::joinFromOtherDevice(const std::shared_ptr<QVGroup>& group, Login login) {
   // The user is a member whatever the request gives: the group is kept also after a failure.
   QVError error;
   mMucManager->fetchMucSpecification(group->mPrivate, error);
+  if (!isCurrentLogin(login)) return false;
   if (joinedGroupById(group->groupId())) {
-    mDatabase->insertGroup(group);
+    mDatabase->insertGroup(group, login);
   } else {
     // Stores the row and tells the listeners the joined groups.
-    insertMyGroup(group);
+    insertMyGroup(group, login);
   }
+  return true;
 }
 
 void QVGroupManager::postMultiDevicesReport(

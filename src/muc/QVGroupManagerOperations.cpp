@@ -17,11 +17,12 @@ namespace quorvex {
 std::shared_ptr<QVGroup> QVGroupManager::requestOnJoinedGroup(const std::string& groupId,
                                                               QVError& error, RowWrite rowWrite,
                                                               const GroupRequest& request) {
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  const Login login = currentLogin();
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (!group || error.mErrorCode != QVError::NO_ERROR) return group;
   const bool sent = request(*group);
   if (sent && rowWrite == RowWrite::kOnSuccess && error.mErrorCode == QVError::NO_ERROR) {
-    mDatabase->updateGroup(group);
+    mDatabase->updateGroup(group, login);
   }
   return group;
 }

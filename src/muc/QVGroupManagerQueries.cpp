@@ -30,7 +30,8 @@ void appendGroups(const Objects& objects, Groups& groups) {
   }
 }
 
-// Appends the groups whose ids are not in `seen` yet; true when there was one.
+// Appends the groups whose ids are not in `seen` yet. True when the page repeats what was
+// seen: it names groups, and none of them is new.
 bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups& groups) {
   Groups page;
   appendGroups(objects, page);
@@ -40,7 +41,7 @@ bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups
     groups.push_back(group);
     added = true;
   }
-  return added;
+  return !page.empty() && !added;
 }
 
 }  // namespace
@@ -48,6 +49,7 @@ bool appendNewGroups(const Objects& objects, std::set<std::string>& seen, Groups
 // --- The user's groups and the public groups ---
 
 std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& error) {
+  const Login login = currentLogin();
   Groups groups;
   std::set<std::string> seen;
   for (int pageNum = 1;; ++pageNum) {
@@ -65,14 +67,16 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroups(QVError& 
     mMucManager->fetchMucsByPage(pageNum, kMyGroupsPageSize, false, page, unusedCount, error,
                                  &entries);
     if (error.mErrorCode != QVError::NO_ERROR) break;
-    const bool broughtNewGroups = appendNewGroups(page, seen, groups);
-    // A full page is told by its entries: an unusable one does not end the list early. A
-    // page with nothing new ends it too: a service that ignores the page number answers
-    // the same page for ever.
-    if (entries != static_cast<size_t>(kMyGroupsPageSize) || !broughtNewGroups) break;
+    const bool repeatsSeenGroups = appendNewGroups(page, seen, groups);
+    // A full page is told by its entries: an unusable one does not end the list early, and
+    // nor does a page of nothing but unusable entries, which says nothing of what follows.
+    // A page that names only groups seen already ends it: a service that ignores the page
+    // number answers the same page for ever.
+    if (entries != static_cast<size_t>(kMyGroupsPageSize) || repeatsSeenGroups) break;
   }
   if (error.mErrorCode == QVError::NO_ERROR) {
-    updateMyGroups(groups);
+    // A list read for a login that has ended is not the joined groups of whoever is in now.
+    if (!updateMyGroups(groups, login)) error.setErrorCode(QVError::USER_NOT_LOGGED_IN, "");
     clearReleasedGroups();
   }
   return groups;
@@ -85,16 +89,21 @@ std::vector<std::shared_ptr<QVGroup>> QVGroupManager::fetchAllMyGroupsWithPage(i
     error.setErrorCode(QVError::USER_NOT_LOGGED_IN);
     return {};
   }
+  const Login login = currentLogin();
   Objects page;
   int unusedCount = 0;
   mMucManager->fetchMucsByPage(pageNum, pageSize, false, page, unusedCount, error);
   if (error.mErrorCode != QVError::NO_ERROR) return {};
-  if (pageNum == 1 && pageSize >= 1) mMyGroup.clear();
   Groups groups;
   appendGroups(page, groups);
-  for (const std::shared_ptr<QVGroup>& group : groups) {
-    mMyGroup.insert({group->groupId(), group});
-  }
+  synchronize(mMyGroup, [&] {
+    if (endedWithItsLogin(login, "fetchAllMyGroupsWithPage", "the page", error)) return;
+    if (pageNum == 1 && pageSize >= 1) mMyGroup.clear();
+    for (const std::shared_ptr<QVGroup>& group : groups) {
+      mMyGroup.insert({group->groupId(), group});
+    }
+  });
+  if (error.mErrorCode != QVError::NO_ERROR) return {};
   return groups;
 }
 
@@ -130,13 +139,14 @@ List QVGroupManager::listOfJoinedGroup(const std::string& groupId, QVError& erro
                                        List (QVGroup::*cached)() const, RowWrite rowWrite,
                                        const std::function<void(QVMucPrivate*, List&)>& fetch) {
   List list;
-  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error);
+  const Login login = currentLogin();
+  std::shared_ptr<QVGroup> group = getValidJoinedGroupById(groupId, error, login);
   if (!group) return list;
   // What the group last knew, for a caller that reads the list whatever the code.
   if (error.mErrorCode != QVError::NO_ERROR) return ((*group).*cached)();
   fetch(group->mPrivate, list);
   if (rowWrite == RowWrite::kOnSuccess && error.mErrorCode == QVError::NO_ERROR) {
-    mDatabase->updateGroup(group);
+    mDatabase->updateGroup(group, login);
   }
   return list;
 }

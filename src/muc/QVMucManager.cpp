@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "QVCancellation.h"
 #include "QVConfigManager.h"
 #include "QVConstants.h"
 #include "QVDNSManager.h"
@@ -48,25 +49,29 @@ bool readErrorAnswer(const std::string& answer, std::string& errorWord,
 }  // namespace
 
 QVMucManager::QVMucManager(std::shared_ptr<QVConfigManager> configManager, bool isChatroom,
-                           QVMucCreator* creator)
-    : mConfigManager(std::move(configManager)), mIsChatroom(isChatroom), mMucCreator(creator) {}
+                           QVMucCreator* creator,
+                           std::shared_ptr<const QVCancellation> cancellation)
+    : mConfigManager(std::move(configManager)),
+      mIsChatroom(isChatroom),
+      mMucCreator(creator),
+      mCancellation(std::move(cancellation)) {}
 
 QVMucManager::~QVMucManager() = default;
 
 // --- The frame ---
 
 bool QVMucManager::startMucPath(QVMucPrivate* muc, Request& request, QVError& error) const {
-  std::string id;
-  if (muc) {
-    std::lock_guard<std::recursive_mutex> lock(muc->mMutex);
-    id = muc->mId;
-  }
-  // Without an id the path would address the whole collection.
-  if (id.empty()) {
-    mainLog()->getErrorLogStream() << request.operation << ":: no group or chat room id";
+  if (!muc) {
+    mainLog()->getErrorLogStream() << request.operation << ":: no group or chat room";
     error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
     return false;
   }
+  std::string id;
+  {
+    std::lock_guard<std::recursive_mutex> lock(muc->mMutex);
+    id = muc->mId;
+  }
+  // An id that cannot be one segment refuses the path, and the frame sends nothing.
   request.path.segment(mIsChatroom ? QVMucRestWords::kChatrooms : QVMucRestWords::kGroups)
       .segment(id);
   request.mucId = id;
@@ -91,10 +96,13 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
     if (request.finished) request.finished(code, description);
     error.setErrorCode(code, description);
   };
-  // "DELETE .../users/?version=v3" would address the collection, not the names.
-  if (request.method == QVMucRestWords::kDelete && request.path.endsWithEmptySegment()) {
-    mainLog()->getErrorLogStream() << request.operation << ":: nothing named to delete";
-    finish(QVError::ILLEGAL_ARGUMENT, "");
+  // ".../users/" or ".../users/.." would address the collection or the group, not the
+  // names: an argument refused before anything is sent, which a transfer's callback does not
+  // hear of either.
+  if (request.path.isRefused()) {
+    mainLog()->getErrorLogStream() << request.operation << ":: \"" << request.path.refusedText()
+                                   << "\" cannot be one path segment, nothing is sent";
+    error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
     return;
   }
   const std::string base = mConfigManager->restBaseUrl(true, false);
@@ -150,8 +158,9 @@ void QVMucManager::performRequest(const Request& request, const AnswerReader& re
 }
 
 long QVMucManager::exchange(const Request& request, const std::string& url,
-                            const QVVector<std::string>& headers, std::string& answer) {
+                            const QVVector<std::string>& headers, std::string& answer) const {
   QVHttpRequest http(url, headers, request.body, kRequestTimeoutSeconds);
+  http.setCancellation(mCancellation);
   return request.method.empty() ? http.perform(answer)
                                 : http.performWithMethod(answer, request.method);
 }

@@ -17,15 +17,23 @@
 // line "<operation>:: retCode: <status>", the answer reader for a 2xx status or the mapping
 // of any other result (processGeneralRESTResponseError), and at most two attempts: one more
 // after a 401 (with a freshly fetched token) or after a refused or unavailable host (on the
-// next REST host). A request on a state without an id is refused with 205 before anything
-// is sent, and so is a DELETE whose path would end in an empty segment (no names, no user:
-// it would address the whole collection); a request without a REST address gets 300. The
+// next REST host). A request whose path cannot be written as named is refused with 205
+// before anything is sent: an id, a user name or a file id that is empty, "." or "..", and a
+// member list without a name or with a dot name among them (QVMucRequestPath: each would
+// address the collection or the group above what was named); a request without a REST
+// address gets 300. The
 // list requests (fetchMucsByPage, fetchMucsByCursor) go through the same frame with paths
 // of their own, a mapping of their own (processMucsListRESTResponseError) and a guard that
 // drops the answer when the login user changed while it was on its way.
 //
-// Ownership: the worker shares the configuration manager; it holds no other state, so one
-// worker serves concurrent callers.
+// Ownership: the worker shares the configuration manager and, when given one, the
+// cancellation of its requests; it holds no other state, so one worker serves concurrent
+// callers.
+//
+// Cancellation: every request and transfer of the worker takes the cancellation it was made
+// with (the client's, cancelled first thing in its teardown): once it is cancelled, a request
+// under way ends within about a second with the transfer result -7 (mapped to 303, no second
+// attempt; a transfer's callback hears its failure) and none begins.
 //
 // Thread safety: every member may be called from any thread at once. Each request blocks its
 // caller for up to two transfers of 60 s plus a token fetch: never on the script's thread
@@ -52,6 +60,7 @@ namespace quorvex {
 
 class QVBaseObject;
 class QVCallback;
+class QVCancellation;
 class QVChatroom;
 class QVConfigManager;
 class QVGroup;
@@ -95,9 +104,10 @@ class QVMucManager {
   };
 
   // `configManager` must not be null; `creator` should not be: without one the list
-  // readers yield no objects.
+  // readers yield no objects. Without a cancellation the requests run to their time-outs.
   QVMucManager(std::shared_ptr<QVConfigManager> configManager, bool isChatroom,
-               QVMucCreator* creator);
+               QVMucCreator* creator,
+               std::shared_ptr<const QVCancellation> cancellation = nullptr);
   virtual ~QVMucManager();
   QVMucManager(const QVMucManager&) = delete;
   QVMucManager& operator=(const QVMucManager&) = delete;
@@ -142,8 +152,9 @@ class QVMucManager {
                           QVError& error);
   // ADD (POST ".../invite" with "usernames" and "welcome"), REMOVE, UNMUTE, BLOCK, UNBLOCK
   // and REMOVE_WHITE_LIST; 205 for the others (MUTE and ADD_WHITE_LIST have operations of
-  // their own) and for a DELETE without names. The answer lists the users the service
-  // handled; the state and its member count follow them.
+  // their own) and for a DELETE whose names cannot be written into its path (none, or "."
+  // or ".." among them). The answer lists the users the service handled; the state and its
+  // member count follow them.
   void mucProcessOccupants(QVMucPrivate* muc, const std::vector<std::string>& members,
                            MucListOperationType type, QVError& error,
                            const std::string& welcome);
@@ -158,7 +169,7 @@ class QVMucManager {
   void muteAllMembers(QVMucPrivate* muc, QVError& error);
   void unmuteAllMembers(QVMucPrivate* muc, QVError& error);
   // TRANSFER_OWNER (PUT "newowner"), ADD_ADMIN (POST ".../admin" "newadmin"), REMOVE_ADMIN
-  // (DELETE ".../admin/<user>"; 205 for an empty user); 205 for a type outside
+  // (DELETE ".../admin/<user>"; 205 for a user "", "." or ".."); 205 for a type outside
   // MucRoleOperationType. Owner, admins, members and (in a room) the online admins follow a
   // confirming answer.
   void mucRoleOperation(QVMucPrivate* muc, MucRoleOperationType type, const std::string& user,
@@ -247,8 +258,9 @@ class QVMucManager {
   // GETs ".../share_files/<file id>" into "tmp_<name>" beside the save path (in the working
   // folder when the path names no folder), which then replaces the save path. The callback
   // hears onSuccess, or onFail with 403; a file that cannot be put in place (the save path
-  // is a folder, say) is such a failure, with 403 for the caller too. An empty file id is
-  // refused with 205 before anything is sent, without a report (it would fetch the list).
+  // is a folder, say) is such a failure, with 403 for the caller too. A file id "", "." or
+  // ".." is refused with 205 before anything is sent, without a report (it would fetch the
+  // list, or the group).
   void mucDownloadSharedFiles(QVMucPrivate* muc, const std::string& fileId,
                               const std::string& savePath, std::shared_ptr<QVCallback> callback,
                               std::shared_ptr<QVTaskQueue::QVTaskQueueThread> thread,
@@ -324,7 +336,8 @@ class QVMucManager {
                                        bool& needRetry, std::string& newBaseUrl,
                                        std::string& errorDescription);
   // Appends the member names to `url` as the path of a member-list request writes them:
-  // each encoded, "," between them, empty names left out, nothing for a list without a name.
+  // each encoded, "," between them, empty names left out, nothing for a list without a name
+  // (the request itself refuses such a list, and one with a dot name).
   static void addUrlMemeberList(std::string& url, const std::vector<std::string>& members);
 
   // The answer readers: each turns the body of a 2xx answer into changes of the state and
@@ -405,7 +418,8 @@ class QVMucManager {
                        std::string& answer)>
         transfer;
     // Told the final code and the mapping's own description (empty unless the answer gave
-    // one) before the caller's error is set; also when the frame refuses the request.
+    // one) before the caller's error is set; also when no REST address can be had, but not
+    // for a path refused for its names (an argument error, like the callers' own checks).
     std::function<void(int code, const std::string& description)> finished;
   };
   // Reads a 2xx answer: 0, or the code of an answer it cannot use.
@@ -418,10 +432,11 @@ class QVMucManager {
   // The frame: at most two attempts, then `error` set from the last one.
   void performRequest(const Request& request, const AnswerReader& reader, QVError& error);
   // One attempt of a REST exchange (60 s): the request's method and body.
-  static long exchange(const Request& request, const std::string& url,
-                       const QVVector<std::string>& headers, std::string& answer);
+  long exchange(const Request& request, const std::string& url,
+                const QVVector<std::string>& headers, std::string& answer) const;
   // Starts the path of a request on one group or room, "/chatgroups/<id>" or
-  // "/chatrooms/<id>"; false with 205 set when the state is null or has no id.
+  // "/chatrooms/<id>"; false with 205 set when the state is null. An id that cannot be one
+  // segment refuses the path (performRequest then sends nothing).
   bool startMucPath(QVMucPrivate* muc, Request& request, QVError& error) const;
   // muteAllMembers and unmuteAllMembers: `method` on ".../ban".
   void requestAllMembersMuted(QVMucPrivate* muc, const std::string& operation,
@@ -462,6 +477,8 @@ class QVMucManager {
   std::shared_ptr<QVConfigManager> mConfigManager;
   bool mIsChatroom;
   QVMucCreator* mMucCreator;
+  // Given to every request and transfer; null for none.
+  const std::shared_ptr<const QVCancellation> mCancellation;
 };
 
 }  // namespace quorvex

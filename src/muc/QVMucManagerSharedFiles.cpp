@@ -152,6 +152,7 @@ void QVMucManager::mucUploadSharedFile(QVMucPrivate* muc, const std::string& loc
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string& answer) {
     QVHttpRequest http(url, headers, localPath, kTransferTimeoutSeconds);
+    http.setCancellation(mCancellation);
     QVTransferProgress progress([&](int percent) { callbackProgress(callback, thread, percent); });
     return http.upload(answer, progress.function());
   };
@@ -186,16 +187,11 @@ void QVMucManager::mucDownloadSharedFiles(QVMucPrivate* muc, const std::string& 
   Request request;
   if (!startSharedFilesPath(muc, "mucDownloadSharedFiles", request, error)) return;
   request.path.segment(fileId);
-  // ".../share_files/?version=v3" is the list of files, not a file.
-  if (request.path.endsWithEmptySegment()) {
-    mainLog()->getErrorLogStream() << "mucDownloadSharedFiles:: no file id";
-    error.setErrorCode(QVError::ILLEGAL_ARGUMENT, "");
-    return;
-  }
   const std::string temporaryPath = temporaryDownloadPath(savePath);
   request.transfer = [&](const std::string& url, const QVVector<std::string>& headers,
                          std::string&) {
     QVHttpRequest http(url, headers, temporaryPath, kTransferTimeoutSeconds);
+    http.setCancellation(mCancellation);
     QVTransferProgress progress([&](int percent) { callbackProgress(callback, thread, percent); });
     return http.download(progress.function());
   };

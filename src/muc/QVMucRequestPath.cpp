@@ -1,6 +1,7 @@
 #include "QVMucRequestPath.h"
 
 #include "QVDNSManager.h"
+#include "QVPathSegment.h"
 
 namespace quorvex {
 
@@ -11,17 +12,26 @@ const std::string kVersionValue = "v3";
 
 }  // namespace
 
+void QVMucRequestPath::refuse(const std::string& text) {
+  if (mRefused) return;
+  mRefused = true;
+  mRefusedText = text;
+}
+
 QVMucRequestPath& QVMucRequestPath::segment(const std::string& text) {
-  mSegments += "/" + QVDNSManager::url_encode(text);
-  mLastSegmentEmpty = text.empty();
+  if (!QVPathSegment::append(mSegments, text)) refuse(text);
   return *this;
 }
 
 QVMucRequestPath& QVMucRequestPath::listSegment(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    // One name that cannot stand refuses them all: a part of the list is not what was asked.
+    if (QVPathSegment::isDotSegment(text)) refuse(text);
+  }
   const std::string joined = joinedList(texts);
+  // Decided on the text written, not on the list: {""} names nobody either.
+  if (joined.empty()) refuse("");
   mSegments += "/" + joined;
-  // Decided on the text written, not on the list: {""} writes nothing either.
-  mLastSegmentEmpty = joined.empty();
   return *this;
 }
 
@@ -31,7 +41,7 @@ std::string QVMucRequestPath::joinedList(const std::vector<std::string>& texts) 
     // An empty name would write ",," or a bare "/", which address nobody or everybody.
     if (text.empty()) continue;
     if (!joined.empty()) joined += ",";
-    joined += QVDNSManager::url_encode(text);
+    joined += QVPathSegment::encoded(text);
   }
   return joined;
 }

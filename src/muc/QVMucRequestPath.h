@@ -1,10 +1,16 @@
 // The path of one group or chat-room REST request (what follows the REST base address), put
 // together from parts so that no caller writes a separator: the builder alone writes "/"
 // between segments, "," between the names of a list segment, "?" and "&" between query
-// parameters and "=" inside them. Every segment, name and value is percent-encoded as a URI
-// component (QVDNSManager::url_encode), so an id or user name such as "g/1 x" or "a&b=c"
-// stays one segment or one value; the fixed words of the interface ("chatgroups", "users",
-// "limit") are unreserved text and come out as they stand.
+// parameters and "=" inside them. Every segment and name is made by QVPathSegment
+// (percent-encoded as a URI component), and every parameter name and value is encoded the
+// same way, so an id or user name such as "g/1 x" or "a&b=c" stays one segment or one value;
+// the fixed words of the interface ("chatgroups", "users", "limit") are unreserved text and
+// come out as they stand.
+//
+// A text that cannot stand as one segment ("", "." or "..", see QVPathSegment) refuses the
+// whole path, and so does a list segment with such a name among its names or with no name
+// at all: the REST worker then sends nothing and reports 205, since a path written from it
+// would address the collection or the group above what was named.
 //
 // Every request of the service's group and chat-room interface carries "version=v3". The
 // query is written in this order: the leading parameters, "version=v3", then (added by the
@@ -28,10 +34,10 @@ namespace quorvex {
 
 class QVMucRequestPath {
  public:
-  // "/" and the encoded text. An empty text gives an empty segment ("/users/" then "?").
+  // "/" and the encoded text; a text that cannot be one segment refuses the path.
   QVMucRequestPath& segment(const std::string& text);
-  // "/" and the encoded texts joined with ","; empty texts name nobody and are left out, so
-  // nothing follows the "/" for a list without a non-empty text.
+  // "/" and the encoded texts joined with ","; empty texts name nobody and are left out. A
+  // dot segment among them, or no text left, refuses the path.
   QVMucRequestPath& listSegment(const std::vector<std::string>& texts);
   // A parameter before "version=v3".
   QVMucRequestPath& leadingParameter(const std::string& name, const std::string& value);
@@ -44,10 +50,10 @@ class QVMucRequestPath {
   static std::string joinedList(const std::vector<std::string>& texts);
 
   bool hasResource() const { return mHasResource; }
-  // True when the last segment written is empty (an empty text, or a list without a
-  // non-empty text): the path then ends in "/" and names the collection above it rather
-  // than one element.
-  bool endsWithEmptySegment() const { return mLastSegmentEmpty; }
+  // A segment could not be written: nothing may be sent for this path.
+  bool isRefused() const { return mRefused; }
+  // The first text that refused the path.
+  const std::string& refusedText() const { return mRefusedText; }
   // The segments, "?", the leading parameters and "version=v3".
   std::string head() const;
   // "&name=value" for each trailing parameter, in order.
@@ -61,8 +67,11 @@ class QVMucRequestPath {
   std::string mSegments;
   Parameters mLeading;
   Parameters mTrailing;
+  void refuse(const std::string& text);
+
   bool mHasResource = true;
-  bool mLastSegmentEmpty = false;
+  bool mRefused = false;
+  std::string mRefusedText;
 };
 
 }  // namespace quorvex

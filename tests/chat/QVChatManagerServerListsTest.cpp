@@ -3,12 +3,14 @@
 // requests as the server recorded them and the rows read with the SQLite C API.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ChatFixture.h"
+#include "PathSegmentNames.h"
 #include "QVImageMessageBody.h"
 #include "QVMessage.h"
 #include "QVTextMessageBody.h"
@@ -120,6 +122,45 @@ TEST_F(QVChatManagerServerListsTest, IdsAndTheCursorArriveEncoded) {
   ASSERT_GT(rest.requestCount(), 0u);
   EXPECT_EQ(rest.lastRequest().target,
             "/org/app/chatgroups/g%2F1%26y%3D2/acks/m%2F1%3Fx?limit=5&key=k%26limit%3D99");
+}
+
+TEST_F(QVChatManagerServerListsTest, ANameReachesTheServerAsOneSegmentOrNotAtAll) {
+  struct Builder {
+    const char* name;
+    // The path the name's segment is put into, the place marked "{}".
+    const char* path;
+    std::function<void(const std::string& name, QVError& error)> call;
+  };
+  const std::vector<Builder> builders = {
+      {"the group of read acknowledgements", "/org/app/chatgroups/{}/acks/m1",
+       [this](const std::string& name, QVError& error) {
+         chat->fetchGroupReadAcks("m1", name, error, 5, nullptr, "");
+       }},
+      {"the message of read acknowledgements", "/org/app/chatgroups/g1/acks/{}",
+       [this](const std::string& name, QVError& error) {
+         chat->fetchGroupReadAcks(name, "g1", error, 5, nullptr, "");
+       }},
+      {"the login user's channels", "/org/app/users/{}/user_channels",
+       [this](const std::string& name, QVError& error) {
+         configManager->setUserName(name);
+         chat->getConversationsFromServer(error);
+         configManager->setUserName(kUser);
+       }},
+  };
+  for (const Builder& builder : builders) {
+    for (const PathSegmentName& name : pathSegmentNames()) {
+      SCOPED_TRACE(std::string(builder.name) + " \"" + name.text + "\"");
+      rest.clearRequests();
+      QVError error;
+      builder.call(name.text, error);
+      std::string path;
+      if (name.sent) {
+        path = builder.path;
+        path.replace(path.find("{}"), 2, name.sent);
+      }
+      expectOnlyTheNamedResource(rest, error, path);
+    }
+  }
 }
 
 TEST_F(QVChatManagerServerListsTest, APageGivesItsAcksTheTotalAndTheNextCursor) {

@@ -30,6 +30,8 @@ constexpr std::chrono::seconds kHeld(60);
 // Far below the held answer, and the time-outs of the requests (bounded below so that a
 // failing test ends).
 constexpr std::chrono::seconds kPrompt(5);
+// The group the read acknowledgements' look-ups ask for.
+constexpr const char* kGroupPath = "/org/app/chatgroups/g1";
 
 class GroupAckNoticeCounter : public QVChatManagerListener {
  public:
@@ -73,6 +75,22 @@ class QVClientHeldRequestsTest : public ClientFixture {
       return false;
     });
   }
+  // A read acknowledgement arrives for alice's message 3001 in the group g1, which the
+  // client does not know her to be in: the event that handles it waits on the callback
+  // thread for the group's description, which the REST fake holds.
+  void holdTheGroupLookUpOfAReadAck() {
+    rest.answer("*", kGroupPath, FakeHttpAnswer::ok("{}", "application/json").delayed(kHeld));
+    auto sent = QVMessage::createSendMessage("alice", "g1",
+                                             std::make_shared<QVTextMessageBody>("to all"),
+                                             QVMessage::GROUP_CHAT);
+    sent->setMsgId("3001");
+    sent->setStatus(QVMessage::SUCCESS);
+    ASSERT_TRUE(chat->insertMessages({sent}));
+    const pb::MessageBody ack = wire::referenceBody(pb::MessageBody::READ_ACK, wire::jid("bob"),
+                                                    wire::jid("alice"), 3001);
+    push({wire::meta(pb::Meta::CHAT, &ack, 880001, wire::jid("bob"), wire::jid("alice"))});
+    ASSERT_TRUE(holds(kGroupPath));
+  }
   // How long destroying the client takes.
   std::chrono::steady_clock::duration destroyClient() {
     const auto start = std::chrono::steady_clock::now();
@@ -92,18 +110,7 @@ class QVClientHeldRequestsTest : public ClientFixture {
 // The read acknowledgement of a message in a group the user is not known to belong to
 // makes the chat manager ask the group service about the group on the callback thread.
 TEST_F(QVClientHeldRequestsTest, AGroupLookUpForAReadAckHoldsNoListenerLock) {
-  const std::string groupPath = "/org/app/chatgroups/g1";
-  rest.answer("*", groupPath, FakeHttpAnswer::ok("{}", "application/json").delayed(kHeld));
-  auto sent = QVMessage::createSendMessage("alice", "g1",
-                                           std::make_shared<QVTextMessageBody>("to all"),
-                                           QVMessage::GROUP_CHAT);
-  sent->setMsgId("3001");
-  sent->setStatus(QVMessage::SUCCESS);
-  ASSERT_TRUE(chat->insertMessages({sent}));
-  const pb::MessageBody ack = wire::referenceBody(pb::MessageBody::READ_ACK, wire::jid("bob"),
-                                                  wire::jid("alice"), 3001);
-  push({wire::meta(pb::Meta::CHAT, &ack, 880001, wire::jid("bob"), wire::jid("alice"))});
-  ASSERT_TRUE(holds(groupPath));
+  ASSERT_NO_FATAL_FAILURE(holdTheGroupLookUpOfAReadAck());
 
   // The script's thread registers a listener while the look-up waits.
   auto added = std::async(std::launch::async, [&] { chat->addListener(&counter); });
@@ -112,9 +119,16 @@ TEST_F(QVClientHeldRequestsTest, AGroupLookUpForAReadAckHoldsNoListenerLock) {
   push({wire::statisticsMeta(pb::StatisticsBody::REPORT, 880002,
                              "{\"group_ack\":[{\"3001\":\"2\"}]}")});
   EXPECT_TRUE(eventually([&] { return counter.notices.load() == 1; }));
-  EXPECT_EQ(rest.requests().back().path, groupPath) << "the look-up is still waiting";
+  EXPECT_EQ(rest.requests().back().path, kGroupPath) << "the look-up is still waiting";
   auto removed = std::async(std::launch::async, [&] { chat->removeListener(&counter); });
   ASSERT_EQ(removed.wait_for(kPrompt), std::future_status::ready);
+}
+
+// The client's teardown cancels the group request the read acknowledgement's event waits
+// on, instead of waiting out its time-out.
+TEST_F(QVClientHeldRequestsTest, ADestroyedClientDoesNotWaitForTheGroupLookUpOfAReadAck) {
+  ASSERT_NO_FATAL_FAILURE(holdTheGroupLookUpOfAReadAck());
+  EXPECT_LT(destroyClient(), kPrompt);
 }
 
 struct TransferCase {

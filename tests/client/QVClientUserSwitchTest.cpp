@@ -1,9 +1,12 @@
-// Users taking turns on one client: what alice's session leaves queued, and what script asks
-// of the group manager once she has logged out, finds nothing of the next user's to change;
-// bob's joined groups are read from his own database. A login that fails once its file was
-// open leaves nothing it loaded to the next login.
+// Users taking turns on one client: what alice's session leaves queued, what script asks of
+// the group manager once she has logged out, and what her requests answered only after bob
+// logged in bring, find nothing of the next user's to change; bob's joined groups are read
+// from his own database. A login that fails once its file was open leaves nothing it loaded
+// to the next login.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVChatManager.h"
+#include "QVChatroomManager.h"
 #include "QVConfigManager.h"
 #include "QVConversation.h"
 #include "QVGroupManager.h"
@@ -59,9 +63,11 @@ class QVClientUserSwitchTest : public ClientFixture {
     EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
     return ids;
   }
-  Names storedIds(const std::string& user) {
+  Names storedIds(const std::string& user, const char* column = "groupid",
+                  const char* table = "'group'") {
     const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser(user);
-    return RawSqlite(file).queryColumn("SELECT groupid FROM 'group' ORDER BY groupid");
+    return RawSqlite(file).queryColumn(std::string("SELECT ") + column + " FROM " + table +
+                                       " ORDER BY " + column);
   }
 
   // alice in group "ga" logs out while an event of her other device (she joined "ga" there)
@@ -140,6 +146,85 @@ TEST_F(QVClientUserSwitchTest, TheNextUsersJoinedGroupsAreHisOwn) {
   EXPECT_EQ(joinedIds(), Names{"gb"});
   EXPECT_EQ(storedIds("bob"), Names{"gb"});
   EXPECT_EQ(storedIds("alice"), Names{"ga"});
+}
+
+// A request of alice's that the service answers only once bob has logged in.
+TEST_F(QVClientUserSwitchTest, WhatARequestAnsweredAfterTheLogoutBringsIsNotTheNextUsers) {
+  const auto json = [](const std::string& body) {
+    return FakeHttpAnswer::ok(body, "application/json").delayed(std::chrono::seconds(60));
+  };
+  const std::string member = R"({"data":[{"id":"ID","name":"n","permission":"member","roles":[]}]})";
+  const auto record = [&member](const std::string& id) {
+    std::string text = member;
+    text.replace(text.find("ID"), 2, id);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    FakeHttpAnswer answer;
+    std::function<void()> request;
+  };
+  const std::vector<Case> cases = {
+      {"a group's specification", "GET", "/org/app/chatgroups/ga", json(record("ga")),
+       [this] {
+         QVError error;
+         groups->fetchGroupSpecification("ga", error, false);
+         EXPECT_EQ(error.mErrorCode, QVError::USER_NOT_LOGGED_IN);
+       }},
+      {"a leave of a group both are in", "DELETE", "/org/app/chatgroups/gx/quit",
+       json(R"({"data":{"result":true}})"),
+       [this] {
+         QVError error;
+         groups->leaveGroup("gx", error);
+       }},
+      {"a join of an open public group", "POST", "/org/app/chatgroups/gp/apply",
+       json(R"({"data":{"result":true}})"),
+       [this] {
+         QVError error;
+         groups->joinPublicGroup("gp", error);
+       }},
+      {"a chat room's specification", "GET", "/org/app/chatrooms/ra", json(record("ra")),
+       [this] {
+         QVError error;
+         impl->getChatroomManager()->fetchChatroomSpecification("ra", error, false);
+         EXPECT_EQ(error.mErrorCode, QVError::USER_NOT_LOGGED_IN);
+       }},
+  };
+  logIn("bob");
+  join("gb");
+  join("gx");
+  impl->logout();
+  // The public group alice joins: open, with room.
+  rest.answer("GET", "/org/app/chatgroups/gp",
+              FakeHttpAnswer::ok(R"({"data":[{"id":"gp","public":true,"membersonly":false,)"
+                                 R"("maxusers":200,"affiliations_count":1,"roles":[]}]})",
+                                 "application/json"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logIn("alice");
+    join("gx");
+    rest.answer(c.method, c.path, c.answer);
+    auto request = std::async(std::launch::async, c.request);
+    ASSERT_TRUE(eventually([&] {
+      for (const FakeHttpRecord& sent : rest.requests()) {
+        if (sent.method == c.method && sent.path == c.path) return true;
+      }
+      return false;
+    }));
+    impl->logout();
+    logIn("bob");
+    rest.releaseDelays();
+    ASSERT_EQ(request.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    request.get();
+    EXPECT_EQ(joinedIds(), (Names{"gb", "gx"}));
+    EXPECT_FALSE(impl->getChatroomManager()->joinedChatroomById("ra"));
+    EXPECT_EQ(storedIds("bob"), (Names{"gb", "gx"}));
+    EXPECT_EQ(storedIds("bob", "chatroomid", "chatroom"), Names{});
+    impl->logout();
+    rest.clearRequests();
+  }
 }
 
 TEST_F(QVClientUserSwitchTest, ANextUserWithoutGroupsHasNone) {

@@ -436,5 +436,48 @@ TEST_F(QVDatabaseGroupRowTest, NoOperationLeavesTheFileLockedAndEachFindsItsRowB
   for (const auto& [sql, search] : byId) EXPECT_EQ(Names{search}, file().plan(sql)) << sql;
 }
 
+TEST_F(QVDatabaseGroupRowTest, AWriteOfAnEarlierLoginIsRefusedAndOneOfTheFileOpenIsWritten) {
+  ASSERT_TRUE(database->insertGroup(group("g1", "kept")));
+  ASSERT_TRUE(database->insertChatroom(chatroom("r1", "kept")));
+  const unsigned long long earlier = database->session();
+  database->close();
+  ASSERT_TRUE(database->open(user, "device", false));
+  const unsigned long long now = database->session();
+  ASSERT_NE(earlier, now);
+  struct Write {
+    const char* name;
+    std::function<bool(unsigned long long session)> write;
+  };
+  const std::vector<Write> writes = {
+      {"insertGroup", [&](unsigned long long s) { return database->insertGroup(group("g2"), s); }},
+      {"updateGroup",
+       [&](unsigned long long s) { return database->updateGroup(group("g1", "changed"), s); }},
+      {"removeGroup", [&](unsigned long long s) { return database->removeGroup("g1", true, s); }},
+      {"replaceAllGroups",
+       [&](unsigned long long s) {
+         QVVector<std::shared_ptr<QVGroup>> groups;
+         groups.push_back(group("g3"));
+         return database->replaceAllGroups(groups, s);
+       }},
+      {"insertChatroom",
+       [&](unsigned long long s) { return database->insertChatroom(chatroom("r2"), s); }},
+      {"removeChatroom", [&](unsigned long long s) { return database->removeChatroom("r1", s); }},
+  };
+  const Names groupsBefore = tableRows("group");
+  const Names chatroomsBefore = tableRows("chatroom");
+  test::LogCapture log;
+  for (const Write& each : writes) {
+    SCOPED_TRACE(each.name);
+    EXPECT_FALSE(each.write(earlier));
+    EXPECT_TRUE(log.contains(std::string("QVDatabase::") + each.name +
+                             ": the write of an earlier login is refused"));
+  }
+  EXPECT_EQ(tableRows("group"), groupsBefore);
+  EXPECT_EQ(tableRows("chatroom"), chatroomsBefore);
+  for (const Write& each : writes) EXPECT_TRUE(each.write(now)) << each.name;
+  EXPECT_EQ(groupIds(), Names{"g3"});
+  EXPECT_EQ(chatroomIds(), Names{"r2"});
+}
+
 }  // namespace
 }  // namespace quorvex

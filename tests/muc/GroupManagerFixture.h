@@ -1,5 +1,5 @@
-// A group manager over MucFixture's logged-in session, with a recording group listener
-// registered, the manager's caches open to the tests (OpenGroupManager), groups made the way
+// A group manager over MucFixture's logged-in session, with a cancellation of its requests
+// of the fixture's (as the client gives one) and a recording group listener registered, the manager's caches open to the tests (OpenGroupManager), groups made the way
 // the service describes them, and the group and conversation rows read through the SQLite C
 // API.
 #ifndef QUORVEX_TESTS_GROUPMANAGERFIXTURE_H
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MucFixture.h"
+#include "QVCancellation.h"
 #include "QVGroupManager.h"
 #include "QVMucMemberType.h"
 #include "QVMucPrivate.h"
@@ -34,7 +35,14 @@ class GroupManagerFixture : public MucFixture {
   void SetUp() override {
     MucFixture::SetUp();
     if (HasFatalFailure()) return;
-    manager = std::make_unique<OpenGroupManager>(configManager, session, database, &chatManager);
+    makeManager();
+  }
+  // A new manager (the old one goes first) with a new cancellation of its requests.
+  void makeManager() {
+    manager.reset();
+    requestCancellation = std::make_shared<QVCancellation>();
+    manager = std::make_unique<OpenGroupManager>(configManager, session, database, &chatManager,
+                                                 requestCancellation);
     manager->addListener(&groupListener);
   }
   void TearDown() override {
@@ -71,6 +79,7 @@ class GroupManagerFixture : public MucFixture {
 
   // Declared before the manager, so that it outlives it.
   RecordingGroupListener groupListener;
+  std::shared_ptr<QVCancellation> requestCancellation;
   std::unique_ptr<OpenGroupManager> manager;
 };
 

@@ -153,6 +153,64 @@ TEST_F(QVGroupQueriesTest, AnUnusableEntryOnAFullPageDoesNotEndTheList) {
   EXPECT_TRUE(chatManager.calls().empty());
 }
 
+TEST_F(QVGroupQueriesTest, OnlyAShortPageOrOneRepeatingSeenGroupsEndsTheList) {
+  // A page of `count` entries that name no group.
+  const auto unusable = [](int count) {
+    std::string entries;
+    for (int i = 0; i < count; ++i) entries += (i ? "," : "") + std::string(R"({"name":"no id"})");
+    return page({}, entries);
+  };
+  const Names a = idsFrom("a", 200);
+  const Names b = idsFrom("b", 100);
+  struct Case {
+    const char* name;
+    std::vector<FakeHttpAnswer> pages;
+    int pagesAsked;
+    // The list read; it replaces the stored groups only when it is finished.
+    Names groups;
+    bool finished;
+  };
+  const std::vector<Case> cases = {
+      {"a full page of unusable entries, then groups", {unusable(200), page(idsFrom("c", 3))},
+       2, idsFrom("c", 3), true},
+      {"groups, a full page of unusable entries, more groups",
+       {page(a), unusable(200), page(b)}, 3, concat(a, b), true},
+      {"a page repeating the first", {page(a), page(a)}, 2, a, true},
+      {"a page repeating the first beside an unusable entry",
+       {page(idsFrom("a", 199), R"({"name":"no id"})"),
+        page(idsFrom("a", 199), R"({"name":"no id"})")},
+       2, idsFrom("a", 199), true},
+      {"a page half seen, half new", {page(a), page(concat(idsFrom("a", 100), b)), page({})}, 3,
+       concat(a, b), true},
+      {"full pages of unusable entries up to the limit", {unusable(200)}, 3, {}, false},
+  };
+  manager->mMyGroupsPageLimit = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    joined("kept");
+    const Names cachedBefore = cachedIds();
+    const Names storedBefore = storedGroupIds();
+    rest.answer("GET", kJoinedList, c.pages);
+    rest.clearRequests();
+    QVError error;
+    const Groups groups = manager->fetchAllMyGroups(error);
+    Names asked;
+    for (int pageNum = 1; pageNum <= c.pagesAsked; ++pageNum) asked.push_back(pageRequest(pageNum));
+    EXPECT_EQ(sent(), asked);
+    EXPECT_EQ(idsOf(groups), c.groups);
+    if (c.finished) {
+      EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
+      EXPECT_EQ(cachedIds(), c.groups);
+      EXPECT_EQ(file()->queryInt("SELECT count(*) FROM 'group'"), static_cast<int>(c.groups.size()));
+      EXPECT_FALSE(manager->joinedGroupById("kept"));
+    } else {
+      EXPECT_EQ(error.mErrorCode, QVError::SERVER_UNKNOWN_ERROR);
+      EXPECT_EQ(cachedIds(), cachedBefore);
+      EXPECT_EQ(storedGroupIds(), storedBefore);
+    }
+  }
+}
+
 // --- One page of the user's groups ---
 
 TEST_F(QVGroupQueriesTest, AFirstPageReplacesTheJoinedGroupsInMemoryOnly) {

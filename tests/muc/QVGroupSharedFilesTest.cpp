@@ -4,6 +4,9 @@
 // text of a shared-file event describes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,7 +15,9 @@
 #include "GroupOperationsFixture.h"
 #include "QVMucSharedFile.h"
 #include "RecordingCallback.h"
+#include "ScopedHttpTestOverrides.h"
 #include "TempDir.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -72,6 +77,56 @@ TEST_F(QVGroupSharedFilesTest, AFailedUploadGivesNoFile) {
   EXPECT_EQ(error.mErrorCode, QVError::SERVER_UNKNOWN_ERROR);
   drainCallbackThread();
   EXPECT_EQ(recorded.callsOf("onFail"), Names{"onFail 402 File uploading failure"});
+}
+
+// What the client's teardown does first: the manager's transfers end at once, not at the end
+// of their time-outs, and the callback hears the failure.
+TEST_F(QVGroupSharedFilesTest, ACancelledTransferHeldByTheServerEndsAtOnce) {
+  QVHttpRequest::TestOverrides overrides;
+  // Far beyond the wait below, so that only the cancellation ends the transfer in time.
+  overrides.timeoutMs = 30000;
+  const ScopedHttpTestOverrides longTransfers(overrides);
+  const std::string upload = localFile("report.txt", "bytes");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(QVError& error)> transfer;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"an upload", at("g1", "/share_files"),
+       [&](QVError& error) {
+         manager->uploadGroupSharedFile("g1", upload, recorded.callback(), error);
+       },
+       "onFail 402 File uploading failure"},
+      {"a download", at("g1", "/share_files/f1"),
+       [&](QVError& error) {
+         manager->downloadGroupSharedFile("g1", dir.file("saved.txt"), "f1", recorded.callback(),
+                                          error);
+       },
+       "onFail 403 File downloading failure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeManager();
+    joined("g1");
+    rest.answer("*", c.path,
+                FakeHttpAnswer::ok("{}", "application/json").delayed(std::chrono::seconds(60)));
+    auto transferred = std::async(std::launch::async, [&] {
+      QVError error;
+      c.transfer(error);
+      return error.mErrorCode;
+    });
+    ASSERT_TRUE(eventually([&] { return rest.lastRequest().path == c.path; }));
+    requestCancellation->cancel();
+    ASSERT_EQ(transferred.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(transferred.get(), QVError::SERVER_UNKNOWN_ERROR);
+    drainCallbackThread();
+    const Names fails = recorded.callsOf("onFail");
+    ASSERT_EQ(fails.size(), static_cast<size_t>(&c - cases.data() + 1));
+    EXPECT_EQ(fails.back(), c.failure);
+    rest.releaseDelays();
+  }
 }
 
 TEST_F(QVGroupSharedFilesTest, ADownloadLandsAtTheSavePath) {

@@ -290,8 +290,8 @@ TEST_F(QVMucChangesTest, ADeleteWithoutANameSendsNothing) {
   groups->mucRoleOperation(state(), QVMucManager::REMOVE_ADMIN, "", error);
   EXPECT_EQ(error.mErrorCode, QVError::ILLEGAL_ARGUMENT);
   EXPECT_EQ(rest.requestCount(), 0u);
-  EXPECT_TRUE(log.contains("mucProcessOccupants:: nothing named to delete"));
-  EXPECT_TRUE(log.contains("mucRoleOperation:: nothing named to delete"));
+  EXPECT_TRUE(log.contains("mucProcessOccupants:: \"\" cannot be one path segment"));
+  EXPECT_TRUE(log.contains("mucRoleOperation:: \"\" cannot be one path segment"));
 }
 
 TEST_F(QVMucChangesTest, AnEmptyInvitationOrBlockIsStillSent) {

@@ -14,9 +14,10 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
   struct Case {
     const char* name;
     QVMucRequestPath path;
+    // Not asked of a refused path, which is never sent.
     const char* head;
     const char* tail;
-    bool endsWithEmptySegment;
+    bool refused;
   };
   const Case cases[] = {
       {"an id with separators", QVMucRequestPath().segment("chatgroups").segment("g/1 x?&="),
@@ -31,8 +32,14 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
       {"empty names among others",
        QVMucRequestPath().segment("users").listSegment({"", "a", "", "b"}),
        "/users/a,b?version=v3", "", false},
-      {"an empty segment", QVMucRequestPath().segment("admin").segment(""),
-       "/admin/?version=v3", "", true},
+      {"an empty segment", QVMucRequestPath().segment("admin").segment(""), nullptr, "", true},
+      {"a dot segment", QVMucRequestPath().segment("users").segment("."), nullptr, "", true},
+      {"a double-dot segment", QVMucRequestPath().segment("g").segment("..").segment("users"),
+       nullptr, "", true},
+      {"a dot name among others", QVMucRequestPath().segment("users").listSegment({"a", ".."}),
+       nullptr, "", true},
+      {"an encoded double dot", QVMucRequestPath().segment("users").segment("%2e%2e"),
+       "/users/%252e%252e?version=v3", "", false},
       {"leading and trailing parameters",
        QVMucRequestPath().segment("users").segment("a b").segment("joined_chatgroups")
            .leadingParameter("detail", "true").parameter("pagenum", "1")
@@ -41,10 +48,12 @@ TEST(QVMucRequestPathTest, PartsAreEncodedAndOnlyTheBuilderWritesSeparators) {
        false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.path.head(), c.head) << c.name;
+    if (c.head) {
+      EXPECT_EQ(c.path.head(), c.head) << c.name;
+    }
     EXPECT_EQ(c.path.tail(), c.tail) << c.name;
     EXPECT_TRUE(c.path.hasResource()) << c.name;
-    EXPECT_EQ(c.path.endsWithEmptySegment(), c.endsWithEmptySegment) << c.name;
+    EXPECT_EQ(c.path.isRefused(), c.refused) << c.name;
   }
   EXPECT_EQ(QVMucRequestPath::joinedList({"a,b", "c d"}), "a%2Cb,c%20d");
   EXPECT_EQ(QVMucRequestPath::joinedList({}), "");
