@@ -328,8 +328,11 @@ class QVChatManager : public QVChatManagerInterface,
   // Uploads every file of the message (and a video's thumbnail) and gives the bodies their
   // remote paths and secrets; false when one failed. A failure is reported (and the status
   // set to FAIL) unless `moreAttempts` says another attempt follows; `fatal` is set when no
-  // attempt may follow (a file that is invalid, too large or refused).
-  bool uploadAttachments(std::shared_ptr<QVMessage> message, bool moreAttempts, bool& fatal);
+  // attempt may follow (a file that is invalid, too large or refused). Progress and failures
+  // go to `callback`, the send's (the one the message had when it was queued).
+  bool uploadAttachments(std::shared_ptr<QVMessage> message,
+                         const std::shared_ptr<QVCallback>& callback, bool moreAttempts,
+                         bool& fatal);
   // An image, voice or file body's local path, a video's and its thumbnail's; false, with
   // both left alone, for every other kind.
   bool attachmentLocalPathFromBody(std::shared_ptr<QVMessageBody> body, std::string& localPath,
@@ -565,11 +568,13 @@ class QVChatManager : public QVChatManagerInterface,
   std::vector<std::string> uploadHeaderLines(const std::shared_ptr<QVMessageBody>& body);
   void setThumbnailRemote(const std::shared_ptr<QVMessageBody>& body,
                           const std::string& remotePath, const std::string& secret);
-  UploadResult uploadFile(const std::shared_ptr<QVMessage>& message, const std::string& path,
+  UploadResult uploadFile(const std::shared_ptr<QVMessage>& message,
+                          const std::shared_ptr<QVCallback>& callback, const std::string& path,
                           const std::string& displayName,
                           const std::vector<std::string>& headerLines, bool withProgress,
                           bool& fatal);
-  bool uploadFailed(const std::shared_ptr<QVMessage>& message, const UploadResult& result,
+  bool uploadFailed(const std::shared_ptr<QVMessage>& message,
+                    const std::shared_ptr<QVCallback>& callback, const UploadResult& result,
                     bool moreAttempts);
 
   // Queues a download that reports to the message's callback as it is now.

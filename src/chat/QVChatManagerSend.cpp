@@ -180,7 +180,7 @@ bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message
     const auto configs = mConfigManager->getChatConfigs();
     if (!configs || !configs->getTransferAttachments()) return true;
     bool fatal = false;
-    if (uploadAttachments(message, retry != 0, fatal)) return true;
+    if (uploadAttachments(message, task.callback, retry != 0, fatal)) return true;
     if (fatal) return false;
   }
   return false;

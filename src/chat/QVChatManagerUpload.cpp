@@ -90,8 +90,9 @@ bool QVChatManager::attachmentThumbnailSizeFromBody(std::shared_ptr<QVMessageBod
   return size.width > 0 && size.height > 0;
 }
 
-bool QVChatManager::uploadAttachments(std::shared_ptr<QVMessage> message, bool moreAttempts,
-                                      bool& fatal) {
+bool QVChatManager::uploadAttachments(std::shared_ptr<QVMessage> message,
+                                      const std::shared_ptr<QVCallback>& callback,
+                                      bool moreAttempts, bool& fatal) {
   for (const auto& body : message->bodies()) {
     std::string filePath;
     std::string thumbnailPath;
@@ -106,23 +107,23 @@ bool QVChatManager::uploadAttachments(std::shared_ptr<QVMessage> message, bool m
       fatal = true;
       mainLog()->getErrorLogStream() << "uploadAttachments failed, file is invalid: " << errorText;
       message->setStatus(QVMessage::FAIL);
-      callbackError(message->callback(), message,
-                    std::make_shared<QVError>(QVError::FILE_INVALID, errorText), false);
+      callbackError(callback, message, std::make_shared<QVError>(QVError::FILE_INVALID, errorText),
+                    false);
       return false;
     }
     mainLog()->getLogStream() << "localPath = " << filePath << " thumbPath = " << thumbnailPath;
 
     if (!thumbnailPath.empty()) {
       const UploadResult thumbnail =
-          uploadFile(message, thumbnailPath, std::string(), headerLines, false, fatal);
-      if (!thumbnail.succeeded) return uploadFailed(message, thumbnail, moreAttempts);
+          uploadFile(message, callback, thumbnailPath, std::string(), headerLines, false, fatal);
+      if (!thumbnail.succeeded) return uploadFailed(message, callback, thumbnail, moreAttempts);
       setThumbnailRemote(body, thumbnail.remotePath, thumbnail.secret);
     }
     if (filePath.empty()) continue;
     const auto file = body->cast<QVFileMessageBody>();
     const UploadResult upload =
-        uploadFile(message, filePath, file->displayName(), headerLines, true, fatal);
-    if (!upload.succeeded) return uploadFailed(message, upload, moreAttempts);
+        uploadFile(message, callback, filePath, file->displayName(), headerLines, true, fatal);
+    if (!upload.succeeded) return uploadFailed(message, callback, upload, moreAttempts);
     file->setSecretKey(upload.secret);
     file->setRemotePath(upload.remotePath);
   }
@@ -155,18 +156,20 @@ void QVChatManager::setThumbnailRemote(const std::shared_ptr<QVMessageBody>& bod
 }
 
 bool QVChatManager::uploadFailed(const std::shared_ptr<QVMessage>& message,
+                                 const std::shared_ptr<QVCallback>& callback,
                                  const UploadResult& result, bool moreAttempts) {
   // A refused file was reported once already; another attempt starts over with every body.
   if (result.reported || moreAttempts) return false;
   message->setStatus(QVMessage::FAIL);
-  callbackError(message->callback(), message,
+  callbackError(callback, message,
                 std::make_shared<QVError>(QVError::FILE_UPLOAD_FAILED, result.errorDescription),
                 false);
   return false;
 }
 
 QVChatManager::UploadResult QVChatManager::uploadFile(
-    const std::shared_ptr<QVMessage>& message, const std::string& path,
+    const std::shared_ptr<QVMessage>& message, const std::shared_ptr<QVCallback>& callback,
+    const std::string& path,
     const std::string& displayName, const std::vector<std::string>& headerLines,
     bool withProgress, bool& fatal) {
   const char* const failedLine =
@@ -183,9 +186,9 @@ QVChatManager::UploadResult QVChatManager::uploadFile(
     QVHttpRequest http(url, headers, path, displayName, kUploadTimeoutSeconds);
     http.setCancellation(mTransferCancellation);
     // Each request reports each whole percentage once, from the first on.
-    QVTransferProgress progress([this, &message](int percent) {
+    QVTransferProgress progress([this, &message, &callback](int percent) {
       message->setProgress(static_cast<float>(percent));
-      callbackProgress(message->callback(), message, percent);
+      callbackProgress(callback, message, percent);
     });
     const long status = http.upload(answer, withProgress ? progress.function()
                                                          : QVHttpRequest::ProgressFunction());
@@ -199,8 +202,7 @@ QVChatManager::UploadResult QVChatManager::uploadFile(
     fatal = true;
     result.reported = true;
     message->setStatus(QVMessage::FAIL);
-    callbackError(message->callback(), message, std::make_shared<QVError>(code, description),
-                  false);
+    callbackError(callback, message, std::make_shared<QVError>(code, description), false);
     return QVRestExchange::Outcome{code, QVRestExchange::STOP};
   };
   const auto reader = [&](const QVRestExchange::Attempt& attempt) -> QVRestExchange::Outcome {

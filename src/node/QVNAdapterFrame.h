@@ -43,7 +43,6 @@
 
 #include "QVError.h"
 #include "QVMessage.h"
-#include "QVNCallbackPart.h"
 #include "QVNError.h"
 #include "QVNMessage.h"
 #include "QVNValue.h"
@@ -110,18 +109,24 @@ struct MessageArg {
 };
 
 // The same for an operation that reports through the message's callback (a send or a
-// resend, a download): the core message also gets an operation's share of its script
-// callback (QVNMessage::startOperation).
-template <QVNCallbackPart::Operation Kind>
-struct OperationMessageArg : MessageArg {
+// resend, a download): for the call, the core message holds the operation's own callback
+// (QVNMessage::startOperation).
+template <QVNMessage::Operation Kind>
+struct OperationMessageArg {
+  struct Held {
+    MessageArg::Held message;
+    QVNMessage::OperationCall call;
+  };
+  static bool test(const Napi::Value& value) { return MessageArg::test(value); }
   static bool convert(const Napi::Value& value, Held& held) {
-    if (!MessageArg::convert(value, held)) return false;
-    QVNMessage::Unwrap(value)->startOperation(Kind);
+    if (!MessageArg::convert(value, held.message)) return false;
+    held.call = QVNMessage::Unwrap(value)->startOperation(Kind);
     return true;
   }
+  static const MessageArg::Held& pass(const Held& held) { return held.message; }
 };
-using SendMessageArg = OperationMessageArg<QVNCallbackPart::Operation::SEND>;
-using TransferMessageArg = OperationMessageArg<QVNCallbackPart::Operation::TRANSFER>;
+using SendMessageArg = OperationMessageArg<QVNMessage::Operation::SEND>;
+using TransferMessageArg = OperationMessageArg<QVNMessage::Operation::TRANSFER>;
 
 // --- Result kinds ---
 

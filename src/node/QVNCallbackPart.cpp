@@ -66,27 +66,15 @@ class QVNCallbackPart::UnpinRecord : public QVNEventRecord {
 // environment has ended needs no unpin: the reference goes with the environment.
 class QVNCallbackPart::OperationRelease {
  public:
-  OperationRelease(std::shared_ptr<QVNCallbackPart> part, Operation operation)
-      : mPart(std::move(part)), mOperation(operation) {}
+  explicit OperationRelease(std::shared_ptr<QVNCallbackPart> part) : mPart(std::move(part)) {}
   void operator()(QVCallback*) {
     const std::shared_ptr<QVNEventHandOff> handOff = mPart->mHandOff;
     handOff->post(std::make_unique<UnpinRecord>(std::move(mPart)));
   }
-  Operation operation() const { return mOperation; }
 
  private:
   std::shared_ptr<QVNCallbackPart> mPart;
-  Operation mOperation;
 };
-
-namespace {
-
-// The deleter that marks sendWithoutCallback's share.
-struct SendWithoutCallbackRelease {
-  void operator()(QVCallback* callback) const { delete callback; }
-};
-
-}  // namespace
 
 std::shared_ptr<QVNCallbackPart> QVNCallbackPart::create(Napi::Object scriptObject,
                                                          const QVCallbackObserverHandle& handle,
@@ -132,23 +120,10 @@ Napi::Function QVNCallbackPart::function(QVNCbType kind) const {
 
 std::shared_ptr<QVCallback> QVNCallbackPart::coreHolder() { return shared_from_this(); }
 
-std::shared_ptr<QVCallback> QVNCallbackPart::operationHolder(Operation operation) {
+std::shared_ptr<QVCallback> QVNCallbackPart::operationHolder() {
   pin();
   return std::shared_ptr<QVCallback>(static_cast<QVCallback*>(this),
-                                     OperationRelease(shared_from_this(), operation));
-}
-
-// Made from a handle that is gone at once, and with no functions: every call declines.
-std::shared_ptr<QVCallback> QVNCallbackPart::sendWithoutCallback() {
-  return std::shared_ptr<QVCallback>(
-      new QVCallback(QVCallbackObserverHandle(), nullptr, nullptr, nullptr),
-      SendWithoutCallbackRelease());
-}
-
-bool QVNCallbackPart::isSendShare(const std::shared_ptr<QVCallback>& share) {
-  if (std::get_deleter<SendWithoutCallbackRelease>(share)) return true;
-  const OperationRelease* release = std::get_deleter<OperationRelease>(share);
-  return release && release->operation() == Operation::SEND;
+                                     OperationRelease(shared_from_this()));
 }
 
 Napi::Object QVNCallbackPart::scriptObject() const {

@@ -7,15 +7,12 @@
 // that object weakly, so a function that refers to its callback, or to the message holding
 // it, never keeps the two alive by itself. Two kinds of share reach the core:
 // - coreHolder(), for a holder that only keeps the callback (a message given it by
-//   "setCallback"): the script object stays exactly as reachable as script leaves it;
-// - operationHolder(), for an operation that will report through it (a send, a download, a
-//   group file transfer): while any copy of that share exists the script object is held
-//   strongly, and it is let go on the loop thread after every record posted before the last
-//   copy went (records complete in posting order).
-// A send reads its message's callback only when it reports, so a callback set on the message
-// while a send is under way is the one that hears it: the message's share then says a send
-// is under way (isSendShare), also when the send began without a callback
-// (sendWithoutCallback), so that the callback set meanwhile gets a send's share too.
+//   "setCallback", the relay of a message, QVNCallbackRelay): the script object stays
+//   exactly as reachable as script leaves it;
+// - operationHolder(), for an operation that will report through it (a group file transfer,
+//   the relay of a message while an operation of it is under way): while any copy of that
+//   share exists the script object is held strongly, and it is let go on the loop thread
+//   after every record posted before the last copy went (records complete in posting order).
 // The part itself is destroyed when the wrapper, every share and every record have let go;
 // its script reference is released on the loop thread, or left to the host when the
 // environment has ended first.
@@ -45,9 +42,6 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
     CB_FAIL = 1,
     CB_PROGRESS = 2,
   };
-  // What an operation does with the message's callback: a send reports to the one the
-  // message holds when it reports; a transfer to the one it was given when it began.
-  enum class Operation { SEND, TRANSFER };
 
   // scriptObject must have its script slots (QVNScriptSlots::prepare).
   static std::shared_ptr<QVNCallbackPart> create(Napi::Object scriptObject,
@@ -73,13 +67,7 @@ class QVNCallbackPart : public QVCallback, public std::enable_shared_from_this<Q
   std::shared_ptr<QVCallback> coreHolder();
   // A share for an operation that will report through the callback; the script object is
   // held strongly from this call until the last copy has gone.
-  std::shared_ptr<QVCallback> operationHolder(Operation operation = Operation::TRANSFER);
-  // What a message holds for a send that began without a callback: it holds nothing and
-  // declines every report (false), so the core reports as for a message without one.
-  static std::shared_ptr<QVCallback> sendWithoutCallback();
-  // Whether a message's callback is a send's share (of a callback, or of none): a send of the
-  // message is under way.
-  static bool isSendShare(const std::shared_ptr<QVCallback>& share);
+  std::shared_ptr<QVCallback> operationHolder();
   // The script object; empty once it has been collected.
   Napi::Object scriptObject() const;
   // The hand-off of the environment the part was made in (any thread): only that

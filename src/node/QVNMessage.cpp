@@ -6,6 +6,7 @@
 
 #include "QVJsonString.h"
 #include "QVNCallback.h"
+#include "QVNCallbackRelay.h"
 #include "QVNEnvironment.h"
 #include "QVNMessageBody.h"
 #include "QVNScriptSlots.h"
@@ -260,17 +261,27 @@ std::shared_ptr<QVNCallbackPart> scriptPartOf(Napi::Env env,
   return part->shared_from_this();
 }
 
+// The relay behind a core callback when it is one of this environment.
+std::shared_ptr<QVNCallbackRelay> relayOf(Napi::Env env,
+                                          const std::shared_ptr<QVCallback>& callback) {
+  const QVNEnvironment* environment = QVNEnvironment::of(env);
+  return environment ? QVNCallbackRelay::of(callback, environment->handOff()) : nullptr;
+}
+
 // The slot of this object's script slots that holds the "QVCallback" object.
 constexpr uint32_t kCallbackSlot = 0;
 
 }  // namespace
 
 // The script object of the message's callback when that is the native part of a
-// "QVCallback" of this environment; undefined for any other callback, or none.
+// "QVCallback" of this environment, or a relay to one; undefined for any other callback, or
+// none.
 Napi::Value QVNMessage::callback(const Napi::CallbackInfo& info) {
   const Napi::Env env = info.Env();
   if (!mMessage) return env.Undefined();
-  const std::shared_ptr<QVNCallbackPart> part = scriptPartOf(env, mMessage->callback());
+  const std::shared_ptr<QVCallback> held = mMessage->callback();
+  const std::shared_ptr<QVNCallbackRelay> relay = relayOf(env, held);
+  const std::shared_ptr<QVNCallbackPart> part = relay ? relay->target() : scriptPartOf(env, held);
   if (!part) return env.Undefined();
   const Napi::Object scriptObject = part->scriptObject();
   if (scriptObject.IsEmpty()) return env.Undefined();
@@ -287,25 +298,45 @@ void QVNMessage::setCallback(const Napi::CallbackInfo& info) {
   if (!callback || !callback->part()) return;
   if (!QVNScriptSlots::set(Value(), kCallbackSlot, info[0])) return;
   mCallback = callback->part();
-  // A send under way reports to this callback now: it takes the send's share, as one set
-  // before the send did.
-  const bool sending = QVNCallbackPart::isSendShare(mMessage->callback());
-  mMessage->setCallback(sending ? mCallback->operationHolder(QVNCallbackPart::Operation::SEND)
-                                : mCallback->coreHolder());
+  // Operations under way report to this callback from now on.
+  if (const std::shared_ptr<QVNCallbackRelay> relay = relayOf(info.Env(), mMessage->callback())) {
+    relay->setTarget(mCallback);
+    return;
+  }
+  mMessage->setCallback(mCallback->coreHolder());
 }
 
-void QVNMessage::startOperation(QVNCallbackPart::Operation operation) {
-  if (!mMessage) return;
-  const Napi::Env env = Env();
+QVNMessage::OperationCall QVNMessage::startOperation(Operation operation) {
+  const QVNEnvironment* environment = QVNEnvironment::of(Env());
+  if (!mMessage || !environment) return {};
   const std::shared_ptr<QVCallback> held = mMessage->callback();
-  std::shared_ptr<QVNCallbackPart> part = scriptPartOf(env, held);
-  // The core let go after the last operation's report: this object's callback still stands.
-  if (!part && !held) part = mCallback;
-  if (part) {
-    mMessage->setCallback(part->operationHolder(operation));
-  } else if (!held && operation == QVNCallbackPart::Operation::SEND) {
-    mMessage->setCallback(QVNCallbackPart::sendWithoutCallback());
+  std::shared_ptr<QVNCallbackRelay> relay = QVNCallbackRelay::of(held, environment->handOff());
+  if (!relay) {
+    std::shared_ptr<QVNCallbackPart> part = scriptPartOf(Env(), held);
+    if (!part && held) return {};
+    // The core let go after an earlier report: this object's callback still stands.
+    if (!part) part = mCallback;
+    if (!part && operation == Operation::TRANSFER) return {};
+    relay = QVNCallbackRelay::create(std::move(part), environment->handOff());
   }
+  // Without a callback the download announces its start to the listeners.
+  std::shared_ptr<QVCallback> own =
+      operation == Operation::TRANSFER && !relay->target() ? nullptr : relay->operation();
+  mMessage->setCallback(own);
+  return OperationCall(mMessage, std::move(own), std::move(relay));
+}
+
+QVNMessage::OperationCall::OperationCall(std::shared_ptr<QVMessage> message,
+                                         std::shared_ptr<QVCallback> operation,
+                                         std::shared_ptr<QVCallback> relay)
+    : mMessage(std::move(message)), mOperation(std::move(operation)), mRelay(std::move(relay)) {}
+
+// Two steps, not atomic against the core's threads, and they need not be: when one of them
+// lets go of the operation's callback in between (its report came at once), or the store
+// gives the message its own (a removal on another thread), the message ends with the relay,
+// which holds the script callback only as a plain holder does.
+QVNMessage::OperationCall::~OperationCall() {
+  if (mMessage && mMessage->callback() == mOperation) mMessage->setCallback(std::move(mRelay));
 }
 
 }  // namespace quorvex

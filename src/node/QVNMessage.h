@@ -15,12 +15,11 @@
 // and a share of the native part of the "QVCallback" last given to "setCallback", whose
 // script object it keeps on its own script slots (QVNScriptSlots): the callback lives as
 // long as this object, and a function of it that refers back to the message is no leak. The
-// core message holds a share of that same part (QVNCallbackPart::coreHolder) until it lets go
-// after the final report of an operation; an operation started from this object
-// (startOperation) gives the core message the share that keeps the script callback alive
-// until the operation has reported. A send reports to the callback its message holds when it
-// reports, so a callback set while a send of the message is under way gets a send's share
-// as well, whichever object of the message sets it.
+// core message holds a plain share of that same part (QVNCallbackPart::coreHolder), or, once
+// an operation has been started from script (startOperation), a relay to it
+// (QVNCallbackRelay): every operation reports through the relay to the message's callback
+// of the moment and keeps that callback alive until it has reported, so a callback set while
+// an operation is under way hears it, whichever object of the message sets it.
 //
 // Thread safety: loop thread only. The core message locks itself against the send and
 // receive threads.
@@ -31,6 +30,7 @@
 
 #include <memory>
 
+#include "QVCallback.h"
 #include "QVMessage.h"
 #include "QVNCallbackPart.h"
 #include "QVNLiveCount.h"
@@ -41,6 +41,29 @@ namespace quorvex {
 class QVNMessage : public QVNObjectWrap<QVNMessage> {
  public:
   static constexpr const char* kClassName = "QVMessage";
+  // An operation that reports through the message's callback: a send or a resend, or a
+  // download.
+  enum class Operation { SEND, TRANSFER };
+
+  // What startOperation answers, kept for the core call: meanwhile the core message's
+  // callback is the operation's own, which the core reads as the operation begins. When it
+  // goes, the core message holds the relay again, unless the core has let go of the
+  // operation's callback already (a call refused at once) or something else has taken its
+  // place. An empty one does nothing.
+  class OperationCall {
+   public:
+    OperationCall() = default;
+    OperationCall(std::shared_ptr<QVMessage> message, std::shared_ptr<QVCallback> operation,
+                  std::shared_ptr<QVCallback> relay);
+    OperationCall(OperationCall&&) = default;
+    OperationCall& operator=(OperationCall&&) = default;
+    ~OperationCall();
+
+   private:
+    std::shared_ptr<QVMessage> mMessage;
+    std::shared_ptr<QVCallback> mOperation;
+    std::shared_ptr<QVCallback> mRelay;
+  };
 
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
   // An empty object, for setMessage to fill.
@@ -60,12 +83,13 @@ class QVNMessage : public QVNObjectWrap<QVNMessage> {
   void setMessage(std::shared_ptr<QVMessage> message) { mMessage = std::move(message); }
   // A new share of the held message; empty when none is held.
   std::shared_ptr<QVMessage> getMessage() const { return mMessage; }
-  // Before a core operation that reports through the message's callback (a send or a
-  // resend, a download): the core message gets an operation's share of its script callback
-  // (or of this object's, when the core let go of it after an earlier report), which keeps
-  // the script callback alive until the operation has let go of it. A send without any
-  // callback still leaves its mark (QVNCallbackPart::sendWithoutCallback).
-  void startOperation(QVNCallbackPart::Operation operation);
+  // Before a core operation that reports through the message's callback, kept until the
+  // call has returned: the operation gets a callback of its own from the message's relay,
+  // made when the message has none yet from its script callback (or this object's, when the
+  // core let go of it after an earlier report). A send without any callback gets one too, so
+  // that a callback set later hears it; a download without one gets none and reports to the
+  // listeners. A callback of the core's own on the message is left as it is.
+  OperationCall startOperation(Operation operation);
 
  private:
   // A method over one field: a setter takes argument 0 when it is of the field's kind; a

@@ -14,6 +14,7 @@
 
 #include "QVChatConfigs.h"
 #include "QVConfigManager.h"
+#include "QVConversation.h"
 #include "QVError.h"
 #include "QVFileMessageBody.h"
 #include "QVImageMessageBody.h"
@@ -354,6 +355,40 @@ TEST_F(QVChatManagerUploadTest, WithTransfersOffTheBodiesGoOutAsTheyAre) {
   EXPECT_EQ(results(recorded), Texts{"onSuccess"});
   EXPECT_TRUE(uploads().empty());
   EXPECT_EQ(lastContent().remotepath(), "http://elsewhere/a.pdf");
+}
+
+// The upload is part of the send: its failure goes to the callback the message had when it
+// was queued, as the send's other outcomes do, whatever the message holds by then.
+TEST_F(QVChatManagerUploadTest, AnUploadFailureReachesTheCallbackTheSendWasQueuedWith) {
+  RecordingCallback other;
+  const struct {
+    const char* name;
+    std::function<void(const std::shared_ptr<QVMessage>&)> meanwhile;
+  } cases[] = {
+      {"another callback set",
+       [&](const std::shared_ptr<QVMessage>& message) { message->setCallback(other.callback()); }},
+      {"the message removed",
+       [&](const std::shared_ptr<QVMessage>& message) {
+         const auto conversation = chat->conversationWithType("bob", QVConversation::CHAT, false);
+         ASSERT_NE(conversation, nullptr);
+         EXPECT_TRUE(conversation->removeMessage(message));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rest.clearRequests();
+    rest.answer("POST", kUploadPath,
+                FakeHttpAnswer::withStatus(413, "too big").delayed(std::chrono::milliseconds(60000)));
+    RecordingCallback queued;
+    const auto message = messageWith(fileBody("held.pdf", 100));
+    chat->sendMessage(withCallback(message, queued));
+    ASSERT_TRUE(eventually([&] { return uploads().size() == 1; }));
+    c.meanwhile(message);
+    rest.releaseDelays();
+    ASSERT_TRUE(waitForResult(queued));
+    EXPECT_EQ(results(queued), Texts{"onFail 405 File too large"});
+    EXPECT_TRUE(other.calls().empty());
+  }
 }
 
 // Texts have a queue of their own: an upload that takes long holds up no text.

@@ -4,13 +4,15 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const path = require('node:path');
 const { loadTestAddon, waitFor } = require('./support/testAddon');
 const { useFakeService } = require('./support/fakeService');
 const { loggedInClient } = require('./support/clients');
 
 const addon = loadTestAddon();
 const {
-  QVCallback, QVCallbackObserverHandle, QVChatManagerListener, QVCursorResult, QVError, QVMessage,
+  QVCallback, QVCallbackObserverHandle, QVChatManagerListener, QVCursorResult, QVError,
+  QVFileMessageBody, QVMessage, createSendMessage,
 } = addon;
 
 const servicePromise = useFakeService();
@@ -141,4 +143,22 @@ test('an image from the service: downloads report to the listener and the callba
   const second = image.bodies()[0].localPath();
   assert.notStrictEqual(second, stored);
   assert.deepStrictEqual(fs.readFileSync(second), bytes);
+});
+
+// A message still being sent has no remote file yet, so its download fails at once.
+test('a download asked for during a send without a callback tells the listener its start', async () => {
+  const file = path.join(alice.work, 'on its way.txt');
+  fs.writeFileSync(file, 'the attachment');
+  // The send is under way throughout the download.
+  await service.script({
+    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 300, times: 1,
+    body: JSON.stringify({ uri: `${service.info.restServer}/org/app/chatfiles`,
+      entities: [{ uuid: 'f2', 'share-secret': 's2' }] }),
+  });
+  const message = createSendMessage('alice', 'bob', new QVFileMessageBody(file));
+  chat.sendMessage(message);
+  chat.downloadMessageAttachments(message);
+  const about = () => heard.attachments.filter(([m]) => m.msgId() === message.msgId());
+  await waitFor(() => about().length === 2, 'the download\'s start and its failure');
+  assert.deepStrictEqual(about().map(([, error]) => error.errorCode), [0, 403]);
 });

@@ -14,7 +14,7 @@ const { listenerKinds } = require('./support/listenerKinds');
 
 const addon = loadTestAddon();
 const { QVCallback, QVCallbackObserverHandle, QVFileMessageBody, QVTextMessageBody,
-  createSendMessage } = addon;
+  createSendMessage, __testHooks: hooks } = addon;
 
 const service = useFakeService();
 
@@ -51,6 +51,30 @@ function makeAndDrop(make) {
     for (let i = 0; i < kMade; i++) watched.watch(make());
   })();
   return watched;
+}
+
+// A file to send, in a folder of its own.
+function attachment() {
+  const file = path.join(workFolder(), 'attachment.txt');
+  fs.writeFileSync(file, 'the attachment');
+  return file;
+}
+
+// A logged-in user of its own, with a file to send.
+async function sender(prefix) {
+  const fake = await service;
+  const { client, user } = await loggedInNewUser(addon, fake, prefix);
+  return { fake, chat: client.getChatManager(), user, file: attachment() };
+}
+
+// The service answers the next upload after delayMs, so a send of a file is under way
+// meanwhile.
+function answerTheUploadLate(fake, delayMs) {
+  return fake.script({
+    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs, times: 1,
+    body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
+      entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
+  });
 }
 
 test('a callback whose function refers to its message, and one that refers to itself', async () => {
@@ -131,16 +155,9 @@ test('a client dropped while its listeners are registered goes with them', async
 });
 
 test('a message whose send has not reported yet stays until its report, and goes after it', async () => {
-  const fake = await service;
-  const { client, user } = await loggedInNewUser(addon, service, 'inflight');
-  const file = path.join(workFolder(), 'attachment.txt');
-  fs.writeFileSync(file, 'the attachment');
-  // The upload answers late, so the send is under way while script collects.
-  await fake.script({
-    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 1500, times: 1,
-    body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
-      entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
-  });
+  const { fake, chat, user, file } = await sender('inflight');
+  // The send is under way while script collects.
+  await answerTheUploadLate(fake, 1500);
   const watched = watcher();
   const reports = [];
   (() => {
@@ -149,7 +166,7 @@ test('a message whose send has not reported yet stays until its report, and goes
     callback.onSuccess = () => reports.push(['success', message.msgId() !== '', watched.finalised()]);
     callback.onFail = (error) => reports.push(['fail', error.errorCode, watched.finalised()]);
     message.setCallback(callback);
-    client.getChatManager().sendMessage(message);
+    chat.sendMessage(message);
     watched.watch(message);
     watched.watch(callback);
   })();
@@ -161,8 +178,16 @@ test('a message whose send has not reported yet stays until its report, and goes
   await collectUntil(() => watched.finalised() === 2, 'the message and its callback after the report');
 });
 
+// The file body's download has failed: a download of a message still being sent has no
+// remote file to fetch.
+const kDownloadFailed = 2;
+const kDownloadFailedCode = 403;
+const downloadFailed = (message) => waitFor(
+  () => message.bodies()[0].downloadStatus() === kDownloadFailed, 'the download\'s failure');
+
 // Each row sends a file message whose upload answers late and sets callbacks on it, returning
-// nothing; `hears` is what each callback must hear, by name.
+// nothing or a promise of nothing (it may read the reports heard so far); `hears` is what
+// each callback must hear, by name, the send's report last.
 const setDuringTheSend = [
   ['a callback set once the send has begun',
     (message, chat, callback) => {
@@ -180,36 +205,78 @@ const setDuringTheSend = [
       chat.sendMessage(message);
       chat.conversationWithType('bob', 0).latestMessage().setCallback(callback('other'));
     }, [['other', 'success']]],
+  ['a callback set once a download asked for during the send has reported to the first',
+    async (message, chat, callback, reports) => {
+      message.setCallback(callback('first'));
+      chat.sendMessage(message);
+      chat.downloadMessageAttachments(message);
+      await waitFor(() => reports.length > 0, 'the download\'s report');
+      message.setCallback(callback('late'));
+    }, [['first', 'fail', kDownloadFailedCode], ['late', 'success']]],
+  ['a callback set once a download asked for during a send without one has failed',
+    async (message, chat, callback) => {
+      chat.sendMessage(message);
+      chat.downloadMessageAttachments(message);
+      await downloadFailed(message);
+      message.setCallback(callback('late'));
+    }, [['late', 'success']]],
 ];
 
 test('a callback set while a send is under way hears its report, however script drops it', async () => {
-  const fake = await service;
-  const { client, user } = await loggedInNewUser(addon, service, 'late');
-  const chat = client.getChatManager();
-  const file = path.join(workFolder(), 'attachment.txt');
-  fs.writeFileSync(file, 'the attachment');
+  const { fake, chat, user, file } = await sender('late');
   for (const [what, run, hears] of setDuringTheSend) {
-    await fake.script({
-      method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 800, times: 1,
-      body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
-        entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
-    });
+    await answerTheUploadLate(fake, 800);
     const reports = [];
     const watched = watcher();
-    (() => {
+    await (async () => {
       const message = createSendMessage(user, 'bob', new QVFileMessageBody(file));
-      run(message, chat, (name) => {
+      watched.watch(message);
+      await run(message, chat, (name) => {
         const callback = newCallback();
         callback.onSuccess = () => reports.push([name, 'success']);
         callback.onFail = (error) => reports.push([name, 'fail', error.errorCode]);
         return callback;
-      });
-      watched.watch(message);
+      }, reports);
     })();
     await collectUntil(() => watched.finalised() === 1, `${what}: the message's object`);
-    assert.deepStrictEqual(reports, [], `${what}: collected while the send is under way`);
-    await waitFor(() => reports.length > 0, `${what}: the report`);
+    assert.deepStrictEqual(reports, hears.slice(0, -1),
+      `${what}: collected while the send is under way`);
+    await waitFor(() => reports.length >= hears.length, `${what}: the report`);
     await turn();
     assert.deepStrictEqual(reports, hears, what);
+  }
+});
+
+// Each row sets a callback whose function refers to its message while the message's send is
+// under way; `heard` is what the callback must hear. Once the send has reported and script
+// has let go of both, nothing holds the callback any more.
+const setAsTheSendReports = [
+  ['set while the send is under way',
+    (message, callback) => message.setCallback(callback), ['success']],
+  ['set between the read of a report and its release',
+    (message, callback) => {
+      hooks.reportSuccessAround(message, () => message.setCallback(callback));
+    }, ['success', 'success']],
+];
+
+test('a callback set while a send is under way is let go once the send has reported', async () => {
+  const { fake, chat, user, file } = await sender('letgo');
+  for (const [what, set, heard] of setAsTheSendReports) {
+    await answerTheUploadLate(fake, 300);
+    const reports = [];
+    const watched = watcher();
+    (() => {
+      const message = createSendMessage(user, 'bob', new QVFileMessageBody(file));
+      const callback = newCallback();
+      callback.onSuccess = () => reports.push(message.msgId() === '' ? 'no id' : 'success');
+      chat.sendMessage(message);
+      set(message, callback);
+      watched.watch(message);
+      watched.watch(callback);
+    })();
+    await waitFor(() => reports.length >= heard.length, `${what}: the reports`);
+    await turn();
+    assert.deepStrictEqual(reports, heard, what);
+    await collectUntil(() => watched.finalised() === 2, `${what}: the message and its callback`);
   }
 });

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "QVCallback.h"
@@ -70,6 +71,20 @@ Napi::Value setPlainCallback(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value reportSuccessAround(const Napi::CallbackInfo& info) {
+  const std::shared_ptr<QVMessage> message = messageOf(info[0]);
+  if (!message || !info[1].IsFunction()) return info.Env().Undefined();
+  const std::shared_ptr<QVCallback> read = message->callback();
+  info[1].As<Napi::Function>().Call({});
+  if (info.Env().IsExceptionPending()) return Napi::Value();
+  bool answer = false;
+  std::thread([&] {
+    answer = read && read->onSuccess();
+    message->releaseCallback(read);
+  }).join();
+  return Napi::Boolean::New(info.Env(), answer);
+}
+
 }  // namespace
 
 void QVNMessageTestHooks::addTo(Napi::Env env, Napi::Object hooks) {
@@ -79,6 +94,7 @@ void QVNMessageTestHooks::addTo(Napi::Env env, Napi::Object hooks) {
       {"setCustomExts", setCustomExts},
       {"addFileBodyOfKind", addFileBodyOfKind},
       {"setPlainCallback", setPlainCallback},
+      {"reportSuccessAround", reportSuccessAround},
   };
   for (const auto& [name, function] : functions) {
     hooks.Set(name, Napi::Function::New(env, function, name));

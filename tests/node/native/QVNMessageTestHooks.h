@@ -7,6 +7,9 @@
 // - addFileBodyOfKind(message, kind): a file body whose kind number is kind, whatever the
 //   class the kind names (a record that disagrees with its kind, or a kind outside the eight).
 // - setPlainCallback(message): a core callback that is not a script "QVCallback".
+// - reportSuccessAround(message, during): a success reported as the core reports one: the
+//   message's callback is read, during() runs, and on a thread of the hooks the success goes
+//   to what was read, which the message then lets go of; answers what onSuccess answered.
 #ifndef QUORVEX_QVNMESSAGETESTHOOKS_H
 #define QUORVEX_QVNMESSAGETESTHOOKS_H
 
