@@ -304,6 +304,40 @@ TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldI
   }
 }
 
+// A message inserted while a clear of its conversation is queued comes after the clear: the
+// clear takes the messages before it, never this one, whatever reaches it meanwhile.
+TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
+  struct Case {
+    const char* name;
+    // Made while the queue waits, once the message is inserted.
+    std::function<void(QVConversation&, const std::shared_ptr<QVMessage>&)> meanwhile;
+    int count;
+  };
+  const Case cases[] = {
+      {"nothing", [](QVConversation&, const std::shared_ptr<QVMessage>&) {}, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "behind" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 0);
+    held = text(peer + "-sent", peer, QVMessage::SEND, 5000, 5000);
+    held->setIsRead(true);  // as every message sent is
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      EXPECT_TRUE(subject->clearAllMessages());
+      EXPECT_TRUE(subject->appendMessage(held));
+      c.meanwhile(*subject, held);
+      EXPECT_EQ(c.count, subject->messagesCount());
+    }
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
+    EXPECT_EQ(c.count, rowCount("msgid = '" + held->msgId() + "'"));
+    expectEqualToTheFile(*subject);
+  }
+}
+
 // Rounds of two threads marking one message while a third marks all of them, the queue
 // writing meanwhile: however they interleave, memory and file end alike.
 TEST_F(QVConversationTest, ThreadsMarkingOneMessageAndAllOfThemEndAsTheFile) {
