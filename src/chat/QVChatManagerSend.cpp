@@ -291,7 +291,7 @@ void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, Sen
 
 void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   const auto firstTry = std::chrono::steady_clock::now();
-  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  storeSuccessRow(message, task);
   if (task.row != QVDatabase::SentRow::Failed) return;
   mainLog()->getErrorLogStream() << "asyncSendMessage: " << message->msgId()
                                  << " sent, its row is written once more after the busy timeout";
@@ -310,7 +310,17 @@ void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, Send
     }
   }
   if (!isLoginUser(task.from)) return;
+  storeSuccessRow(message, task);
+}
+
+void QVChatManager::storeSuccessRow(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  if (task.row != QVDatabase::SentRow::Queued) return;
+  // Its insert waits behind a clear of its conversation: once that insert has written the
+  // row, after the clear, this commit makes it durable.
+  mConversationManager->waitForQueuedWrites();
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  if (task.row == QVDatabase::SentRow::Queued) task.row = QVDatabase::SentRow::Failed;
 }
 
 void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, const SendTask& task,
@@ -341,7 +351,8 @@ void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, SendTa
   if (message->status() != QVMessage::SUCCESS) {
     task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Lazy);
   }
-  // Nor does its conversation take it back, nor is one made again for it.
+  // Nor does its conversation take it back, nor is one made again for it. (Queued: its
+  // insert writes it as it is now.)
   if (task.row == QVDatabase::SentRow::Removed) return;
   if (const auto conversation = getConversationOfMessage(message, false)) {
     conversation->privateState()->updateConversation({message}, false);

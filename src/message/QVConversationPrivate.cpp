@@ -235,7 +235,9 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
     mUnwrittenMessageIds.insert(msgId);
     // On its way from here: a removal before the insert runs takes it. (An earlier login's
     // insert is refused when it runs.)
-    if (database && !belongsToEarlierLogin()) database->noteQueuedInsert(message);
+    if (database && !belongsToEarlierLogin()) {
+      database->noteQueuedInsert(message, mPendingClear.queued > 0 && isSameConversation(*message));
+    }
     queueWrite([message, msgId](QVDatabase& db) { return db.insertQueuedMessage(message, msgId); },
                [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
                                                                    Outcome outcome) {

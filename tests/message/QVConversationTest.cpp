@@ -51,6 +51,8 @@ class QVConversationTest : public test::ConversationFixture {
 
   // A message a test keeps hold of, so that its live object is what is checked.
   std::shared_ptr<QVMessage> held;
+  // What a sender does once the queued writes have run, when a case sets it.
+  std::function<void()> sentAfterTheQueue;
 };
 
 TEST_F(QVConversationTest, AReceivedUnreadMessageCountsAtOnceAndIsWrittenLater) {
@@ -315,6 +317,22 @@ TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
   };
   const Case cases[] = {
       {"nothing", [](QVConversation&, const std::shared_ptr<QVMessage>&) {}, 1},
+      // The sender's commit at the answer, as the chat manager makes it: left to the insert,
+      // and made again, durably, once that insert has run.
+      {"its sender's commit",
+       [this](QVConversation&, const std::shared_ptr<QVMessage>& message) {
+         const std::string queuedId = message->msgId();
+         message->setMsgId(queuedId + "-server");
+         database->renameLiveMessage(queuedId, message->msgId());
+         message->setStatus(QVMessage::SUCCESS);
+         EXPECT_EQ(QVDatabase::SentRow::Queued,
+                   database->storeSentMessage(message, queuedId, Durability::Durable));
+         sentAfterTheQueue = [this, message, queuedId] {
+           EXPECT_EQ(QVDatabase::SentRow::Stored,
+                     database->storeSentMessage(message, queuedId, Durability::Durable));
+         };
+       },
+       1},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -332,8 +350,13 @@ TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
       EXPECT_EQ(c.count, subject->messagesCount());
     }
     ASSERT_TRUE(drain());
+    if (sentAfterTheQueue) sentAfterTheQueue();
+    sentAfterTheQueue = nullptr;
     EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
     EXPECT_EQ(c.count, rowCount("msgid = '" + held->msgId() + "'"));
+    if (held->status() == QVMessage::SUCCESS) {
+      EXPECT_EQ(c.count, rowCount("msgid = '" + held->msgId() + "' AND status = 2"));
+    }
     expectEqualToTheFile(*subject);
   }
 }
