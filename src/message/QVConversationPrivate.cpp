@@ -113,7 +113,7 @@ QVConversationPrivate::QueuedState QVConversationPrivate::queuedStateOf(
   const std::string msgId = message.msgId();
   const auto reaches = [&](const PendingSweep& sweep) {
     return sweep.queued > 0 && isSameConversation(message) &&
-           sweep.insertedSince.count(msgId) == 0;
+           sweep.insertedSince.count(msgId) == 0 && sweep.insertedObjects.count(&message) == 0;
   };
   QueuedState state;
   if (reaches(mPendingClear)) {
@@ -140,6 +140,7 @@ void QVConversationPrivate::beginSweep(PendingSweep& sweep, bool isRead) {
   sweep.order = ++mQueuedOrder;
   ++sweep.queued;
   sweep.insertedSince.clear();
+  sweep.insertedObjects.clear();
 }
 
 void QVConversationPrivate::settleReadMark(const std::string& msgId) {
@@ -152,6 +153,7 @@ void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
   if (--sweep.queued > 0) return;
   sweep.queued = 0;
   sweep.insertedSince.clear();
+  sweep.insertedObjects.clear();
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
@@ -229,7 +231,9 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       takeAsLatestUnlessEarlier(message, byServerTime);
       // Written after the sweeps queued before it, which leave it as it is.
       for (PendingSweep* sweep : {&mPendingMarkAll, &mPendingClear}) {
-        if (sweep->queued > 0) sweep->insertedSince.insert(msgId);
+        if (sweep->queued <= 0) continue;
+        sweep->insertedSince.insert(msgId);
+        sweep->insertedObjects.emplace(message.get(), message);
       }
     }
     mUnwrittenMessageIds.insert(msgId);

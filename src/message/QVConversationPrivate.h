@@ -210,12 +210,15 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   };
   // Writes over every message of the conversation (mark all, clear) still queued: the
   // latest one's read flag and when it was queued, how many are on their way, and the
-  // messages inserted since, which they do not reach (their inserts run after them).
+  // messages inserted since, which they do not reach (their inserts run after them): by
+  // the id they were inserted with, and as objects, which keep being those messages when
+  // an answer gives a sent one the server's id.
   struct PendingSweep {
     bool isRead = false;
     unsigned long long order = 0;
     int queued = 0;
     std::set<std::string> insertedSince;
+    std::map<const QVMessage*, std::shared_ptr<const QVMessage>> insertedObjects;
   };
   // What the queued writes make of a message of this conversation once they have run.
   struct QueuedState {

@@ -274,6 +274,21 @@ TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldI
              c.removeMessage(first)};
        },
        {true, true, true}, 1, 1},
+      // The answer to a text sent after the clear renames it before the clear is written.
+      {"cleared, then a new one sent, renamed and removed by its new id", 2, 0,
+       [this](QVConversation& c, const std::string&) {
+         const std::string& id = c.conversationId();
+         auto sent = text(id + "-sent", id, QVMessage::SEND, 9000, 9000);
+         sent->setIsRead(true);
+         const std::vector<bool> queued{c.clearAllMessages(), c.appendMessage(sent),
+                                        c.insertMessage(received(id + "-new", id, 9500))};
+         const std::string queuedId = sent->msgId();
+         sent->setMsgId(queuedId + "-server");
+         database->renameLiveMessage(queuedId, sent->msgId());
+         return std::vector<bool>{queued[0], queued[1], queued[2],
+                                  c.removeMessage(sent->msgId())};
+       },
+       {true, true, true, true}, 1, 1},
       {"all unread, then a read one marked unread", 2, 2,
        [](QVConversation& c, const std::string& first) {
          return std::vector<bool>{c.markAllMessagesAsRead(false), c.markMessageAsRead(first, false)};
