@@ -557,12 +557,15 @@ bool QVConversationPrivate::updateConversation(
   int receivedBefore = 0;
   for (const auto& message : messages) {
     if (!message) continue;
+    // Stored before a queued clear or mark of all, which then reaches its row too.
+    const QueuedState state = queuedStateOf(*message);
+    if (!state.counted) continue;
     const QVMessage::QVMessageDirection direction = message->msgDirection();
     if (direction == QVMessage::RECEIVE) {
       if (!seenLatest) ++receivedBefore;
       if (mLatestMessage && mLatestMessage->msgId() == message->msgId()) seenLatest = true;
       ++mMessagesCount;
-      if (!message->isRead()) ++mUnreadMessagesCount;
+      if (!state.isRead) ++mUnreadMessagesCount;
     } else if (countSentMessages && direction == QVMessage::SEND) {
       ++mMessagesCount;
     }

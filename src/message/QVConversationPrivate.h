@@ -176,8 +176,10 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // Brings the counts and the newest message up to date for a batch the chat manager has
   // stored already: received messages count (unread ones as unread), sent ones only with
   // countSentMessages. When the batch holds the current newest message, the received
-  // messages up to it were counted before and are taken off again (never below 0). False
-  // for an empty batch.
+  // messages up to it were counted before and are taken off again (never below 0). A
+  // message is judged by the clears and marks still queued, which reach its row after it
+  // was stored: one a queued clear takes is not counted (nor the newest). False for an
+  // empty batch.
   bool updateConversation(const std::vector<std::shared_ptr<QVMessage>>& messages,
                           bool countSentMessages);
 

@@ -661,6 +661,50 @@ TEST_F(QVConversationTest, UpdateConversationCountsABatchOnce) {
   EXPECT_EQ(5, bob->unreadMessagesCount());
 }
 
+// A batch the chat manager stored itself while a clear or a mark of all is still queued:
+// those run after its rows, so the batch counts (and gives a newest message) as the file
+// will hold it once they have.
+TEST_F(QVConversationTest, ABatchStoredBeforeAQueuedClearOrMarkCountsAsTheFileWillHoldIt) {
+  struct Case {
+    const char* name;
+    std::function<void(QVConversation&)> queued;
+    bool sent;
+    bool read;
+    int unread;
+    int count;
+  };
+  const Case cases[] = {
+      {"cleared, then one received", [](QVConversation& c) { c.clearAllMessages(); }, false,
+       false, 0, 0},
+      {"cleared, then the answer to one sent before",
+       [](QVConversation& c) { c.clearAllMessages(); }, true, true, 0, 0},
+      {"all read, then one received unread",
+       [](QVConversation& c) { c.markAllMessagesAsRead(true); }, false, false, 0, 3},
+      {"all unread, then one received read",
+       [](QVConversation& c) { c.markAllMessagesAsRead(false); }, false, true, 3, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "batch" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 1);
+    auto stored = c.sent ? text(peer + "-sent", peer, QVMessage::SEND, 9000, 9000)
+                         : received(peer + "-new", peer, 9000, c.read);
+    stored->setIsRead(c.read);
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      c.queued(*subject);
+      ASSERT_TRUE(database->insertMessages({stored}, true));
+      subject->privateState()->updateConversation({stored}, false);
+      EXPECT_EQ(c.unread, subject->unreadMessagesCount());
+      EXPECT_EQ(c.count, subject->messagesCount());
+    }
+    ASSERT_TRUE(drain());
+    expectEqualToTheFile(*subject);
+  }
+}
+
 TEST_F(QVConversationTest, HelpersSetTheFlagAndRewriteTheRow) {
   withMessages("bob", 1, 0);
   auto bob = conversation("bob");
