@@ -85,7 +85,12 @@ void QVChatManager::insertMessageToConversation(std::shared_ptr<QVMessage> messa
   if (const auto conversation = getConversationOfMessage(message, create)) {
     conversation->appendMessage(message);
   } else {
-    mDatabase->insertMessage(message, true);
+    // On its way like a conversation's queued insert, so that its sender adds the row when
+    // this insert fails, instead of taking the message for removed.
+    const std::string msgId = message->msgId();
+    mDatabase->noteQueuedInsert(message);
+    const bool inserted = mDatabase->insertQueuedMessage(message, msgId);
+    mDatabase->settleQueuedInsert(msgId, !inserted);
   }
 }
 

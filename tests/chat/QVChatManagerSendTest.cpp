@@ -295,6 +295,30 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnlyWhenItsCommitCouldBeMade) {
   }
 }
 
+// A text without a conversation id is stored at once rather than queued. When that insert
+// fails (another connection holds the file past the shortened busy timeout), the success of
+// its send adds the row, as after a queued insert that failed, and is not told without it.
+TEST_F(QVChatManagerSendTest, ASuccessAddsTheRowThatTheSendsOwnInsertCouldNotWrite) {
+  database->setBusyTimeout(std::chrono::milliseconds(100));
+  RecordingCallback recorded;
+  const auto message = textMessage("", "hello");
+  const unsigned long long metaId = holdAnswerTo(message);
+  {
+    RawSqlite other(dbFile());
+    other.exec("BEGIN IMMEDIATE;");
+    chat->sendMessage(withCallback(message, recorded));
+    other.exec("ROLLBACK;");
+  }
+  ASSERT_EQ(rowsWithId(message->msgId()), 0);
+  answerHeld(metaId, ServerAnswers::Answer());
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  const std::string id = message->msgId();
+  settle();
+  EXPECT_EQ(rowsWithId(id), 1);
+  EXPECT_EQ(rowStatus(id), QVMessage::SUCCESS);
+}
+
 // Two texts to a peer spelt as the application likes: the one-to-one conversation, found
 // by that spelling, lists both and removes both; group and room ids are filed as given.
 TEST_F(QVChatManagerSendTest, AConversationAndItsMessagesAgreeOnOneIdWhateverTheSpelling) {
