@@ -113,7 +113,11 @@ QVConversationPrivate::QueuedState QVConversationPrivate::queuedStateOf(
   const std::string msgId = message.msgId();
   const auto reaches = [&](const PendingSweep& sweep) {
     return sweep.queued > 0 && isSameConversation(message) &&
-           sweep.insertedSince.count(msgId) == 0 && sweep.insertedObjects.count(&message) == 0;
+           sweep.insertedSince.count(msgId) == 0 &&
+           std::none_of(sweep.insertedObjects.begin(), sweep.insertedObjects.end(),
+                        [&](const std::shared_ptr<QVMessage>& inserted) {
+                          return inserted.get() == &message;
+                        });
   };
   QueuedState state;
   if (reaches(mPendingClear)) {
@@ -154,6 +158,17 @@ void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
   sweep.queued = 0;
   sweep.insertedSince.clear();
   sweep.insertedObjects.clear();
+}
+
+std::shared_ptr<QVMessage> QVConversationPrivate::newestSinceClear(bool byServerTime) const {
+  std::shared_ptr<QVMessage> newest;
+  // Of two with the same time the later inserted, as the file orders them.
+  for (const auto& message : mPendingClear.insertedObjects) {
+    if (!newest || timeOf(*newest, byServerTime) <= timeOf(*message, byServerTime)) {
+      newest = message;
+    }
+  }
+  return newest;
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
@@ -233,7 +248,7 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       for (PendingSweep* sweep : {&mPendingMarkAll, &mPendingClear}) {
         if (sweep->queued <= 0) continue;
         sweep->insertedSince.insert(msgId);
-        sweep->insertedObjects.emplace(message.get(), message);
+        sweep->insertedObjects.push_back(message);
       }
     }
     mUnwrittenMessageIds.insert(msgId);
@@ -301,13 +316,18 @@ bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>&
   }
   const auto nextLatest = wasLatest ? database->conversationLatestMessage(mConversationId)
                                     : std::shared_ptr<QVMessage>();
+  const bool byServerTime = sortsByServerTime(database);
   Lock lock(mMutex);
-  // Unless a newer message took its place meanwhile.
-  if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
-    mLatestMessage = nextLatest;
-  }
   // A read mark still queued has counted it read already; a queued clear has taken it off.
   const QueuedState state = queuedStateOf(*message);
+  // Gone: no longer among the messages a queued clear leaves.
+  auto& left = mPendingClear.insertedObjects;
+  left.erase(std::remove(left.begin(), left.end(), message), left.end());
+  // Unless a newer message took its place meanwhile. While a clear is queued, the file's
+  // newest row is one it takes.
+  if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
+    mLatestMessage = mPendingClear.queued > 0 ? newestSinceClear(byServerTime) : nextLatest;
+  }
   if (!state.counted) return true;
   if (mMessagesCount > 0) --mMessagesCount;
   if (!state.isRead && mUnreadMessagesCount > 0) --mUnreadMessagesCount;

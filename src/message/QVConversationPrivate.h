@@ -220,7 +220,7 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
     unsigned long long order = 0;
     int queued = 0;
     std::set<std::string> insertedSince;
-    std::map<const QVMessage*, std::shared_ptr<const QVMessage>> insertedObjects;
+    std::vector<std::shared_ptr<QVMessage>> insertedObjects;  // in the order inserted
   };
   // What the queued writes make of a message of this conversation once they have run.
   struct QueuedState {
@@ -254,6 +254,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // Under the lock, when a queued read mark of the id has run or was dropped.
   void settleReadMark(const std::string& msgId);
   static void settleSweep(PendingSweep& sweep);
+  // Under the lock, while a clear is queued: the newest of the messages inserted since it,
+  // which alone stay once it is written; empty when there are none.
+  std::shared_ptr<QVMessage> newestSinceClear(bool byServerTime) const;
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;

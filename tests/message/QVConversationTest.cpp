@@ -289,6 +289,16 @@ TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldI
                                   c.removeMessage(sent->msgId())};
        },
        {true, true, true, true}, 1, 1},
+      // The newest one left is the other new one, not one the clear takes.
+      {"cleared, then two new ones and the newer removed", 2, 0,
+       [this](QVConversation& c, const std::string&) {
+         const std::string& id = c.conversationId();
+         return std::vector<bool>{c.clearAllMessages(),
+                                  c.insertMessage(received(id + "-new", id, 9000)),
+                                  c.insertMessage(received(id + "-newer", id, 9500)),
+                                  c.removeMessage(id + "-newer")};
+       },
+       {true, true, true, true}, 1, 1},
       {"all unread, then a read one marked unread", 2, 2,
        [](QVConversation& c, const std::string& first) {
          return std::vector<bool>{c.markAllMessagesAsRead(false), c.markMessageAsRead(first, false)};
