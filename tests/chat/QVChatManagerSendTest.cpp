@@ -611,13 +611,15 @@ TEST_F(QVChatManagerSendTest, AfterItsFinalReportTheMessageLetsGoOfItsCallback) 
   const auto message = textMessage("bob", "hello");
   sendAndWait(first, message);
   EXPECT_EQ(results(first).size(), 1u);
-  EXPECT_EQ(message->callback(), nullptr);
+  // Let go by the sending thread right after it posted the report, which the callback may
+  // hear first.
+  EXPECT_TRUE(eventually([&] { return message->callback() == nullptr; }));
 
   RecordingCallback second;
   chat->resendMessage(withCallback(message, second));
   ASSERT_TRUE(waitForResult(second));
   EXPECT_EQ(results(second), Texts{"onSuccess"});
-  EXPECT_EQ(message->callback(), nullptr);
+  EXPECT_TRUE(eventually([&] { return message->callback() == nullptr; }));
   EXPECT_EQ(results(first).size(), 1u);
 }
 
