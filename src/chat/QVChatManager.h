@@ -558,6 +558,10 @@ class QVChatManager : public QVChatManagerInterface,
   // timeout has passed since the first try (a logout ends that wait); its outcome in
   // `task`.
   void storeSuccess(const std::shared_ptr<QVMessage>& message, SendTask& task);
+  // One durable commit of a success, its outcome in `task`; when the row is left to its
+  // queued insert, again once the conversations' queued writes have run (at most their
+  // bound), a failure when it is still left then.
+  void storeSuccessRow(const std::shared_ptr<QVMessage>& message, SendTask& task);
   void sendRefused(const std::shared_ptr<QVMessage>& message, const SendTask& task, int code,
                    std::string& errorText);
   void finishSend(const std::shared_ptr<QVMessage>& message, SendTask& task);

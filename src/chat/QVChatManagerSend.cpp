@@ -85,7 +85,12 @@ void QVChatManager::insertMessageToConversation(std::shared_ptr<QVMessage> messa
   if (const auto conversation = getConversationOfMessage(message, create)) {
     conversation->appendMessage(message);
   } else {
-    mDatabase->insertMessage(message, true);
+    // On its way like a conversation's queued insert, so that its sender adds the row when
+    // this insert fails, instead of taking the message for removed.
+    const std::string msgId = message->msgId();
+    mDatabase->noteQueuedInsert(message);
+    const bool inserted = mDatabase->insertQueuedMessage(message, msgId);
+    mDatabase->settleQueuedInsert(msgId, !inserted);
   }
 }
 
@@ -291,7 +296,7 @@ void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, Sen
 
 void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   const auto firstTry = std::chrono::steady_clock::now();
-  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  storeSuccessRow(message, task);
   if (task.row != QVDatabase::SentRow::Failed) return;
   mainLog()->getErrorLogStream() << "asyncSendMessage: " << message->msgId()
                                  << " sent, its row is written once more after the busy timeout";
@@ -310,7 +315,17 @@ void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, Send
     }
   }
   if (!isLoginUser(task.from)) return;
+  storeSuccessRow(message, task);
+}
+
+void QVChatManager::storeSuccessRow(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  if (task.row != QVDatabase::SentRow::Queued) return;
+  // Its insert waits behind a clear of its conversation: once that insert has written the
+  // row, after the clear, this commit makes it durable.
+  mConversationManager->waitForQueuedWrites();
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  if (task.row == QVDatabase::SentRow::Queued) task.row = QVDatabase::SentRow::Failed;
 }
 
 void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, const SendTask& task,
@@ -341,7 +356,8 @@ void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, SendTa
   if (message->status() != QVMessage::SUCCESS) {
     task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Lazy);
   }
-  // Nor does its conversation take it back, nor is one made again for it.
+  // Nor does its conversation take it back, nor is one made again for it. (Queued: its
+  // insert writes it as it is now.)
   if (task.row == QVDatabase::SentRow::Removed) return;
   if (const auto conversation = getConversationOfMessage(message, false)) {
     conversation->privateState()->updateConversation({message}, false);

@@ -113,7 +113,11 @@ QVConversationPrivate::QueuedState QVConversationPrivate::queuedStateOf(
   const std::string msgId = message.msgId();
   const auto reaches = [&](const PendingSweep& sweep) {
     return sweep.queued > 0 && isSameConversation(message) &&
-           sweep.insertedSince.count(msgId) == 0;
+           sweep.insertedSince.count(msgId) == 0 &&
+           std::none_of(sweep.insertedObjects.begin(), sweep.insertedObjects.end(),
+                        [&](const std::shared_ptr<QVMessage>& inserted) {
+                          return inserted.get() == &message;
+                        });
   };
   QueuedState state;
   if (reaches(mPendingClear)) {
@@ -140,6 +144,7 @@ void QVConversationPrivate::beginSweep(PendingSweep& sweep, bool isRead) {
   sweep.order = ++mQueuedOrder;
   ++sweep.queued;
   sweep.insertedSince.clear();
+  sweep.insertedObjects.clear();
 }
 
 void QVConversationPrivate::settleReadMark(const std::string& msgId) {
@@ -152,6 +157,18 @@ void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
   if (--sweep.queued > 0) return;
   sweep.queued = 0;
   sweep.insertedSince.clear();
+  sweep.insertedObjects.clear();
+}
+
+std::shared_ptr<QVMessage> QVConversationPrivate::newestSinceClear(bool byServerTime) const {
+  std::shared_ptr<QVMessage> newest;
+  // Of two with the same time the later inserted, as the file orders them.
+  for (const auto& message : mPendingClear.insertedObjects) {
+    if (!newest || timeOf(*newest, byServerTime) <= timeOf(*message, byServerTime)) {
+      newest = message;
+    }
+  }
+  return newest;
 }
 
 bool QVConversationPrivate::isSameConversation(const QVMessage& message) const {
@@ -229,13 +246,17 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
       takeAsLatestUnlessEarlier(message, byServerTime);
       // Written after the sweeps queued before it, which leave it as it is.
       for (PendingSweep* sweep : {&mPendingMarkAll, &mPendingClear}) {
-        if (sweep->queued > 0) sweep->insertedSince.insert(msgId);
+        if (sweep->queued <= 0) continue;
+        sweep->insertedSince.insert(msgId);
+        sweep->insertedObjects.push_back(message);
       }
     }
     mUnwrittenMessageIds.insert(msgId);
     // On its way from here: a removal before the insert runs takes it. (An earlier login's
     // insert is refused when it runs.)
-    if (database && !belongsToEarlierLogin()) database->noteQueuedInsert(message);
+    if (database && !belongsToEarlierLogin()) {
+      database->noteQueuedInsert(message, mPendingClear.queued > 0 && isSameConversation(*message));
+    }
     queueWrite([message, msgId](QVDatabase& db) { return db.insertQueuedMessage(message, msgId); },
                [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
                                                                    Outcome outcome) {
@@ -295,13 +316,18 @@ bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>&
   }
   const auto nextLatest = wasLatest ? database->conversationLatestMessage(mConversationId)
                                     : std::shared_ptr<QVMessage>();
+  const bool byServerTime = sortsByServerTime(database);
   Lock lock(mMutex);
-  // Unless a newer message took its place meanwhile.
-  if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
-    mLatestMessage = nextLatest;
-  }
   // A read mark still queued has counted it read already; a queued clear has taken it off.
   const QueuedState state = queuedStateOf(*message);
+  // Gone: no longer among the messages a queued clear leaves.
+  auto& left = mPendingClear.insertedObjects;
+  left.erase(std::remove(left.begin(), left.end(), message), left.end());
+  // Unless a newer message took its place meanwhile. While a clear is queued, the file's
+  // newest row is one it takes.
+  if (wasLatest && mLatestMessage && mLatestMessage->msgId() == msgId) {
+    mLatestMessage = mPendingClear.queued > 0 ? newestSinceClear(byServerTime) : nextLatest;
+  }
   if (!state.counted) return true;
   if (mMessagesCount > 0) --mMessagesCount;
   if (!state.isRead && mUnreadMessagesCount > 0) --mUnreadMessagesCount;
@@ -551,12 +577,15 @@ bool QVConversationPrivate::updateConversation(
   int receivedBefore = 0;
   for (const auto& message : messages) {
     if (!message) continue;
+    // Stored before a queued clear or mark of all, which then reaches its row too.
+    const QueuedState state = queuedStateOf(*message);
+    if (!state.counted) continue;
     const QVMessage::QVMessageDirection direction = message->msgDirection();
     if (direction == QVMessage::RECEIVE) {
       if (!seenLatest) ++receivedBefore;
       if (mLatestMessage && mLatestMessage->msgId() == message->msgId()) seenLatest = true;
       ++mMessagesCount;
-      if (!message->isRead()) ++mUnreadMessagesCount;
+      if (!state.isRead) ++mUnreadMessagesCount;
     } else if (countSentMessages && direction == QVMessage::SEND) {
       ++mMessagesCount;
     }

@@ -176,8 +176,10 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // Brings the counts and the newest message up to date for a batch the chat manager has
   // stored already: received messages count (unread ones as unread), sent ones only with
   // countSentMessages. When the batch holds the current newest message, the received
-  // messages up to it were counted before and are taken off again (never below 0). False
-  // for an empty batch.
+  // messages up to it were counted before and are taken off again (never below 0). A
+  // message is judged by the clears and marks still queued, which reach its row after it
+  // was stored: one a queued clear takes is not counted (nor the newest). False for an
+  // empty batch.
   bool updateConversation(const std::vector<std::shared_ptr<QVMessage>>& messages,
                           bool countSentMessages);
 
@@ -210,12 +212,15 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   };
   // Writes over every message of the conversation (mark all, clear) still queued: the
   // latest one's read flag and when it was queued, how many are on their way, and the
-  // messages inserted since, which they do not reach (their inserts run after them).
+  // messages inserted since, which they do not reach (their inserts run after them): by
+  // the id they were inserted with, and as objects, which keep being those messages when
+  // an answer gives a sent one the server's id.
   struct PendingSweep {
     bool isRead = false;
     unsigned long long order = 0;
     int queued = 0;
     std::set<std::string> insertedSince;
+    std::vector<std::shared_ptr<QVMessage>> insertedObjects;  // in the order inserted
   };
   // What the queued writes make of a message of this conversation once they have run.
   struct QueuedState {
@@ -249,6 +254,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // Under the lock, when a queued read mark of the id has run or was dropped.
   void settleReadMark(const std::string& msgId);
   static void settleSweep(PendingSweep& sweep);
+  // Under the lock, while a clear is queued: the newest of the messages inserted since it,
+  // which alone stay once it is written; empty when there are none.
+  std::shared_ptr<QVMessage> newestSinceClear(bool byServerTime) const;
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;

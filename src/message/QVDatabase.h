@@ -346,14 +346,17 @@ class QVDatabase {
     Stored,   // the row holds the message
     Removed,  // nothing to write: the application removed the message
     Failed,   // the row could not be written (or the store is closed)
+    Queued,   // not written: its insert, queued behind a clear, writes the message as it is
   };
   // The row of a sent message at the end of its send, in one transaction: the row stored
   // under `storedId` (the id the message was sent with) takes the message's id when the
   // server gave it another, and is rewritten from the message; it is added when neither id
   // has a row while a conversation's insert of it is still on its way (that insert then
-  // adds nothing). A message whose row went meanwhile, or whose queued insert a removal
-  // took, is not stored again: Removed. A stored message becomes the id's live object.
-  // Durable for a success.
+  // adds nothing). Not so when that insert was queued behind a clear of its conversation
+  // still on its way, which would delete a row written now: the insert writes it (Queued).
+  // A message whose row went meanwhile, or whose queued insert a removal took, is not
+  // stored again: Removed. A stored message becomes the id's live object. Durable for a
+  // success.
   SentRow storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
                            Durability durability);
   // Deletes the row; a live object of the id leaves the cache and gets the store's own
@@ -392,12 +395,14 @@ class QVDatabase {
   // neither does its sender's storeSentMessage. noteQueuedInsert, settleQueuedInsert and
   // queuedMessage take a lock of their own only, never waiting for a write of the store.
 
-  void noteQueuedInsert(const std::shared_ptr<QVMessage>& message);
+  // `afterClear`: a clear of the message's conversation is queued before the insert.
+  void noteQueuedInsert(const std::shared_ptr<QVMessage>& message, bool afterClear = false);
   // The queued insert itself: adds the row (insertMessage) while the message is still on
   // its way under `queuedId`; true without writing anything once it is not.
   bool insertQueuedMessage(std::shared_ptr<QVMessage> message, const std::string& queuedId);
   // Once the queued insert's transaction is over, or the insert was dropped: the message is
-  // no longer on its way, unless the insert `failed`, when its sender may still add the row.
+  // no longer on its way, unless the insert `failed`, when its sender may still add the row
+  // (the clear queued before it has had its turn).
   void settleQueuedInsert(const std::string& queuedId, bool failed);
   // The message on its way under the id, or now of the id, whose insert is still queued.
   std::shared_ptr<QVMessage> queuedMessage(const std::string& msgId);
@@ -732,6 +737,9 @@ class QVDatabase {
     bool insertQueued = false;
     // Its place in the order of the notes (onTheirWayMark).
     unsigned long long noted = 0;
+    // Its insert is queued behind a clear of its conversation: only the insert may add the
+    // row, after the clear.
+    bool afterClear = false;
   };
   using MessagesOnTheirWay = std::map<std::string, OnItsWay>;
   // Under mOnTheirWayMutex: the messages on their way under the id, or whose id it is now,

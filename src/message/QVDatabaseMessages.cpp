@@ -117,15 +117,21 @@ QVDatabase::SentRow QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> mess
       return SentRow::Failed;
     }
     bool insertQueued = false;
+    bool afterClear = false;
     {
       std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
       const auto found = mOnTheirWay.find(storedId);
       insertQueued = found != mOnTheirWay.end() && found->second.insertQueued &&
                      found->second.message.lock() == message;
+      afterClear = insertQueued && found->second.afterClear;
     }
     SentRow row = SentRow::Stored;
     if (table.exists(msgId)) {
       if (!table.update(*message)) return SentRow::Failed;
+    } else if (afterClear) {
+      // The clear queued before the insert would delete a row added now: a message sent
+      // after the application cleared its conversation would go with the older ones.
+      return SentRow::Queued;
     } else if (insertQueued) {
       // Its conversation's insert has not been written yet: this commit takes the row along,
       // and that insert then adds nothing.
@@ -262,10 +268,11 @@ void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& 
 
 // --- Messages on their way ---
 
-void QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message) {
+void QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message, bool afterClear) {
   if (!isUsable(message)) return;
   std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
-  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true, ++mOnTheirWayNotes};
+  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true, ++mOnTheirWayNotes,
+                                   afterClear};
 }
 
 unsigned long long QVDatabase::onTheirWayMark() {
@@ -294,10 +301,15 @@ bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
 }
 
 void QVDatabase::settleQueuedInsert(const std::string& queuedId, bool failed) {
-  if (failed) return;
   std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
   const auto found = mOnTheirWay.find(queuedId);
-  if (found != mOnTheirWay.end() && found->second.insertQueued) mOnTheirWay.erase(found);
+  if (found == mOnTheirWay.end() || !found->second.insertQueued) return;
+  if (!failed) {
+    mOnTheirWay.erase(found);
+    return;
+  }
+  // The clear queued before it has run: the sender may add the row now.
+  found->second.afterClear = false;
 }
 
 std::shared_ptr<QVMessage> QVDatabase::queuedMessage(const std::string& msgId) {

@@ -208,6 +208,46 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnceTheRowHoldsItWithTheServersI
   }
 }
 
+// A text sent while the clear of its conversation is still queued (the queue held by a test
+// hook until the answer has come) is told sent once its row holds it, and that clear, which
+// came before it, leaves the row alone.
+TEST_F(QVChatManagerSendTest, ATextSentBehindAQueuedClearKeepsItsRow) {
+  RawSqlite& rows = file();
+  RecordingCallback first;
+  sendAndWait(first, textMessage("bob", "before"));
+  ASSERT_TRUE(chat->conversationManager()->waitForQueuedWrites());
+  const auto bob = chat->conversationWithType("bob", QVConversation::CHAT, false);
+  ASSERT_NE(bob, nullptr);
+
+  const auto message = textMessage("bob", "after");
+  const std::string sentId = message->msgId();
+  std::promise<long long> atReport;
+  std::future<long long> seen = atReport.get_future();
+  std::atomic<bool> reported{false};
+  RecordingCallback recorded;
+  recorded.onCall([&] {
+    if (reported.exchange(true)) return;
+    atReport.set_value(rows.queryInt("SELECT count(*) FROM message WHERE msgid = '" +
+                                     message->msgId() + "'"));
+  });
+  {
+    TaskQueueHold hold(*chat->conversationManager()->taskQueue());
+    ASSERT_TRUE(hold.started());
+    bob->clearAllMessages();
+    chat->sendMessage(withCallback(message, recorded));
+    ASSERT_TRUE(eventually([&] { return message->msgId() != sentId; }));
+  }
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  ASSERT_EQ(seen.wait_for(kLongEnough), std::future_status::ready);
+  EXPECT_EQ(seen.get(), 1);
+  const std::string serverId = message->msgId();
+  settle();
+  EXPECT_EQ(rowsWithId(serverId), 1);
+  EXPECT_EQ(rowStatus(serverId), QVMessage::SUCCESS);
+  EXPECT_EQ(file().queryInt("SELECT count(*) FROM message"), 1);
+}
+
 // Another connection holds the file's write lock when the answer comes, past the store's
 // (shortened) busy timeout: the commit of the success is tried once more after it. When the
 // lock is gone by then the success is reported with its row; when it is still held, the
@@ -253,6 +293,30 @@ TEST_F(QVChatManagerSendTest, ASuccessIsReportedOnlyWhenItsCommitCouldBeMade) {
       EXPECT_NE(rowStatus(message->msgId()), QVMessage::SUCCESS);
     }
   }
+}
+
+// A text without a conversation id is stored at once rather than queued. When that insert
+// fails (another connection holds the file past the shortened busy timeout), the success of
+// its send adds the row, as after a queued insert that failed, and is not told without it.
+TEST_F(QVChatManagerSendTest, ASuccessAddsTheRowThatTheSendsOwnInsertCouldNotWrite) {
+  database->setBusyTimeout(std::chrono::milliseconds(100));
+  RecordingCallback recorded;
+  const auto message = textMessage("", "hello");
+  const unsigned long long metaId = holdAnswerTo(message);
+  {
+    RawSqlite other(dbFile());
+    other.exec("BEGIN IMMEDIATE;");
+    chat->sendMessage(withCallback(message, recorded));
+    other.exec("ROLLBACK;");
+  }
+  ASSERT_EQ(rowsWithId(message->msgId()), 0);
+  answerHeld(metaId, ServerAnswers::Answer());
+  ASSERT_TRUE(waitForResult(recorded));
+  EXPECT_EQ(results(recorded), Texts{"onSuccess"});
+  const std::string id = message->msgId();
+  settle();
+  EXPECT_EQ(rowsWithId(id), 1);
+  EXPECT_EQ(rowStatus(id), QVMessage::SUCCESS);
 }
 
 // Two texts to a peer spelt as the application likes: the one-to-one conversation, found
@@ -547,13 +611,15 @@ TEST_F(QVChatManagerSendTest, AfterItsFinalReportTheMessageLetsGoOfItsCallback) 
   const auto message = textMessage("bob", "hello");
   sendAndWait(first, message);
   EXPECT_EQ(results(first).size(), 1u);
-  EXPECT_EQ(message->callback(), nullptr);
+  // Let go by the sending thread right after it posted the report, which the callback may
+  // hear first.
+  EXPECT_TRUE(eventually([&] { return message->callback() == nullptr; }));
 
   RecordingCallback second;
   chat->resendMessage(withCallback(message, second));
   ASSERT_TRUE(waitForResult(second));
   EXPECT_EQ(results(second), Texts{"onSuccess"});
-  EXPECT_EQ(message->callback(), nullptr);
+  EXPECT_TRUE(eventually([&] { return message->callback() == nullptr; }));
   EXPECT_EQ(results(first).size(), 1u);
 }
 

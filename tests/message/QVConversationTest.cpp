@@ -51,6 +51,8 @@ class QVConversationTest : public test::ConversationFixture {
 
   // A message a test keeps hold of, so that its live object is what is checked.
   std::shared_ptr<QVMessage> held;
+  // What a sender does once the queued writes have run, when a case sets it.
+  std::function<void()> sentAfterTheQueue;
 };
 
 TEST_F(QVConversationTest, AReceivedUnreadMessageCountsAtOnceAndIsWrittenLater) {
@@ -272,6 +274,31 @@ TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldI
              c.removeMessage(first)};
        },
        {true, true, true}, 1, 1},
+      // The answer to a text sent after the clear renames it before the clear is written.
+      {"cleared, then a new one sent, renamed and removed by its new id", 2, 0,
+       [this](QVConversation& c, const std::string&) {
+         const std::string& id = c.conversationId();
+         auto sent = text(id + "-sent", id, QVMessage::SEND, 9000, 9000);
+         sent->setIsRead(true);
+         const std::vector<bool> queued{c.clearAllMessages(), c.appendMessage(sent),
+                                        c.insertMessage(received(id + "-new", id, 9500))};
+         const std::string queuedId = sent->msgId();
+         sent->setMsgId(queuedId + "-server");
+         database->renameLiveMessage(queuedId, sent->msgId());
+         return std::vector<bool>{queued[0], queued[1], queued[2],
+                                  c.removeMessage(sent->msgId())};
+       },
+       {true, true, true, true}, 1, 1},
+      // The newest one left is the other new one, not one the clear takes.
+      {"cleared, then two new ones and the newer removed", 2, 0,
+       [this](QVConversation& c, const std::string&) {
+         const std::string& id = c.conversationId();
+         return std::vector<bool>{c.clearAllMessages(),
+                                  c.insertMessage(received(id + "-new", id, 9000)),
+                                  c.insertMessage(received(id + "-newer", id, 9500)),
+                                  c.removeMessage(id + "-newer")};
+       },
+       {true, true, true, true}, 1, 1},
       {"all unread, then a read one marked unread", 2, 2,
        [](QVConversation& c, const std::string& first) {
          return std::vector<bool>{c.markAllMessagesAsRead(false), c.markMessageAsRead(first, false)};
@@ -300,6 +327,61 @@ TEST_F(QVConversationTest, WhatFollowsAQueuedMarkOrClearCountsAsTheFileWillHoldI
     ASSERT_TRUE(drain());
     EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
     EXPECT_EQ(c.unread, database->conversationUnreadMessagesCount(peer));
+    expectEqualToTheFile(*subject);
+  }
+}
+
+// A message inserted while a clear of its conversation is queued comes after the clear: the
+// clear takes the messages before it, never this one, whatever reaches it meanwhile.
+TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
+  struct Case {
+    const char* name;
+    // Made while the queue waits, once the message is inserted.
+    std::function<void(QVConversation&, const std::shared_ptr<QVMessage>&)> meanwhile;
+    int count;
+  };
+  const Case cases[] = {
+      {"nothing", [](QVConversation&, const std::shared_ptr<QVMessage>&) {}, 1},
+      // The sender's commit at the answer, as the chat manager makes it: left to the insert,
+      // and made again, durably, once that insert has run.
+      {"its sender's commit",
+       [this](QVConversation&, const std::shared_ptr<QVMessage>& message) {
+         const std::string queuedId = message->msgId();
+         message->setMsgId(queuedId + "-server");
+         database->renameLiveMessage(queuedId, message->msgId());
+         message->setStatus(QVMessage::SUCCESS);
+         EXPECT_EQ(QVDatabase::SentRow::Queued,
+                   database->storeSentMessage(message, queuedId, Durability::Durable));
+         sentAfterTheQueue = [this, message, queuedId] {
+           EXPECT_EQ(QVDatabase::SentRow::Stored,
+                     database->storeSentMessage(message, queuedId, Durability::Durable));
+         };
+       },
+       1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "behind" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 0);
+    held = text(peer + "-sent", peer, QVMessage::SEND, 5000, 5000);
+    held->setIsRead(true);  // as every message sent is
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      EXPECT_TRUE(subject->clearAllMessages());
+      EXPECT_TRUE(subject->appendMessage(held));
+      c.meanwhile(*subject, held);
+      EXPECT_EQ(c.count, subject->messagesCount());
+    }
+    ASSERT_TRUE(drain());
+    if (sentAfterTheQueue) sentAfterTheQueue();
+    sentAfterTheQueue = nullptr;
+    EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
+    EXPECT_EQ(c.count, rowCount("msgid = '" + held->msgId() + "'"));
+    if (held->status() == QVMessage::SUCCESS) {
+      EXPECT_EQ(c.count, rowCount("msgid = '" + held->msgId() + "' AND status = 2"));
+    }
     expectEqualToTheFile(*subject);
   }
 }
@@ -587,6 +669,50 @@ TEST_F(QVConversationTest, UpdateConversationCountsABatchOnce) {
   bob->privateState()->updateConversation({text("s2", "bob", QVMessage::SEND, 8000, 8000)}, true);
   EXPECT_EQ(12, bob->messagesCount());
   EXPECT_EQ(5, bob->unreadMessagesCount());
+}
+
+// A batch the chat manager stored itself while a clear or a mark of all is still queued:
+// those run after its rows, so the batch counts (and gives a newest message) as the file
+// will hold it once they have.
+TEST_F(QVConversationTest, ABatchStoredBeforeAQueuedClearOrMarkCountsAsTheFileWillHoldIt) {
+  struct Case {
+    const char* name;
+    std::function<void(QVConversation&)> queued;
+    bool sent;
+    bool read;
+    int unread;
+    int count;
+  };
+  const Case cases[] = {
+      {"cleared, then one received", [](QVConversation& c) { c.clearAllMessages(); }, false,
+       false, 0, 0},
+      {"cleared, then the answer to one sent before",
+       [](QVConversation& c) { c.clearAllMessages(); }, true, true, 0, 0},
+      {"all read, then one received unread",
+       [](QVConversation& c) { c.markAllMessagesAsRead(true); }, false, false, 0, 3},
+      {"all unread, then one received read",
+       [](QVConversation& c) { c.markAllMessagesAsRead(false); }, false, true, 3, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "batch" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 1);
+    auto stored = c.sent ? text(peer + "-sent", peer, QVMessage::SEND, 9000, 9000)
+                         : received(peer + "-new", peer, 9000, c.read);
+    stored->setIsRead(c.read);
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      c.queued(*subject);
+      ASSERT_TRUE(database->insertMessages({stored}, true));
+      subject->privateState()->updateConversation({stored}, false);
+      EXPECT_EQ(c.unread, subject->unreadMessagesCount());
+      EXPECT_EQ(c.count, subject->messagesCount());
+    }
+    ASSERT_TRUE(drain());
+    expectEqualToTheFile(*subject);
+  }
 }
 
 TEST_F(QVConversationTest, HelpersSetTheFlagAndRewriteTheRow) {

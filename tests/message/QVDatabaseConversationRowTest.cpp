@@ -2,7 +2,9 @@
 // conversations whose counts and newest message come from the message rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "ConversationFixture.h"
 #include "LogCapture.h"
@@ -115,6 +117,28 @@ TEST_F(QVDatabaseConversationRowTest, OneToOneRowsOfEverySpellingAreTheConversat
     EXPECT_EQ(0, rowCount("msgtype = 0"));
     EXPECT_EQ(1, rowCount("conversation = 'Team'"));
   }
+}
+
+// New conversations are filled while another thread writes rows under spellings it has not
+// met before: the fill, which reads the spellings without the store's lock while the writer
+// holds it, and the writer's notes of them do not meet on the spellings (TSan watches).
+TEST_F(QVDatabaseConversationRowTest, NewConversationsAreFilledWhileAWriterNotesSpellings) {
+  constexpr int kPeers = 200;
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kPeers; ++i) {
+      const std::string peer = "Peer" + std::to_string(i);
+      EXPECT_TRUE(database->insertMessage(received(peer + "-0", peer), false));
+    }
+    written = true;
+  });
+  for (int fills = 0; !written; ++fills) {
+    database->loadConversationInfo(conversation("peer" + std::to_string(fills % kPeers)));
+  }
+  writer.join();
+  const auto last = conversation("peer" + std::to_string(kPeers - 1));
+  ASSERT_TRUE(database->loadConversationInfo(last));
+  EXPECT_EQ(1, last->messagesCount());
 }
 
 TEST_F(QVDatabaseConversationRowTest, InsertWritesIdTypeAndExtAndKeepsAStoredRow) {
