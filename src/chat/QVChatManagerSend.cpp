@@ -88,9 +88,9 @@ void QVChatManager::insertMessageToConversation(std::shared_ptr<QVMessage> messa
     // On its way like a conversation's queued insert, so that its sender adds the row when
     // this insert fails, instead of taking the message for removed.
     const std::string msgId = message->msgId();
-    mDatabase->noteQueuedInsert(message);
-    const bool inserted = mDatabase->insertQueuedMessage(message, msgId);
-    mDatabase->settleQueuedInsert(msgId, !inserted);
+    const unsigned long long note = mDatabase->noteQueuedInsert(message);
+    const bool inserted = mDatabase->insertQueuedMessage(message, msgId, note);
+    mDatabase->settleQueuedInsert(msgId, note, !inserted);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <utility>
+
 #include "QVLog.h"
 
 namespace quorvex {
@@ -148,6 +151,29 @@ long long Connection::GetLastInsertId() {
 
 bool Connection::inTransaction() const {
   return mHandle != nullptr && sqlite3_get_autocommit(mHandle) == 0;
+}
+
+void Connection::afterCommit(std::function<void()> work) {
+  if (!work) return;
+  if (!inTransaction()) {
+    work();
+    return;
+  }
+  mAfterCommit.push_back(std::move(work));
+}
+
+void Connection::dropAfterCommit(size_t from) {
+  if (from < mAfterCommit.size()) {
+    mAfterCommit.erase(mAfterCommit.begin() + static_cast<std::ptrdiff_t>(from),
+                       mAfterCommit.end());
+  }
+}
+
+void Connection::runAfterCommit() {
+  // Taken first: work that writes again runs at once, outside the transaction that ended.
+  std::vector<std::function<void()>> committed;
+  committed.swap(mAfterCommit);
+  for (const auto& work : committed) work();
 }
 
 }  // namespace quorvex

@@ -40,6 +40,7 @@
 #define QUORVEX_CONNECTION_H
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,6 +119,19 @@ class Connection {
   // True while inside a transaction (SQLite is not in autocommit mode).
   bool inTransaction() const;
 
+  // --- Work that waits for the commit ---
+  //
+  // What a write changes beside the file (memory, folders) must not outlast its rollback:
+  // `work` runs once the changes made so far are in the file, at once outside a
+  // transaction, else when the outermost transaction commits. A rollback of that
+  // transaction, or of the savepoint `work` was given in, drops it. QVTransaction drives
+  // the other three.
+  void afterCommit(std::function<void()> work);
+  // How much waits: a savepoint's rollback drops what was given after it began.
+  size_t afterCommitCount() const { return mAfterCommit.size(); }
+  void dropAfterCommit(size_t from);
+  void runAfterCommit();
+
   // The raw handle, for the few calls the layer does not wrap. Null before open().
   sqlite3* handle() const { return mHandle; }
 
@@ -133,6 +147,8 @@ class Connection {
   // synchronous=FULL now (the level the pragma last set).
   bool mSyncedCommits = true;
   std::shared_ptr<StatementCache> mStatementCache = std::make_shared<StatementCache>();
+  // Waiting for the outermost transaction's commit, in the order given.
+  std::vector<std::function<void()>> mAfterCommit;
 };
 
 }  // namespace quorvex

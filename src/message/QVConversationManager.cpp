@@ -167,14 +167,22 @@ bool QVConversationManager::removeStoredAndCached(const std::string& conversatio
   waitForQueuedWrites();
   if (mDatabase) {
     bool current = true;
+    bool removed = false;
     // Under the store's lock, so that no other file can be opened between the check and
     // the delete.
-    mDatabase->writeInOneTransaction([&] {
+    const bool committed = mDatabase->writeInOneTransaction([&] {
       current = mDatabase->session() == session;
-      if (current) mDatabase->removeConversation(conversationId, isRemoveMessages);
+      if (current) removed = mDatabase->removeConversation(conversationId, isRemoveMessages);
     });
     if (!current) {
       logRefusedRemoval(conversationId);
+      return false;
+    }
+    // The file still holds the conversation: so does the cache, and nobody is told otherwise.
+    if (!committed || !removed) {
+      QVLog::getInstance(0)->getErrorLogStream()
+          << "QVConversationManager::removeConversation: conversation " << conversationId
+          << " could not be removed from the file, it stays";
       return false;
     }
   }

@@ -89,9 +89,10 @@ class QVConversationManager {
   std::vector<std::shared_ptr<QVConversation>> getConversations();
   // Once the queued writes have reached the file (at most the bound), deletes the row (and,
   // with isRemoveMessages, the messages and their attachments) and drops the cached
-  // conversation of the id in any case ("Bob" drops "bob"); the listener hears of it when
-  // one was cached. The object itself keeps its counts. Refused, with an error line, when
-  // another file has been opened meanwhile.
+  // conversation of the id ("Bob" drops "bob"); the listener hears of it when one was
+  // cached. The object itself keeps its counts. Refused, with an error line, when another
+  // file has been opened meanwhile, and when the delete cannot be committed (or the file is
+  // closed): the rows and the cached conversation then stay, and nobody is told.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages);
   // removeConversation of each conversation given, then one call of the listener unless the
   // list is empty. Null ones are skipped, and so, with an error line, are conversations of
@@ -120,7 +121,8 @@ class QVConversationManager {
   // Copies every cached conversation under the cache's lock, in the order of their ids.
   std::vector<std::shared_ptr<QVConversation>> cachedConversations() const;
   // Deletes the rows of the id and erases its cache entry, while the file of `session` is
-  // open (refused with an error line otherwise); true when an entry was erased.
+  // open (refused with an error line otherwise, and when the delete fails); true when an
+  // entry was erased.
   bool removeStoredAndCached(const std::string& conversationId, bool isRemoveMessages,
                              unsigned long long session);
   static void logRefusedRemoval(const std::string& conversationId);

@@ -1,6 +1,7 @@
 #include "QVConversationPrivate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "QVConfigManager.h"
@@ -187,7 +188,7 @@ bool QVConversationPrivate::sortsByServerTime(const std::shared_ptr<QVDatabase>&
 
 bool QVConversationPrivate::isKnownMessage(const std::string& msgId,
                                            const std::shared_ptr<QVDatabase>& database) {
-  return mUnwrittenMessageIds.count(msgId) != 0 ||
+  return mUnwrittenMessages.count(msgId) != 0 ||
          (database && database->isMessageAlreadyExist(msgId));
 }
 
@@ -218,7 +219,7 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
   const bool byServerTime = sortsByServerTime(database);
   {
     // Held across the existence check: a write of the same id that lands meanwhile is
-    // either still in mUnwrittenMessageIds or already in the file, never neither.
+    // either still in mUnwrittenMessages or already in the file, never neither.
     Lock lock(mMutex);
     if (isKnownMessage(msgId, database)) {
       logLine() << (atTheEnd ? "Msg already exists in this conversation, do not insert again. "
@@ -251,30 +252,40 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
         sweep->insertedObjects.push_back(message);
       }
     }
-    mUnwrittenMessageIds.insert(msgId);
     // On its way from here: a removal before the insert runs takes it. (An earlier login's
     // insert is refused when it runs.)
+    unsigned long long note = 0;
     if (database && !belongsToEarlierLogin()) {
-      database->noteQueuedInsert(message, mPendingClear.queued > 0 && isSameConversation(*message));
+      note = database->noteQueuedInsert(message,
+                                        mPendingClear.queued > 0 && isSameConversation(*message));
     }
-    queueWrite([message, msgId](QVDatabase& db) { return db.insertQueuedMessage(message, msgId); },
-               [message, msgId, hadDatabase = database != nullptr](QVConversationPrivate& self,
-                                                                   Outcome outcome) {
-                 self.insertWritten(*message, msgId, outcome, hadDatabase);
-               });
+    mUnwrittenMessages[msgId] = {note, message};
+    queueWrite(
+        [message, msgId, note](QVDatabase& db) {
+          return db.insertQueuedMessage(message, msgId, note);
+        },
+        [message, msgId, note, hadDatabase = database != nullptr](QVConversationPrivate& self,
+                                                                  Outcome outcome) {
+          self.insertWritten(*message, msgId, note, outcome, hadDatabase);
+        });
   }
   return true;
 }
 
 void QVConversationPrivate::insertWritten(const QVMessage& message, const std::string& countedId,
-                                          Outcome outcome, bool hadDatabase) {
+                                          unsigned long long note, Outcome outcome,
+                                          bool hadDatabase) {
   const bool reloaded =
       outcome == QVConversationWriteQueue::FAILED && hadDatabase && isSameConversation(message);
   {
     Lock lock(mMutex);
-    mUnwrittenMessageIds.erase(countedId);
+    // A later insert of the id, after a removal or a clear, is still to be written.
+    const auto unwritten = mUnwrittenMessages.find(countedId);
+    if (unwritten != mUnwrittenMessages.end() && unwritten->second.note == note) {
+      mUnwrittenMessages.erase(unwritten);
+    }
     if (mDatabase) {
-      mDatabase->settleQueuedInsert(countedId, outcome == QVConversationWriteQueue::FAILED);
+      mDatabase->settleQueuedInsert(countedId, note, outcome == QVConversationWriteQueue::FAILED);
     }
     if (reloaded) reload();
   }
@@ -286,6 +297,14 @@ void QVConversationPrivate::insertWritten(const QVMessage& message, const std::s
   if (outcome == QVConversationWriteQueue::DROPPED) what = "Insert msg dropped. conversation id:";
   if (reloaded) what = "Insert msg fail. conversation id:";
   logLine() << what << mConversationId << "msg id: " << message.msgId();
+}
+
+void QVConversationPrivate::releaseUnwritten(
+    const std::function<bool(const std::string&, const std::shared_ptr<QVMessage>&)>& taken) {
+  for (auto entry = mUnwrittenMessages.begin(); entry != mUnwrittenMessages.end();) {
+    entry = taken(entry->first, entry->second.message) ? mUnwrittenMessages.erase(entry)
+                                                       : std::next(entry);
+  }
 }
 
 bool QVConversationPrivate::removeMessage(const std::string& msgId) {
@@ -307,6 +326,13 @@ bool QVConversationPrivate::removeKnownMessage(const std::shared_ptr<QVMessage>&
   const std::string msgId = message->msgId();
   if (!database || !database->removeMessage(msgId)) return false;
   database->removeMessageAttachments(message);
+  {
+    Lock lock(mMutex);
+    // Off its way, by either id, as the store took it: its queued insert writes nothing now.
+    releaseUnwritten([&](const std::string& countedId, const std::shared_ptr<QVMessage>& queued) {
+      return countedId == msgId || queued == message || queued->msgId() == msgId;
+    });
+  }
   if (!isSameConversation(*message)) return true;
 
   bool wasLatest = false;
@@ -434,6 +460,10 @@ bool QVConversationPrivate::clearAllMessages() {
   mMessagesCount = 0;
   mUnreadMessagesCount = 0;
   beginSweep(mPendingClear, false);
+  // Taken with the others: what the clear deletes may be inserted anew behind it.
+  releaseUnwritten([this](const std::string&, const std::shared_ptr<QVMessage>& queued) {
+    return isSameConversation(*queued);
+  });
   const auto database = this->database();
   const unsigned long long notedUpTo =
       database ? database->onTheirWayMark() : QVDatabase::kAllNoted;

@@ -260,16 +260,21 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;
-  // Under the lock: stored already, or inserted here and not yet written.
+  // Under the lock: stored already, or inserted here and not yet written (and neither removed
+  // nor cleared since).
   bool isKnownMessage(const std::string& msgId, const std::shared_ptr<QVDatabase>& database);
   // Under the lock: makes the message the newest unless the newest one is later.
   void takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message, bool byServerTime);
   // insertMessage; atTheEnd first moves an earlier time after the newest message's
   // (appendMessage).
   bool insertOrAppend(std::shared_ptr<QVMessage> message, bool atTheEnd);
-  // What follows the queued insert of a message; countedId is the id it had when counted.
-  void insertWritten(const QVMessage& message, const std::string& countedId, Outcome outcome,
-                     bool hadDatabase);
+  // What follows the queued insert of a message; countedId is the id it had when counted,
+  // note its insert's note.
+  void insertWritten(const QVMessage& message, const std::string& countedId,
+                     unsigned long long note, Outcome outcome, bool hadDatabase);
+  // Under the lock: lets go of the unwritten messages a removal or a clear has taken.
+  void releaseUnwritten(const std::function<bool(const std::string& countedId,
+                                                 const std::shared_ptr<QVMessage>&)>& taken);
   // removeMessage once the message is known.
   bool removeKnownMessage(const std::shared_ptr<QVMessage>& message);
   // Under the lock: markMessageAsRead of a read message marked read again.
@@ -291,10 +296,18 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // lock, where this lock may not be taken.
   std::atomic<unsigned long long> mStoreSession{0};
   std::shared_ptr<QVConversationWriteQueue> mWriteQueue;
-  // Messages counted by insertMessage whose row is still queued: a second insert of the id
-  // meanwhile finds no row yet and must not count it again. A dropped insert lets go of its
-  // id too, so that a later insert of it is stored.
-  std::set<std::string> mUnwrittenMessageIds;
+  // A message counted by insertMessage whose row is still queued, under the id it was
+  // counted with: a second insert of the id meanwhile finds no row yet and must not count it
+  // again. Only the completion of the insert of that note lets go of it (a dropped insert's
+  // too, so that a later insert of it is stored), never an earlier insert's; a removal or a
+  // clear lets go at once, so that the message may be inserted anew.
+  struct Unwritten {
+    // The insert's note of the message on its way (QVDatabase::noteQueuedInsert); 0 when
+    // none was made.
+    unsigned long long note = 0;
+    std::shared_ptr<QVMessage> message;
+  };
+  std::map<std::string, Unwritten> mUnwrittenMessages;
   // Message id to its read marks still queued.
   std::map<std::string, PendingReadMark> mPendingReadMarks;
   // The marks of all messages and the clears still queued.

@@ -395,15 +395,20 @@ class QVDatabase {
   // neither does its sender's storeSentMessage. noteQueuedInsert, settleQueuedInsert and
   // queuedMessage take a lock of their own only, never waiting for a write of the store.
 
-  // `afterClear`: a clear of the message's conversation is queued before the insert.
-  void noteQueuedInsert(const std::shared_ptr<QVMessage>& message, bool afterClear = false);
+  // `afterClear`: a clear of the message's conversation is queued before the insert. The
+  // note (never 0; 0 for a null message or one without an id) stands for this insert alone:
+  // the id may be inserted again after a removal or a clear while it is still queued, and
+  // each insert is then matched by its own note.
+  unsigned long long noteQueuedInsert(const std::shared_ptr<QVMessage>& message,
+                                      bool afterClear = false);
   // The queued insert itself: adds the row (insertMessage) while the message is still on
-  // its way under `queuedId`; true without writing anything once it is not.
-  bool insertQueuedMessage(std::shared_ptr<QVMessage> message, const std::string& queuedId);
+  // its way under `queuedId` on this `note`; true without writing anything once it is not.
+  bool insertQueuedMessage(std::shared_ptr<QVMessage> message, const std::string& queuedId,
+                           unsigned long long note);
   // Once the queued insert's transaction is over, or the insert was dropped: the message is
-  // no longer on its way, unless the insert `failed`, when its sender may still add the row
-  // (the clear queued before it has had its turn).
-  void settleQueuedInsert(const std::string& queuedId, bool failed);
+  // no longer on its way on this note, unless the insert `failed`, when its sender may still
+  // add the row (the clear queued before it has had its turn). A later note of the id stays.
+  void settleQueuedInsert(const std::string& queuedId, unsigned long long note, bool failed);
   // The message on its way under the id, or now of the id, whose insert is still queued.
   std::shared_ptr<QVMessage> queuedMessage(const std::string& msgId);
   // How far the notes have come: a clear queued now passes it to
@@ -432,7 +437,10 @@ class QVDatabase {
   // download folder only); its live objects leave the cache with the store's callback. The
   // group_acks rows stay.
   // Messages on their way in the conversation leave it too, those noted up to
-  // `notedUpTo` (onTheirWayMark) only when it is given.
+  // `notedUpTo` (onTheirWayMark) only when it is given. Inside a transaction, the folder,
+  // the live objects, the messages on their way and the spellings change only once it
+  // commits (a message whose insert, noted after `notedUpTo`, was written in it meanwhile
+  // keeps its live object); a rollback leaves them as they were.
   bool clearAllConversationMessages(const std::string& conversationId,
                                     unsigned long long notedUpTo = kAllNoted);
   static constexpr unsigned long long kAllNoted = ~0ULL;
@@ -460,8 +468,9 @@ class QVDatabase {
   // and filled (QVConversationPrivate::fillFromDatabase) after it is let go, so a
   // conversation's lock is never awaited under the store's.
 
-  // Deletes the row; once that has completed, with isRemoveMessages also the messages of
-  // the id (clearAllConversationMessages), whose result does not count. Logs the call.
+  // Deletes the row and, with isRemoveMessages, the messages of the id
+  // (clearAllConversationMessages) in one transaction (a savepoint inside another): false,
+  // with nothing of it done, when either cannot be deleted. Logs the call.
   bool removeConversation(const std::string& conversationId, bool isRemoveMessages);
   // Adds the row (id, type, extension string); an id stored already keeps its row and
   // counts as added.
@@ -636,6 +645,11 @@ class QVDatabase {
                                              const std::string& conversationId, bool fromOthers);
   // Both loadConversationInfo forms; without waitsForWrites through withConnectionNotWaiting.
   bool loadConversationInfo(QVConversationPrivate* conversation, bool waitsForWrites);
+  // What follows clearAllConversationMessages once its delete of the rows of `ids` (the
+  // conversation's, then its other spellings) is committed.
+  void conversationMessagesCleared(Connection& connection, const std::string& conversationId,
+                                   const std::vector<std::string>& ids,
+                                   unsigned long long notedUpTo);
 
   // --- Searches, internal (QVDatabaseSearches.cpp): every caller holds the lock ---
 
@@ -723,7 +737,9 @@ class QVDatabase {
   void markCachedSendMessagesAsReadAckForConversation(
       const std::vector<std::string>& conversationIds, bool isAcked, bool limitKinds);
   void updateCachedGroupReadAckCount(const std::string& msgId, short count);
-  void clearMessageForConversation(const std::vector<std::string>& conversationIds);
+  // The live messages filed under one of the ids leave the cache, except those `kept`.
+  void clearMessageForConversation(const std::vector<std::string>& conversationIds,
+                                   const std::set<const QVMessage*>& kept);
   // Gives a message that leaves the store the store's own callback.
   void detachMessage(QVMessage& message);
 
@@ -745,6 +761,8 @@ class QVDatabase {
   // Under mOnTheirWayMutex: the messages on their way under the id, or whose id it is now,
   // taken off it.
   MessagesOnTheirWay takeOnItsWay(const std::string& msgId);
+  // Under mOnTheirWayMutex: the insert of this note is still on its way under the id.
+  bool isOnItsWay(const std::string& queuedId, unsigned long long note);
 
   // Erases the entries of messages that are gone once the cache has grown to twice its size
   // after the last sweep, so it stays in proportion to the live messages.

@@ -75,14 +75,20 @@ bool QVDatabase::removeConversation(const std::string& conversationId, bool isRe
                                         << " : isRemoveMessages : " << isRemoveMessages;
   if (conversationId.empty()) return false;
   return withConnection(false, [&](Connection& connection) {
-    if (!QVConversationTable(connection).remove(conversationId)) return false;
+    // A row gone with its messages kept would let the conversation come back with them, and
+    // its removal be told done when it was not.
+    QVTransaction transaction(connection);
+    if (!transaction.isActive() || !QVConversationTable(connection).remove(conversationId)) {
+      return false;
+    }
     // The row goes whatever the case of the id; the messages and the folder are those of the
     // conversation that row named, whose id is lower-cased, so that none of them comes back
     // when the conversation is next made.
-    if (isRemoveMessages) {
-      clearAllConversationMessages(QVStringUtil::lowercaseString(conversationId));
+    if (isRemoveMessages &&
+        !clearAllConversationMessages(QVStringUtil::lowercaseString(conversationId))) {
+      return false;
     }
-    return true;
+    return transaction.commit();
   });
 }
 

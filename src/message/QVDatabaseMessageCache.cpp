@@ -126,11 +126,12 @@ void QVDatabase::updateCachedGroupReadAckCount(const std::string& msgId, short c
   });
 }
 
-void QVDatabase::clearMessageForConversation(const std::vector<std::string>& conversationIds) {
+void QVDatabase::clearMessageForConversation(const std::vector<std::string>& conversationIds,
+                                             const std::set<const QVMessage*>& kept) {
   synchronize(mMessageCache, [&] {
     for (auto entry = mMessageCache.begin(); entry != mMessageCache.end();) {
       const auto live = entry->second.lock();
-      if (live && !isFiledUnder(*live, conversationIds)) {
+      if (live && (!isFiledUnder(*live, conversationIds) || kept.count(live.get()) != 0)) {
         ++entry;
         continue;
       }

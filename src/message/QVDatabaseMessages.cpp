@@ -268,11 +268,13 @@ void QVDatabase::renameLiveMessage(const std::string& oldId, const std::string& 
 
 // --- Messages on their way ---
 
-void QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message, bool afterClear) {
-  if (!isUsable(message)) return;
+unsigned long long QVDatabase::noteQueuedInsert(const std::shared_ptr<QVMessage>& message,
+                                                bool afterClear) {
+  if (!isUsable(message)) return 0;
   std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
-  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true, ++mOnTheirWayNotes,
-                                   afterClear};
+  const unsigned long long note = ++mOnTheirWayNotes;
+  mOnTheirWay[message->msgId()] = {message, message->conversationId(), true, note, afterClear};
+  return note;
 }
 
 unsigned long long QVDatabase::onTheirWayMark() {
@@ -280,18 +282,20 @@ unsigned long long QVDatabase::onTheirWayMark() {
   return mOnTheirWayNotes;
 }
 
+bool QVDatabase::isOnItsWay(const std::string& queuedId, unsigned long long note) {
+  const auto found = mOnTheirWay.find(queuedId);
+  return found != mOnTheirWay.end() && found->second.insertQueued && found->second.noted == note;
+}
+
 bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
-                                     const std::string& queuedId) {
+                                     const std::string& queuedId, unsigned long long note) {
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {
     {
       std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
-      const auto found = mOnTheirWay.find(queuedId);
-      // Removed meanwhile, or stored by its sender already.
-      if (found == mOnTheirWay.end() || !found->second.insertQueued ||
-          found->second.message.lock() != message) {
-        return true;
-      }
+      // Removed meanwhile, stored by its sender already, or inserted again after a removal
+      // or a clear: that later insert writes the row.
+      if (!isOnItsWay(queuedId, note)) return true;
     }
     if (!QVMessageTable(connection).insert(*message)) return false;
     noteSpelling(*message);
@@ -300,10 +304,12 @@ bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
   });
 }
 
-void QVDatabase::settleQueuedInsert(const std::string& queuedId, bool failed) {
+void QVDatabase::settleQueuedInsert(const std::string& queuedId, unsigned long long note,
+                                    bool failed) {
   std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+  // A later insert of the id is on its way on its own note.
+  if (!isOnItsWay(queuedId, note)) return;
   const auto found = mOnTheirWay.find(queuedId);
-  if (found == mOnTheirWay.end() || !found->second.insertQueued) return;
   if (!failed) {
     mOnTheirWay.erase(found);
     return;

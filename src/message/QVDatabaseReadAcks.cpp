@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <set>
 
 #include "QVDatabase.h"
 #include "QVLikePattern.h"
@@ -97,26 +98,52 @@ bool QVDatabase::clearAllConversationMessages(const std::string& conversationId,
   return withConnection(false, [&](Connection& connection) {
     const std::vector<std::string> ids = conversationIdsOf(conversationId);
     if (!QVMessageTable(connection).removeConversation(ids)) return false;
-    for (const std::string& id : ids) {
-      if (!mPathUtil) break;
-      const std::string userFolder = mPathUtil->userAttachmentsPath(mUserName);
-      const std::string folder = mPathUtil->userAttachmentsPathForConversation(mUserName, id);
-      // Whatever the id, only a folder of the user's own attachments goes.
-      if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
-    }
-    clearMessageForConversation(ids);
-    // No row of those spellings is left to find.
-    forgetOtherSpellings(conversationId);
-    std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
-    for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
-      // A message whose insert was queued after the clear keeps its way to its row.
-      const bool clearedHere =
-          entry->second.noted <= notedUpTo &&
-          std::find(ids.begin(), ids.end(), entry->second.conversationId) != ids.end();
-      entry = clearedHere ? mOnTheirWay.erase(entry) : std::next(entry);
-    }
+    // Inside a transaction that may still roll back, the live objects, the messages on their
+    // way, the spellings and the folder must stay what the file holds until it commits.
+    connection.afterCommit([this, &connection, conversationId, ids, notedUpTo] {
+      conversationMessagesCleared(connection, conversationId, ids, notedUpTo);
+    });
     return true;
   });
+}
+
+void QVDatabase::conversationMessagesCleared(Connection& connection,
+                                             const std::string& conversationId,
+                                             const std::vector<std::string>& ids,
+                                             unsigned long long notedUpTo) {
+  for (const std::string& id : ids) {
+    if (!mPathUtil) break;
+    const std::string userFolder = mPathUtil->userAttachmentsPath(mUserName);
+    const std::string folder = mPathUtil->userAttachmentsPathForConversation(mUserName, id);
+    // Whatever the id, only a folder of the user's own attachments goes.
+    if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
+  }
+  std::set<const QVMessage*> insertedSince;
+  {
+    std::lock_guard<std::mutex> lock(mOnTheirWayMutex);
+    for (auto entry = mOnTheirWay.begin(); entry != mOnTheirWay.end();) {
+      const OnItsWay& way = entry->second;
+      if (std::find(ids.begin(), ids.end(), way.conversationId) == ids.end()) {
+        ++entry;
+        continue;
+      }
+      if (way.noted <= notedUpTo) {
+        entry = mOnTheirWay.erase(entry);
+        continue;
+      }
+      // A message whose insert was queued after the clear keeps its way to its row and,
+      // when that insert was written in the same transaction, its live object.
+      const auto message = way.message.lock();
+      if (message && way.insertQueued) insertedSince.insert(message.get());
+      ++entry;
+    }
+  }
+  clearMessageForConversation(ids, insertedSince);
+  // A row written under one of them after the clear, in the same transaction, keeps them.
+  const std::vector<std::string> others(ids.begin() + 1, ids.end());
+  if (!others.empty() && QVMessageTable(connection).count(others, false) == 0) {
+    forgetOtherSpellings(conversationId);
+  }
 }
 
 int QVDatabase::conversationUnreadMessagesCount(const std::string& conversationId) {

@@ -27,6 +27,9 @@ QVTransaction::QVTransaction(Connection& connection, Durability durability)
 }
 
 bool QVTransaction::begin(Durability durability) {
+  // Outside a transaction, what still waits belongs to one SQLite has ended by itself.
+  if (!mNested) mConnection.dropAfterCommit(0);
+  mAfterCommitMark = mConnection.afterCommitCount();
   if (mNested) {
     if (durability == Durability::Durable && mConnection.durability() != Durability::Durable) {
       QVLog::getInstance(0)->getErrorLogStream()
@@ -63,11 +66,13 @@ bool QVTransaction::commit() {
   }
   mActive = false;
   restoreDurability();
+  if (!mNested) mConnection.runAfterCommit();
   return true;
 }
 
 void QVTransaction::rollback() {
   mActive = false;
+  mConnection.dropAfterCommit(mAfterCommitMark);
   if (mNested) {
     // Rolling back to a savepoint keeps it open; releasing it then ends it.
     mConnection.StepSql(kRollbackToSavepoint);

@@ -9,7 +9,9 @@
 // return leaves the file as it was. commit() reports whether the changes reached the file;
 // when it fails, they are rolled back too. Inside another transaction the object works as a
 // savepoint of it: its commit keeps the changes for the enclosing transaction, its rollback
-// undoes only its own statements.
+// undoes only its own statements. The work given to Connection::afterCommit follows the
+// changes: it runs when the outermost transaction commits, and a rollback drops what was
+// given inside the transaction or savepoint rolled back.
 //
 // Durability (Connection.h): a Durable transaction's commit is synced before commit()
 // returns; a Lazy one's is not. The level is the outermost transaction's, set before it
@@ -20,6 +22,8 @@
 // lock; the connection must outlive it.
 #ifndef QUORVEX_QVTRANSACTION_H
 #define QUORVEX_QVTRANSACTION_H
+
+#include <cstddef>
 
 #include "Connection.h"
 
@@ -46,6 +50,8 @@ class QVTransaction {
   const bool mNested;
   // The connection's level before an outermost transaction changed it.
   const Durability mRestingDurability;
+  // The connection's work waiting for the commit when this one began.
+  size_t mAfterCommitMark = 0;
   bool mActive = false;
 };
 

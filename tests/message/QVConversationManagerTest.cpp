@@ -352,6 +352,48 @@ TEST_F(QVConversationManagerTest, RemovingBobWithUpperCaseAndMessagesLeavesNothi
   EXPECT_TRUE(std::filesystem::exists(userFolder + "/bobby"));
 }
 
+// The file refuses the delete: by failing its statement (ABORT: the transaction goes on) or
+// by ending the transaction (ROLLBACK: its commit then fails, as on a full disk).
+TEST_F(QVConversationManagerTest, ARemovalTheFileRefusesKeepsTheConversationAndTellsNobody) {
+  const struct {
+    const char* name;
+    const char* table;
+    const char* raise;
+    bool isRemoveMessages;
+  } cases[] = {
+      {"its row", "conversation", "ABORT", false},
+      {"its messages", "message", "ABORT", true},
+      {"its messages, ending the transaction", "message", "ROLLBACK", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storeMessages("bob", 2);
+    const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
+    ASSERT_TRUE(manager->waitForQueuedWrites());
+    const size_t told = listener.calls().size();
+    file().exec(std::string("CREATE TRIGGER refuse_deletes BEFORE DELETE ON ") + c.table +
+                " BEGIN SELECT RAISE(" + c.raise + ", 'disk full'); END;");
+    {
+      test::LogCapture log;
+      manager->removeConversation("bob", c.isRemoveMessages);
+      EXPECT_TRUE(log.contains("QVConversationManager::removeConversation: conversation bob "
+                               "could not be removed from the file, it stays"));
+    }
+    file().exec("DROP TRIGGER refuse_deletes;");
+    EXPECT_EQ(bob, cached("bob"));
+    EXPECT_EQ(1, rowsOf("bob"));
+    EXPECT_EQ(2, rowCount("conversation = 'bob'"));
+    EXPECT_EQ(told, listener.calls().size());
+
+    // Once the file takes it, it is made and told.
+    manager->removeConversation("bob", true);
+    EXPECT_EQ(nullptr, cached("bob"));
+    EXPECT_EQ(0, rowsOf("bob"));
+    EXPECT_EQ(0, rowCount("conversation = 'bob'"));
+    EXPECT_EQ(told + 1, listener.calls().size());
+  }
+}
+
 TEST_F(QVConversationManagerTest, RemovingAListTellsTheListenerOnceUnlessTheListIsEmpty) {
   manager->removeConversations({}, true);
   EXPECT_TRUE(listener.calls().empty());

@@ -386,6 +386,69 @@ TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
   }
 }
 
+// A message removed, or cleared with its conversation, while its insert is queued may be
+// inserted again at once: that second insert is written on its own, whatever the first one's
+// turn does, and the message keeps its row.
+TEST_F(QVConversationTest, AMessageInsertedAgainWhileItsFirstInsertIsQueuedKeepsItsRow) {
+  const struct {
+    const char* name;
+    bool cleared;     // else removed by its id
+    bool sameObject;  // else a new object of the id
+    int count;        // of the conversation's two stored messages and this one
+  } cases[] = {
+      {"removed, then inserted again", false, true, 3},
+      {"removed, then another object of its id inserted", false, false, 3},
+      {"cleared, then inserted again", true, true, 1},
+      {"cleared, then another object of its id inserted", true, false, 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "again" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 0);
+    const std::string id = peer + "-again";
+    auto first = received(id, peer, 5000);
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      EXPECT_TRUE(subject->insertMessage(first));
+      EXPECT_TRUE(c.cleared ? subject->clearAllMessages() : subject->removeMessage(id));
+      held = c.sameObject ? first : received(id, peer, 5000);
+      EXPECT_TRUE(subject->insertMessage(held));
+      EXPECT_EQ(c.count, subject->messagesCount());
+      EXPECT_EQ(held, subject->latestMessage());
+    }
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(1, rowCount("msgid = '" + id + "'"));
+    EXPECT_EQ(c.count, rowCount("conversation = '" + peer + "'"));
+    EXPECT_EQ(held, database->loadMessage(id));
+    expectEqualToTheFile(*subject);
+  }
+}
+
+// A clear queued in a batch whose commit fails (the file ends the transaction, as on a full
+// disk) is written again alone: it still takes the rows under every spelling of the id.
+TEST_F(QVConversationTest, AClearWhoseBatchCannotCommitTakesEverySpellingWhenWrittenAlone) {
+  auto bob = withMessages("bob", 2, 0);
+  ASSERT_TRUE(database->insertMessage(received("Bob-0", "Bob", 3000), false));
+  bob->privateState()->reload();
+  ASSERT_EQ(3, bob->messagesCount());
+  file().exec(
+      "CREATE TRIGGER end_transaction BEFORE INSERT ON conversation "
+      "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->clearAllMessages());
+    // Written in the same batch, it ends the transaction.
+    conversation("carol")->privateState()->storeRow();
+  }
+  ASSERT_TRUE(drain());
+  file().exec("DROP TRIGGER end_transaction;");
+  EXPECT_EQ(0, rowCount("lower(conversation) = 'bob'"));
+  expectEqualToTheFile(*bob);
+}
+
 // Rounds of two threads marking one message while a third marks all of them, the queue
 // writing meanwhile: however they interleave, memory and file end alike.
 TEST_F(QVConversationTest, ThreadsMarkingOneMessageAndAllOfThemEndAsTheFile) {

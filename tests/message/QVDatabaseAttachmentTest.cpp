@@ -1,9 +1,10 @@
 // Attachment files of removed messages and cleared conversations: only what lies inside the
-// conversation's own folder goes.
+// conversation's own folder goes, and only once the clear is committed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "MessageStoreFixture.h"
 #include "QVFileMessageBody.h"
@@ -120,6 +121,59 @@ TEST_F(QVDatabaseAttachmentTest, AClearedConversationLosesRowsFolderAndLiveEntri
   // The other conversation keeps everything.
   EXPECT_EQ(other, database->loadMessage("m3"));
   EXPECT_TRUE(exists(userFolder() + "/bobby/b.bin"));
+}
+
+// A clear whose transaction cannot commit (the file ends it, as on a full disk) leaves what
+// the file still holds as it was: the folder, the live objects with their callbacks, the
+// messages on their way and the rows under another spelling. A clear that commits takes them.
+TEST_F(QVDatabaseAttachmentTest, AClearThatIsNotCommittedLeavesFolderAndLiveEntries) {
+  const struct {
+    const char* name;
+    std::function<bool(QVDatabase&)> clear;
+  } cases[] = {
+      {"cleared", [](QVDatabase& db) { return db.clearAllConversationMessages("bob"); }},
+      {"its conversation removed",
+       [](QVDatabase& db) { return db.removeConversation("bob", true); }},
+  };
+  QVCallbackObserverHandle handle;
+  auto appCallback = std::make_shared<QVCallback>(
+      handle, [] { return true; }, [](std::shared_ptr<QVError>) { return true; });
+  const auto row = [](const std::string& id) {
+    return std::make_shared<QVConversation>(id, QVConversation::CHAT, "");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto live = fileMessage("m1", "bob", made(bobFolder() + "/a.bin"));
+    live->setCallback(appCallback);
+    ASSERT_TRUE(database->insertMessages({live, text("m2", "Bob")}, true));
+    ASSERT_TRUE(database->insertConversation(row("bob")));
+    auto queued = text("m3", "bob");
+    const unsigned long long note = database->noteQueuedInsert(queued);
+
+    file().exec(
+        "CREATE TRIGGER end_transaction BEFORE INSERT ON conversation "
+        "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+    EXPECT_FALSE(database->writeInOneTransaction([&] {
+      EXPECT_TRUE(c.clear(*database));
+      database->insertConversation(row("carol"));
+    }));
+    file().exec("DROP TRIGGER end_transaction;");
+    EXPECT_EQ(2, database->conversationMessagesCount("bob"));
+    EXPECT_TRUE(exists(bobFolder() + "/a.bin"));
+    EXPECT_EQ(live, database->loadMessage("m1"));
+    EXPECT_EQ(appCallback, live->callback());
+    EXPECT_EQ(queued, database->queuedMessage("m3"));
+
+    // Alone, it commits at once.
+    EXPECT_TRUE(c.clear(*database));
+    EXPECT_EQ(0, rowCount());
+    EXPECT_FALSE(exists(bobFolder()));
+    EXPECT_FALSE(database->isMessageAlreadyExist("m1"));
+    EXPECT_NE(appCallback, live->callback());
+    EXPECT_EQ(nullptr, database->queuedMessage("m3"));
+    EXPECT_TRUE(database->insertQueuedMessage(queued, "m3", note));
+    EXPECT_EQ(0, rowCount());
+  }
 }
 
 TEST_F(QVDatabaseAttachmentTest, ClearingRemovesNothingOutsideTheUsersFolders) {

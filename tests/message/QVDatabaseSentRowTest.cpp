@@ -36,18 +36,20 @@ struct Sent {
   QVDatabase& database;
   std::shared_ptr<QVMessage> message;
   std::string queuedId;
+  // The note of its queued insert.
+  unsigned long long note = 0;
 
   void run(Step step) {
     switch (step) {
       case kQueued:
-        database.noteQueuedInsert(message);
+        note = database.noteQueuedInsert(message);
         break;
       case kInserted:
-        EXPECT_TRUE(database.insertQueuedMessage(message, queuedId));
-        database.settleQueuedInsert(queuedId, false);
+        EXPECT_TRUE(database.insertQueuedMessage(message, queuedId, note));
+        database.settleQueuedInsert(queuedId, note, false);
         break;
       case kInsertFailed:
-        database.settleQueuedInsert(queuedId, true);
+        database.settleQueuedInsert(queuedId, note, true);
         break;
       case kAnswered:
         message->setMsgId(kServerId);
@@ -102,7 +104,7 @@ TEST_F(QVDatabaseSentRowTest, TheSendersCommitAddsOnlyWhatIsStillOnItsWay) {
     sent.message->setStatus(QVMessage::SUCCESS);
     EXPECT_EQ(database->storeSentMessage(sent.message, queuedId, Durability::Durable), c.expected);
     // The queued insert, when it runs only now, adds nothing either way.
-    EXPECT_TRUE(database->insertQueuedMessage(sent.message, queuedId));
+    EXPECT_TRUE(database->insertQueuedMessage(sent.message, queuedId, sent.note));
     const bool stored = c.expected == SentRow::Stored;
     EXPECT_EQ(rowCount(), stored ? 1 : 0);
     if (stored) {
@@ -129,6 +131,25 @@ TEST_F(QVDatabaseSentRowTest, AQueuedMessageIsFoundByEitherIdUntilItsInsertIsWri
   removed.run(kQueued);
   removed.run(kRemovedByOldId);
   EXPECT_EQ(database->queuedMessage("6102"), nullptr);
+}
+
+// An id noted again after a removal is on its way on the later note alone: the earlier
+// insert's turn writes nothing and settles nothing of it.
+TEST_F(QVDatabaseSentRowTest, AnIdNotedAgainIsWrittenAndSettledByItsOwnNote) {
+  Sent first{*database, text("6201", "bob"), "6201"};
+  first.run(kQueued);
+  first.run(kRemovedByOldId);
+  Sent again{*database, text("6201", "bob"), "6201"};
+  again.run(kQueued);
+  EXPECT_NE(first.note, again.note);
+
+  first.run(kInserted);
+  EXPECT_EQ(0, rowCount());
+  EXPECT_EQ(again.message, database->queuedMessage("6201"));
+  again.run(kInserted);
+  EXPECT_EQ(1, rowCount("msgid = '6201'"));
+  EXPECT_EQ(again.message, database->loadMessage("6201"));
+  EXPECT_EQ(nullptr, database->queuedMessage("6201"));
 }
 
 }  // namespace
