@@ -105,8 +105,10 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // another conversation is stored without counting) ---
 
   // False for a null message or one without an id. A message stored already, or inserted
-  // here and not yet written, changes nothing: true, with the line "Msg already exists in
-  // this database, do not insert again. msg id: <id>". Otherwise a message of this
+  // here and not yet written (nor removed or cleared since), changes nothing: true, with the
+  // line "Msg already exists in this database, do not insert again. msg id: <id>". A
+  // message whose queued insert a removal or a clear took may be inserted again; only this
+  // later insert writes its row. Otherwise a message of this
   // conversation is counted (unread when received and not read) and becomes the newest
   // unless an earlier one is later by the ordering; the row is queued.
   bool insertMessage(std::shared_ptr<QVMessage> message);

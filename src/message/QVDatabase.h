@@ -390,10 +390,12 @@ class QVDatabase {
   //
   // A conversation that queues the insert of a message's row notes it here first; until
   // that insert has been written, the message is on its way under the id it was queued
-  // with. A removal of the message meanwhile (removeMessage, clearAllConversationMessages,
-  // removeConversation) takes it off its way: its queued insert then writes nothing, and
-  // neither does its sender's storeSentMessage. noteQueuedInsert, settleQueuedInsert and
-  // queuedMessage take a lock of their own only, never waiting for a write of the store.
+  // with, on the note of that insert. A removal of the message meanwhile (removeMessage,
+  // clearAllConversationMessages, removeConversation) takes it off its way: its queued
+  // insert then writes nothing, and neither does its sender's storeSentMessage; an insert of
+  // it queued after the removal is on its way on a note of its own. noteQueuedInsert,
+  // settleQueuedInsert and queuedMessage take a lock of their own only, never waiting for a
+  // write of the store.
 
   // `afterClear`: a clear of the message's conversation is queued before the insert. The
   // note (never 0; 0 for a null message or one without an id) stands for this insert alone:

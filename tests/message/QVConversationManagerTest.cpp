@@ -352,8 +352,7 @@ TEST_F(QVConversationManagerTest, RemovingBobWithUpperCaseAndMessagesLeavesNothi
   EXPECT_TRUE(std::filesystem::exists(userFolder + "/bobby"));
 }
 
-// The file refuses the delete: by failing its statement (ABORT: the transaction goes on) or
-// by ending the transaction (ROLLBACK: its commit then fails, as on a full disk).
+// The file refuses the delete: by failing its statement or by ending the transaction.
 TEST_F(QVConversationManagerTest, ARemovalTheFileRefusesKeepsTheConversationAndTellsNobody) {
   const struct {
     const char* name;
@@ -371,15 +370,14 @@ TEST_F(QVConversationManagerTest, ARemovalTheFileRefusesKeepsTheConversationAndT
     const auto bob = manager->conversationWithType("bob", QVConversation::CHAT, true, true);
     ASSERT_TRUE(manager->waitForQueuedWrites());
     const size_t told = listener.calls().size();
-    file().exec(std::string("CREATE TRIGGER refuse_deletes BEFORE DELETE ON ") + c.table +
-                " BEGIN SELECT RAISE(" + c.raise + ", 'disk full'); END;");
+    refuse("DELETE", c.table, c.raise);
     {
       test::LogCapture log;
       manager->removeConversation("bob", c.isRemoveMessages);
       EXPECT_TRUE(log.contains("QVConversationManager::removeConversation: conversation bob "
                                "could not be removed from the file, it stays"));
     }
-    file().exec("DROP TRIGGER refuse_deletes;");
+    stopRefusing();
     EXPECT_EQ(bob, cached("bob"));
     EXPECT_EQ(1, rowsOf("bob"));
     EXPECT_EQ(2, rowCount("conversation = 'bob'"));

@@ -433,9 +433,7 @@ TEST_F(QVConversationTest, AClearWhoseBatchCannotCommitTakesEverySpellingWhenWri
   ASSERT_TRUE(database->insertMessage(received("Bob-0", "Bob", 3000), false));
   bob->privateState()->reload();
   ASSERT_EQ(3, bob->messagesCount());
-  file().exec(
-      "CREATE TRIGGER end_transaction BEFORE INSERT ON conversation "
-      "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+  refuse("INSERT", "conversation", "ROLLBACK");
   {
     TaskQueueHold hold(*queue);
     ASSERT_TRUE(hold.started());
@@ -444,7 +442,7 @@ TEST_F(QVConversationTest, AClearWhoseBatchCannotCommitTakesEverySpellingWhenWri
     conversation("carol")->privateState()->storeRow();
   }
   ASSERT_TRUE(drain());
-  file().exec("DROP TRIGGER end_transaction;");
+  stopRefusing();
   EXPECT_EQ(0, rowCount("lower(conversation) = 'bob'"));
   expectEqualToTheFile(*bob);
 }

@@ -150,14 +150,12 @@ TEST_F(QVDatabaseAttachmentTest, AClearThatIsNotCommittedLeavesFolderAndLiveEntr
     auto queued = text("m3", "bob");
     const unsigned long long note = database->noteQueuedInsert(queued);
 
-    file().exec(
-        "CREATE TRIGGER end_transaction BEFORE INSERT ON conversation "
-        "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+    refuse("INSERT", "conversation", "ROLLBACK");
     EXPECT_FALSE(database->writeInOneTransaction([&] {
       EXPECT_TRUE(c.clear(*database));
       database->insertConversation(row("carol"));
     }));
-    file().exec("DROP TRIGGER end_transaction;");
+    stopRefusing();
     EXPECT_EQ(2, database->conversationMessagesCount("bob"));
     EXPECT_TRUE(exists(bobFolder() + "/a.bin"));
     EXPECT_EQ(live, database->loadMessage("m1"));
