@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,70 @@ TEST_F(ConnectionTest, FailingCommitIsReportedAndRolledBack) {
   EXPECT_FALSE(connection.inTransaction());
   EXPECT_EQ(0, count());
   EXPECT_TRUE(log.contains("QVTransaction::commit failed"));
+}
+
+// What a write changes beside the file waits for the outermost commit and goes with any
+// rollback of the transaction or savepoint it was given in.
+TEST_F(ConnectionTest, WorkAfterTheCommitRunsOnlyOnceTheOutermostTransactionCommits) {
+  ASSERT_EQ(SQLITE_DONE,
+            connection.StepSql("CREATE TRIGGER end_transaction BEFORE INSERT ON t WHEN NEW.a = 0 "
+                               "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END"));
+  std::vector<std::string> ran;
+  const auto after = [&](const std::string& name) {
+    connection.afterCommit([&ran, name] { ran.push_back(name); });
+  };
+  const struct {
+    const char* name;
+    std::function<void()> steps;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"outside a transaction", [&] { after("alone"); }, {"alone"}},
+      {"committed",
+       [&] {
+         QVTransaction transaction(connection);
+         after("outer");
+         {
+           QVTransaction inner(connection);
+           after("inner");
+           EXPECT_TRUE(inner.commit());
+         }
+         EXPECT_TRUE(ran.empty());
+         EXPECT_TRUE(transaction.commit());
+       },
+       {"outer", "inner"}},
+      {"rolled back",
+       [&] {
+         QVTransaction transaction(connection);
+         after("outer");
+       },
+       {}},
+      {"a savepoint rolled back",
+       [&] {
+         QVTransaction transaction(connection);
+         after("outer");
+         {
+           QVTransaction inner(connection);
+           after("inner");
+         }
+         EXPECT_TRUE(transaction.commit());
+       },
+       {"outer"}},
+      {"ended by the file",
+       [&] {
+         QVTransaction transaction(connection);
+         after("outer");
+         EXPECT_NE(SQLITE_DONE, connection.StepSql("INSERT INTO t (a) VALUES (0)"));
+         EXPECT_FALSE(transaction.commit());
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    c.steps();
+    EXPECT_EQ(c.ran, ran);
+    EXPECT_EQ(0u, connection.afterCommitCount());
+  }
 }
 
 }  // namespace
