@@ -155,8 +155,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // kept and whose wait has passed.
   ConnectionError recv(int timeout);
   // From any thread. While set, every frame read is dropped before it is handled: the
-  // session it belongs to has ended, and its events are nobody's now. A frame being handled
-  // when it is set runs to its end.
+  // session it belongs to has ended, and its events are nobody's now. Of a page being
+  // handled when it is set, the metas not yet dispatched are dropped too, and the page is not
+  // acknowledged; a handler call under way runs to its end.
   void dropReceived(bool drop);
 
   // --- Sending; each true when its frame was written ---

@@ -249,6 +249,13 @@ void ChatClient::handleSync(const SyncDL& answer) {
   }
   const bool kept = answer.metaSize() == 0 || dispatchMetas(answer);
   const JID queue(answer.queue());
+  if (!takesFrames()) {
+    // The session ended while the page was handled: the rest of it reached no handler, and
+    // the page stays unacknowledged, for its user's next login to bring again.
+    logWarning("ChatClient::handleSync: the session ended during a page of " + queue.bare() +
+               "; the rest of it is dropped, the page not acknowledged");
+    return;
+  }
   if (!kept) {
     // Its continuation would tell the server the page is stored: the queue stays being
     // synchronised, and its start brings the page again.
@@ -274,6 +281,9 @@ void ChatClient::handleSync(const SyncDL& answer) {
 bool ChatClient::dispatchMetas(const SyncDL& answer) {
   std::vector<std::unique_ptr<Message>> owned;
   for (int i = 0; i < answer.metaSize(); ++i) {
+    // A logout began meanwhile: what is left of the page is the ended session's, as every
+    // frame read after it.
+    if (!takesFrames()) break;
     const pb::Meta& meta = answer.meta(i);
     if (!meta.has_ns()) continue;
     switch (meta.ns()) {
@@ -305,7 +315,7 @@ bool ChatClient::dispatchMetas(const SyncDL& answer) {
         break;
     }
   }
-  if (owned.empty()) return true;
+  if (owned.empty() || !takesFrames()) return true;
   std::vector<Message*> messages;
   for (const auto& message : owned) messages.push_back(message.get());
   return notifyChatEvent(messages);

@@ -1,7 +1,8 @@
 // Users taking turns on one client: what alice's session leaves queued, and what script asks
 // of the group manager once she has logged out, finds nothing of the next user's to change;
 // bob's joined groups are read from his own database. A login that fails once its file was
-// open leaves nothing it loaded to the next login.
+// open leaves nothing it loaded to the next login, and what is left of a page of alice's when
+// her logout began reaches nobody.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -12,6 +13,7 @@
 #include "ClientFixture.h"
 #include "FakeServerScript.h"
 #include "FakeWire.h"
+#include "HeldConnectionThread.h"
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVChatManager.h"
@@ -183,6 +185,35 @@ TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
   EXPECT_EQ(joinedIds(), Names{"gb"});
   EXPECT_EQ(storedIds("bob"), Names{"gb"});
   EXPECT_TRUE(log.contains("Parser::parse: frames read after their session ended are dropped"));
+}
+
+// alice's connection is still handling a page (an event, then carol's text to her) when her
+// logout begins, and bob's login has opened his file by the time the text's turn comes: the
+// rest of the page is hers, and reaches no handler; bob's file holds nothing of it.
+TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
+  logIn("alice");
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  std::future<int> bob;
+  {
+    const pb::Meta text = wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
+        7101);
+    HeldConnectionThread held(*session, server, server.connectionOf("alice"), {text});
+    ASSERT_TRUE(held.started());
+    impl->logout();
+    const size_t connects = log.count("Calling connect...");
+    bob = std::async(std::launch::async, [this] {
+      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    // His file is open once his login asks for its connect, which waits behind the hold.
+    ASSERT_TRUE(eventually([&] { return log.count("Calling connect...") > connects; }));
+  }
+  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  impl->logout();
+  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("bob");
+  EXPECT_EQ(RawSqlite(file).queryInt("SELECT count(*) FROM message WHERE msgid = '7101'"), 0);
+  EXPECT_TRUE(log.contains("ChatClient::handleSync: the session ended during a page"));
 }
 
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {

@@ -2,7 +2,8 @@
 // (at the latest when this object goes), as a slow protocol handler may: the connects,
 // disconnects and receive steps queued meanwhile wait behind it, so the connection stays as
 // it is. The hold begins with a notice the fake server pushes on the connection, which the
-// chat manager's handler ignores.
+// chat manager's handler ignores; the metas given after it come in the same page, and reach
+// their handlers once the hold is released.
 //
 //   HeldConnectionThread held(*session, server, server.connectionCount() - 1);
 //   ASSERT_TRUE(held.started());
@@ -30,11 +31,13 @@ namespace test {
 
 class HeldConnectionThread : private protocol::ChatHandler {
  public:
-  HeldConnectionThread(QVSessionManager& session, FakeMessageServer& server, int connection)
+  HeldConnectionThread(QVSessionManager& session, FakeMessageServer& server, int connection,
+                       const std::vector<pb::Meta>& after = {})
       : mSession(session) {
     mSession.getChatClient()->registerChatHandler(this);
-    mPushed = server.pushMetas(
-        connection, {wire::statisticsMeta(pb::StatisticsBody::REPORT, 990001, kMark)});
+    std::vector<pb::Meta> page = {wire::statisticsMeta(pb::StatisticsBody::REPORT, 990001, kMark)};
+    page.insert(page.end(), after.begin(), after.end());
+    mPushed = server.pushMetas(connection, page);
   }
   // Released first: the handler is removed under the lock its call holds.
   ~HeldConnectionThread() override {
