@@ -495,6 +495,36 @@ TEST_F(ChatClientDispatchTest, AStartPlannedForAPageNotKeptEndsWithItsConnection
   }
 }
 
+// The group, contact and statistics metas of a page whose messages were not kept reached their
+// handlers already: they are not dispatched again when the page comes again (its messages
+// are), nor after a reconnect; once the page is kept, they are forgotten, and the next login
+// forgets them all.
+TEST_F(ChatClientDispatchTest, TheOtherMetasOfAPageNotKeptReachTheirHandlersOnce) {
+  const pb::Meta roster =
+      wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {wire::jid("alice")}, 10, "v1");
+  const pb::Meta muc = wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 12);
+  const pb::Meta report = wire::statisticsMeta(0, 14, "acks of g1");
+  const std::vector<pb::Meta> page = {roster, textFromBob(11), muc, report, textFromBob(13)};
+  const std::vector<std::string> whole = {"roster 2 from bob  v1", "muc 2 g1",
+                                          "groupack acks of g1", "messages 11 13"};
+  const std::vector<std::string> messagesOnly = {"messages 11 13"};
+  logIn();
+  mChat.keep(false);
+  EXPECT_EQ(dispatched(page), whole);
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  disconnectOnConnectionThread(ConnClosedByClient);
+  logIn();
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  mChat.keep(true);
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  EXPECT_EQ(dispatched({muc}), std::vector<std::string>{"muc 2 g1"}) << "kept, yet remembered";
+
+  mChat.keep(false);
+  EXPECT_EQ(dispatched(page), whole);
+  mThread->run([this] { mClient->clearCredentials(); });
+  EXPECT_EQ(dispatched(page), whole) << "remembered into another login";
+}
+
 }  // namespace
 }  // namespace protocol
 }  // namespace quorvex
