@@ -285,6 +285,36 @@ TEST_F(QVChatroomLoginLeaveTest, AJoinWhileAnotherRoomsQuitIsUnderWayTakesItsRoo
   EXPECT_EQ(storedRooms(), (Texts{"b"}));
 }
 
+// The leave of one login's stored rooms is still waiting on a quit when the user logs out and
+// in again, and the next login's own leave has the same rooms to quit: once the quit is
+// answered, the earlier leave touches none of them, and the next login's leave quits and
+// forgets each.
+TEST_F(QVChatroomLoginLeaveTest, ALeaveOfAnEarlierLoginLeavesTheNextLoginsRoomsToItsOwnLeave) {
+  storeRoom("a", "bob");
+  storeRoom("b", "bob");
+  rest.answer("DELETE", roomPath("a", "/quit"),
+              FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
+                  .delayed(kLongEnough));
+  answerResult("DELETE", roomPath("b", "/quit"));
+  logIn();
+  rooms->onInit();
+  ASSERT_TRUE(waitForQuits("a", 1));
+  // The logout's order, then the next login.
+  session->logout();
+  rooms->onDestroy();
+  database->close();
+  ASSERT_TRUE(database->open(kUser, "", false));
+  logIn();
+  answerResult("DELETE", roomPath("a", "/quit"));
+  rooms->onInit();
+  rest.releaseDelays();
+
+  EXPECT_TRUE(eventually([&] { return joinedIds().empty(); })) << "still joined";
+  EXPECT_TRUE(storedRooms().empty());
+  EXPECT_EQ(quitsOf("a"), 2u);
+  EXPECT_EQ(quitsOf("b"), 1u);
+}
+
 TEST_F(QVChatroomLoginLeaveTest, ALogoutForgetsTheRoomsButKeepsTheirRows) {
   logIn();
   ASSERT_NE(joinRoom("r1"), nullptr);
