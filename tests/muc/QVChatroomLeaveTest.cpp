@@ -178,6 +178,19 @@ TEST_F(QVChatroomLeaveTest, OfflineALeaveIsSentFromTheBackgroundOnceConnectedAga
 class QVChatroomLoginLeaveTest : public QVChatroomLeaveTest {
  protected:
   QVChatroomLoginLeaveTest() { logInAtSetUp = false; }
+  // The rooms "a" and "b" stored, the login, and its leave of them waiting on the quit of
+  // "a", which the REST fake holds ("b"'s is answered).
+  void logInWithTheQuitOfAHeld() {
+    storeRoom("a", "bob");
+    storeRoom("b", "bob");
+    rest.answer("DELETE", roomPath("a", "/quit"),
+                FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
+                    .delayed(kLongEnough));
+    answerResult("DELETE", roomPath("b", "/quit"));
+    logIn();
+    rooms->onInit();
+    ASSERT_TRUE(waitForQuits("a", 1));
+  }
 };
 
 TEST_F(QVChatroomLoginLeaveTest, ConnectedTheStoredRoomsAreQuitExceptTheOwnersAndAFailedOne) {
@@ -256,16 +269,8 @@ TEST_F(QVChatroomLoginLeaveTest, OfflineTheStoredRoomsShowAsJoinedUntilTheFirstC
 }
 
 TEST_F(QVChatroomLoginLeaveTest, AJoinWhileAnotherRoomsQuitIsUnderWayTakesItsRoomOutOfTheLeave) {
-  storeRoom("a", "bob");
-  storeRoom("b", "bob");
-  rest.answer("DELETE", roomPath("a", "/quit"),
-              FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
-                  .delayed(kLongEnough));
-  answerResult("DELETE", roomPath("b", "/quit"));
   answerResult("POST", roomPath("b", "/apply"));
-  logIn();
-  rooms->onInit();
-  ASSERT_TRUE(waitForQuits("a", 1));
+  ASSERT_NO_FATAL_FAILURE(logInWithTheQuitOfAHeld());
 
   auto join = std::async(std::launch::async, [&] {
     QVError error;
@@ -290,15 +295,7 @@ TEST_F(QVChatroomLoginLeaveTest, AJoinWhileAnotherRoomsQuitIsUnderWayTakesItsRoo
 // answered, the earlier leave touches none of them, and the next login's leave quits and
 // forgets each.
 TEST_F(QVChatroomLoginLeaveTest, ALeaveOfAnEarlierLoginLeavesTheNextLoginsRoomsToItsOwnLeave) {
-  storeRoom("a", "bob");
-  storeRoom("b", "bob");
-  rest.answer("DELETE", roomPath("a", "/quit"),
-              FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
-                  .delayed(kLongEnough));
-  answerResult("DELETE", roomPath("b", "/quit"));
-  logIn();
-  rooms->onInit();
-  ASSERT_TRUE(waitForQuits("a", 1));
+  ASSERT_NO_FATAL_FAILURE(logInWithTheQuitOfAHeld());
   // The logout's order, then the next login.
   session->logout();
   rooms->onDestroy();
