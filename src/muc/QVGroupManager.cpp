@@ -251,9 +251,13 @@ void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group, Login login) 
     // logs in next.
     if (!isCurrentLogin(login)) return;
     inserted = mMyGroup.insert({group->groupId(), group}).second;
-    if (inserted) mDatabase->insertGroup(group, login);
   });
-  if (inserted) callbackMyGroupListUpdate();
+  if (!inserted) return;
+  // After the joined groups' lock: the write may wait for another thread's transaction,
+  // and a reader of the joined groups must not wait with it. The store refuses it once
+  // the login has ended.
+  mDatabase->insertGroup(group, login);
+  callbackMyGroupListUpdate();
 }
 
 void QVGroupManager::removeMyGroup(const std::string& groupId) {
