@@ -205,8 +205,8 @@ bool QVGroupManager::updateMyGroups(const Groups& groups, Login login) {
   const bool removeConversations = deletesConversationOnExit();
   for (const auto& vanished : previous) {
     mDatabase->removeGroup(vanished.first, removeConversations, login);
-    if (removeConversations && mChatManager && isCurrentLogin(login)) {
-      mChatManager->removeConversation(vanished.first, false);
+    if (removeConversations && mChatManager) {
+      mChatManager->removeConversationOfLogin(vanished.first, false, login);
     }
   }
   QVVector<std::shared_ptr<QVGroup>> stored;
@@ -268,9 +268,7 @@ void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   const bool removeConversation = deletesConversationOnExit() && mChatManager;
   std::shared_ptr<QVGroup> group = joinedGroupById(groupId);
   if (!group) {
-    if (removeConversation && isCurrentLogin(login)) {
-      mChatManager->removeConversation(groupId, true);
-    }
+    if (removeConversation) mChatManager->removeConversationOfLogin(groupId, true, login);
     return;
   }
   bool removed = false;
@@ -283,7 +281,7 @@ void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   if (removeConversation) {
     QVLog::getInstance(0)->getDebugLogStream()
         << "removeMyGroup : mChatManager->removeConversation";
-    mChatManager->removeConversation(groupId, true);
+    mChatManager->removeConversationOfLogin(groupId, true, login);
   }
   callbackMyGroupListUpdate();
 }
