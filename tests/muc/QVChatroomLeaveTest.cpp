@@ -306,8 +306,9 @@ TEST_F(QVChatroomLoginLeaveTest, ALeaveOfAnEarlierLoginLeavesTheNextLoginsRoomsT
   rooms->onInit();
   rest.releaseDelays();
 
-  EXPECT_TRUE(eventually([&] { return joinedIds().empty(); })) << "still joined";
-  EXPECT_TRUE(storedRooms().empty());
+  // A room leaves memory before its row leaves the file.
+  EXPECT_TRUE(eventually([&] { return joinedIds().empty() && storedRooms().empty(); }))
+      << "still joined or stored";
   EXPECT_EQ(quitsOf("a"), 2u);
   EXPECT_EQ(quitsOf("b"), 1u);
 }
