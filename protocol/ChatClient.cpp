@@ -67,6 +67,8 @@ void ChatClient::clearCredentials() {
   mToken.clear();
   mPassword.clear();
   mProvision.clearCredentials();
+  util::MutexGuard guard(mSyncLock);
+  mDispatchedOfUnkeptPages.clear();
 }
 
 void ChatClient::setServer(const std::string& host, int port) {

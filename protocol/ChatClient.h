@@ -123,7 +123,8 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // Password login. Naming another user drops the token kept for the previous one. Within
   // one user both credentials set are sent.
   void setPassword(const JID& jid, const std::string& password);
-  // Empties the token and the password, here and in the provision.
+  // Empties the token and the password, here and in the provision, and forgets what pages
+  // not kept dispatched. On the connection thread, as every dispatch.
   void clearCredentials();
   void setServer(const std::string& host, int port);
   void setResouce(const std::string& resource);
@@ -155,8 +156,9 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
   // kept and whose wait has passed.
   ConnectionError recv(int timeout);
   // From any thread. While set, every frame read is dropped before it is handled: the
-  // session it belongs to has ended, and its events are nobody's now. A frame being handled
-  // when it is set runs to its end.
+  // session it belongs to has ended, and its events are nobody's now. Of a page being
+  // handled when it is set, the metas not yet dispatched are dropped too, and the page is not
+  // acknowledged; a handler call under way runs to its end.
   void dropReceived(bool drop);
 
   // --- Sending; each true when its frame was written ---
@@ -266,6 +268,11 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
 
   // Dispatch; false when a chat handler did not keep the page's messages.
   bool dispatchMetas(const SyncDL& answer);
+  // The metas of the page that an earlier delivery of it, not kept, dispatched already.
+  std::set<unsigned long long> dispatchedBefore(const SyncDL& answer);
+  // After a page: the metas it dispatched are noted when it was not kept; those it skipped
+  // are forgotten when it was.
+  void noteDispatched(bool kept, const std::vector<unsigned long long>& ids);
   void handleStatistic(int operation);
   void notifyGroupAckEvent(const std::string& text);
   bool notifyChatEvent(const std::vector<Message*>& messages);
@@ -332,6 +339,10 @@ class ChatClient : public ConnectionDataHandler, public CommandHandler {
     std::chrono::steady_clock::time_point due;
   };
   std::map<std::string, PlannedStart> mPlannedStarts;
+  // Ids of the group, contact and statistics metas that pages not kept dispatched: the page
+  // comes again, and its handlers are not told twice. Each goes once its page was kept, all
+  // with the credentials (the next login is another session, whose pages are its own).
+  std::set<unsigned long long> mDispatchedOfUnkeptPages;
   util::Mutex mSyncLock;
   std::atomic<long long> mPageRetryDelayMs{kPageRetryDelay.count()};
   long long mLastInteraction = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "ChatClient.h"
@@ -249,6 +250,13 @@ void ChatClient::handleSync(const SyncDL& answer) {
   }
   const bool kept = answer.metaSize() == 0 || dispatchMetas(answer);
   const JID queue(answer.queue());
+  if (!takesFrames()) {
+    // The session ended while the page was handled: the rest of it reached no handler, and
+    // the page stays unacknowledged, for its user's next login to bring again.
+    logWarning("ChatClient::handleSync: the session ended during a page of " + queue.bare() +
+               "; the rest of it is dropped, the page not acknowledged");
+    return;
+  }
   if (!kept) {
     // Its continuation would tell the server the page is stored: the queue stays being
     // synchronised, and its start brings the page again.
@@ -272,10 +280,24 @@ void ChatClient::handleSync(const SyncDL& answer) {
 }
 
 bool ChatClient::dispatchMetas(const SyncDL& answer) {
+  const std::set<unsigned long long> before = dispatchedBefore(answer);
+  std::vector<unsigned long long> dispatched;
+  std::vector<unsigned long long> skipped;
   std::vector<std::unique_ptr<Message>> owned;
   for (int i = 0; i < answer.metaSize(); ++i) {
+    // A logout began meanwhile: what is left of the page is the ended session's, as every
+    // frame read after it.
+    if (!takesFrames()) break;
     const pb::Meta& meta = answer.meta(i);
     if (!meta.has_ns()) continue;
+    // The chat handlers tell the chat metas of an earlier delivery themselves.
+    if (meta.ns() != pb::Meta_NameSpace_CHAT) {
+      if (before.count(meta.id()) > 0) {
+        skipped.push_back(meta.id());
+        continue;
+      }
+      dispatched.push_back(meta.id());
+    }
     switch (meta.ns()) {
       case pb::Meta_NameSpace_STATISTIC: {
         const Statistics statistics(meta);
@@ -305,10 +327,37 @@ bool ChatClient::dispatchMetas(const SyncDL& answer) {
         break;
     }
   }
-  if (owned.empty()) return true;
-  std::vector<Message*> messages;
-  for (const auto& message : owned) messages.push_back(message.get());
-  return notifyChatEvent(messages);
+  bool kept = true;
+  if (!owned.empty() && takesFrames()) {
+    std::vector<Message*> messages;
+    for (const auto& message : owned) messages.push_back(message.get());
+    kept = notifyChatEvent(messages);
+  }
+  noteDispatched(kept, kept ? skipped : dispatched);
+  return kept;
+}
+
+std::set<unsigned long long> ChatClient::dispatchedBefore(const SyncDL& answer) {
+  std::set<unsigned long long> found;
+  util::MutexGuard guard(mSyncLock);
+  if (mDispatchedOfUnkeptPages.empty()) return found;
+  for (int i = 0; i < answer.metaSize(); ++i) {
+    const unsigned long long id = answer.meta(i).id();
+    if (mDispatchedOfUnkeptPages.count(id) > 0) found.insert(id);
+  }
+  return found;
+}
+
+void ChatClient::noteDispatched(bool kept, const std::vector<unsigned long long>& ids) {
+  util::MutexGuard guard(mSyncLock);
+  for (const unsigned long long id : ids) {
+    if (kept) {
+      mDispatchedOfUnkeptPages.erase(id);
+    } else if (id != 0) {
+      // Without an id a meta cannot be told again: it is dispatched again.
+      mDispatchedOfUnkeptPages.insert(id);
+    }
+  }
 }
 
 void ChatClient::handleStatistic(int operation) {

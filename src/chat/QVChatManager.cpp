@@ -229,6 +229,13 @@ void QVChatManager::removeConversation(const std::string& conversationId, bool i
   mConversationManager->removeConversation(conversationId, isRemoveMessages);
 }
 
+void QVChatManager::removeConversationOfLogin(const std::string& conversationId,
+                                              bool isRemoveMessages, unsigned long long login) {
+  QVLog::getInstance(0)->getLogStream() << "QVChatManager::removeConversation: " << conversationId
+                                        << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
+  mConversationManager->removeConversation(conversationId, isRemoveMessages, login);
+}
+
 void QVChatManager::removeConversations(const Conversations& conversations,
                                         bool isRemoveMessages) {
   mConversationManager->removeConversations(conversations, isRemoveMessages);

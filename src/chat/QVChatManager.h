@@ -144,6 +144,8 @@ class QVChatManager : public QVChatManagerInterface,
   // --- QVChatManagerInterface: conversations, forwarded to the conversation manager ---
   // Writes "QVChatManager::removeConversation: <id> isRemoveMessages: <1|0>" first.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages) override;
+  void removeConversationOfLogin(const std::string& conversationId, bool isRemoveMessages,
+                                 unsigned long long login) override;
   void removeConversations(const Conversations& conversations, bool isRemoveMessages) override;
   // Created conversations are stored and cached.
   std::shared_ptr<QVConversation> conversationWithType(const std::string& conversationId,

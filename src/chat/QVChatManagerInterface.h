@@ -66,6 +66,11 @@ class QVChatManagerInterface {
 
   // --- Conversations ---
   virtual void removeConversation(const std::string& conversationId, bool isRemoveMessages) = 0;
+  // As removeConversation, for a manager's operation that began with the store's session
+  // `login` (QVDatabase::session): nothing is removed once another file is open, so a task
+  // that outlives its user's logout never reaches the next user's conversation of that id.
+  virtual void removeConversationOfLogin(const std::string& conversationId,
+                                         bool isRemoveMessages, unsigned long long login) = 0;
   virtual void removeConversations(const Conversations& conversations,
                                    bool isRemoveMessages) = 0;
   virtual std::shared_ptr<QVConversation> conversationWithType(

@@ -159,6 +159,9 @@ struct QVChatManager::ReceivedBatch {
   std::set<unsigned long long> handledBefore;
   std::vector<unsigned long long> skipped;
   std::vector<unsigned long long> announced;
+  // The store's number of the file open when the call began (QVDatabase::session), 0 when
+  // none was open.
+  unsigned long long file = 0;
   // The ids of the list's messages that have a row: read when the call begins, then kept by
   // the call's own stores and recalls.
   std::set<std::string> stored;
@@ -190,7 +193,12 @@ bool QVChatManager::handleMessageList(const std::vector<protocol::Message*>& mes
   QVLog::getInstance(1)->getMsgLogStream() << "msg received: " << messages.size()
                                            << " total: " << total;
   ReceivedBatch batch(isRoaming, std::move(conversationId));
-  if (mDatabase) batch.stored = storedAmong(*mDatabase, messages);
+  if (mDatabase) {
+    // The number first: a close or open after it changes it, and pageNotKept sees that.
+    const unsigned long long file = mDatabase->session();
+    if (mDatabase->isOpen()) batch.file = file;
+    batch.stored = storedAmong(*mDatabase, messages);
+  }
   if (!isRoaming) batch.handledBefore = handledBefore(messages);
   int previous = kNothing;
   for (const protocol::Message* node : messages) {
@@ -234,6 +242,10 @@ int QVChatManager::handleNode(const protocol::Message* node, ReceivedBatch& batc
 }
 
 bool QVChatManager::pageNotKept(ReceivedBatch& batch) {
+  // A list the logout overtook (its file closed, or another user's open now) is of a session
+  // that has ended: what it handled is no page of the user logged in now, and skipping it
+  // would drop what his own pages bring under the same ids.
+  if (batch.file == 0 || !mDatabase || mDatabase->session() != batch.file) return false;
   std::lock_guard<std::mutex> guard(mUnkeptPagesMutex);
   for (const unsigned long long metaId : batch.announced) {
     // Without an id a meta cannot be told again: it is handled again.

@@ -205,7 +205,13 @@ unsigned long long QVConversationManager::currentSession() const {
 
 void QVConversationManager::removeConversation(const std::string& conversationId,
                                                bool isRemoveMessages) {
-  if (removeStoredAndCached(conversationId, isRemoveMessages, currentSession())) {
+  removeConversation(conversationId, isRemoveMessages, currentSession());
+}
+
+void QVConversationManager::removeConversation(const std::string& conversationId,
+                                               bool isRemoveMessages,
+                                               unsigned long long session) {
+  if (removeStoredAndCached(conversationId, isRemoveMessages, session)) {
     callbackUpdateConversationList();
   }
 }

@@ -94,6 +94,10 @@ class QVConversationManager {
   // file has been opened meanwhile, and when the delete cannot be committed (or the file is
   // closed): the rows and the cached conversation then stay, and nobody is told.
   void removeConversation(const std::string& conversationId, bool isRemoveMessages);
+  // As removeConversation, for an operation that began with the file of `session` open
+  // (QVDatabase::session): refused once another file is open, whenever that happened.
+  void removeConversation(const std::string& conversationId, bool isRemoveMessages,
+                          unsigned long long session);
   // removeConversation of each conversation given, then one call of the listener unless the
   // list is empty. Null ones are skipped, and so, with an error line, are conversations of
   // an earlier login: their ids may name conversations of the user logged in now.

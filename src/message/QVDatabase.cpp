@@ -142,6 +142,7 @@ bool QVDatabase::open(const std::string& user, const std::string& /*deviceIdenti
         << logCopy;
   }
   ++mSession;
+  mIsOpen = true;
   return true;
 }
 
@@ -240,6 +241,7 @@ void QVDatabase::refuseOpenedFile(const std::string& reason, bool foundLog) {
   // Closing copies the log into the file: a refused file's own log stays beside it as it
   // was. The empty one SQLite made goes when the connection closes.
   if (foundLog) mConnection->keepLogOnClose();
+  mIsOpen = false;
   mConnection.reset();
   noteRefusal(reason);
 }
@@ -252,6 +254,7 @@ void QVDatabase::close() {
   // while another connection keeps the log open.
   if (mConnection) {
     mConnection->checkpoint();
+    mIsOpen = false;
     ++mSession;
   }
   mConnection.reset();
@@ -261,10 +264,7 @@ void QVDatabase::close() {
   mOnTheirWay.clear();
 }
 
-bool QVDatabase::isOpen() {
-  std::lock_guard<std::recursive_mutex> lock(mMutex);
-  return mConnection != nullptr;
-}
+bool QVDatabase::isOpen() const { return mIsOpen.load(); }
 
 bool QVDatabase::writeInOneTransaction(const std::function<void()>& work) {
   return withConnection(false, [&](Connection& connection) {

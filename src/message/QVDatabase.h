@@ -75,7 +75,7 @@
 //
 // Thread safety: every member may be called from any thread. One recursive mutex is held
 // for the whole of each operation, so operations nest and never interleave on the file;
-// isMessageAlreadyExist, session(), getConfigManager(), busyTimeout() and the notes of
+// isMessageAlreadyExist, isOpen(), session(), getConfigManager(), busyTimeout() and the notes of
 // messages on their way (noteQueuedInsert, settleQueuedInsert, queuedMessage) do without it,
 // and so does the shared form of loadConversationInfo while another thread holds it, so that
 // the script's thread can send, also to a new peer, without waiting for a commit of another
@@ -143,7 +143,9 @@ class QVDatabase {
   // Empties the log into the file, closes it and empties the live-message cache; harmless
   // when closed.
   void close();
-  bool isOpen();
+  // Without the lock: a cache that asks it under its own lock keeps no reader of that cache
+  // waiting for a transaction of another thread.
+  bool isOpen() const;
   // A number of the file open now: it changes whenever a file is opened or closed (reopening
   // the file that is open keeps it), so that whoever remembered it can tell whether the file
   // open now is still the one it was given.
@@ -781,6 +783,10 @@ class QVDatabase {
   std::unique_ptr<Connection> mReader;
   std::mutex mReaderMutex;
   std::atomic<unsigned long long> mSession{0};
+  // Whether a file is open, as isOpen() reads it without the lock: set once the file's
+  // session has begun and cleared before it ends, so that a reader that finds it set and the
+  // session it remembered finds that session's file open.
+  std::atomic<bool> mIsOpen{false};
   std::atomic<long long> mBusyTimeoutMs{Connection::kBusyTimeout.count()};
   // The configuration manager under a lock of its own, so that no read of a setting waits
   // for a write of the store.

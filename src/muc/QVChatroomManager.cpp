@@ -188,7 +188,9 @@ bool QVChatroomManager::forgetJoinedChatroom(const std::string& chatroomId,
     chatroom->mPrivate->removeMember(user);
   }
   mDatabase->removeChatroom(chatroomId, login);
-  if (removeConversation && mChatManager) mChatManager->removeConversation(chatroomId, true);
+  if (removeConversation && mChatManager) {
+    mChatManager->removeConversationOfLogin(chatroomId, true, login);
+  }
   return true;
 }
 

@@ -251,7 +251,8 @@ class QVChatroomManager : public QVChatroomManagerInterface,
   // --- Leaving in the background (QVChatroomManagerMembership.cpp) ---
   void leaveAllJoinedChatrooms();
   void leavePendingChatrooms();
-  // The job of leaveAllJoinedChatrooms on the task queue.
+  // The job of leaveAllJoinedChatrooms on the task queue; it stops once its login has ended,
+  // before it takes a room from the pending leaves of the next.
   void leaveStoredChatrooms(const std::vector<std::shared_ptr<QVChatroom>>& chatrooms,
                             Login login);
   // The quit of one room by a background leave, under mMutex: success, or the service no

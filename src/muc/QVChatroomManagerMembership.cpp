@@ -124,6 +124,8 @@ void QVChatroomManager::leaveStoredChatrooms(
     // Offline, the room stays pending for the next connection.
     if (!chatroom || !mSessionManager->isLoggedIn() || !mSessionManager->isConnected()) continue;
     std::lock_guard<std::recursive_mutex> lock(mMutex);
+    // The pending leaves are the next login's now, and its own leave sends them.
+    if (!isCurrentLogin(login)) return;
     // Joined again meanwhile: no longer pending.
     if (mPendingLeaveChatrooms.erase(chatroom->chatroomId()) == 0) continue;
     // An owner who may not leave keeps the room.

@@ -205,8 +205,8 @@ bool QVGroupManager::updateMyGroups(const Groups& groups, Login login) {
   const bool removeConversations = deletesConversationOnExit();
   for (const auto& vanished : previous) {
     mDatabase->removeGroup(vanished.first, removeConversations, login);
-    if (removeConversations && mChatManager && isCurrentLogin(login)) {
-      mChatManager->removeConversation(vanished.first, false);
+    if (removeConversations && mChatManager) {
+      mChatManager->removeConversationOfLogin(vanished.first, false, login);
     }
   }
   QVVector<std::shared_ptr<QVGroup>> stored;
@@ -251,9 +251,13 @@ void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group, Login login) 
     // logs in next.
     if (!isCurrentLogin(login)) return;
     inserted = mMyGroup.insert({group->groupId(), group}).second;
-    if (inserted) mDatabase->insertGroup(group, login);
   });
-  if (inserted) callbackMyGroupListUpdate();
+  if (!inserted) return;
+  // After the joined groups' lock: the write may wait for another thread's transaction,
+  // and a reader of the joined groups must not wait with it. The store refuses it once
+  // the login has ended.
+  mDatabase->insertGroup(group, login);
+  callbackMyGroupListUpdate();
 }
 
 void QVGroupManager::removeMyGroup(const std::string& groupId) {
@@ -264,9 +268,7 @@ void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   const bool removeConversation = deletesConversationOnExit() && mChatManager;
   std::shared_ptr<QVGroup> group = joinedGroupById(groupId);
   if (!group) {
-    if (removeConversation && isCurrentLogin(login)) {
-      mChatManager->removeConversation(groupId, true);
-    }
+    if (removeConversation) mChatManager->removeConversationOfLogin(groupId, true, login);
     return;
   }
   bool removed = false;
@@ -279,7 +281,7 @@ void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   if (removeConversation) {
     QVLog::getInstance(0)->getDebugLogStream()
         << "removeMyGroup : mChatManager->removeConversation";
-    mChatManager->removeConversation(groupId, true);
+    mChatManager->removeConversationOfLogin(groupId, true, login);
   }
   callbackMyGroupListUpdate();
 }

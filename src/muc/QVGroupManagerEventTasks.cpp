@@ -69,11 +69,12 @@ void QVGroupManager::callbackInviteToJoinGroup(const std::string& groupId,
 void QVGroupManager::callbackAutoAcceptInvite(const std::string& groupId,
                                               const std::string& inviter,
                                               const std::string& message) {
-  postTask([this, groupId, inviter, message] {
+  postTask([this, groupId, inviter, message, login = currentLogin()] {
     QVError error;
     const std::shared_ptr<QVGroup> group = acceptInvitationFromGroup(groupId, inviter, error);
-    // A refused or failed acceptance is nobody's news: the invitation stays unanswered.
-    if (error.mErrorCode != QVError::NO_ERROR || !group) return;
+    // A refused or failed acceptance is nobody's news: the invitation stays unanswered. Nor
+    // is one answered after its user's logout: the group joined none of her groups.
+    if (error.mErrorCode != QVError::NO_ERROR || !group || !isCurrentLogin(login)) return;
     notifyListeners([&](QVGroupManagerListener& listener) {
       listener.onAutoAcceptInvitationFromGroup(group, inviter, message);
     });

@@ -234,7 +234,9 @@ void QVGroupManager::leaveFromOtherDevice(const std::string& groupId, Login logi
   });
   if (!current) return;
   mDatabase->removeGroup(groupId, false, login);
-  if (mChatManager && deletesConversationOnExit()) mChatManager->removeConversation(groupId, true);
+  if (mChatManager && deletesConversationOnExit()) {
+    mChatManager->removeConversationOfLogin(groupId, true, login);
+  }
   if (wasJoined) callbackMyGroupListUpdate();
 }
 

@@ -366,6 +366,10 @@ class QVSessionManager : public protocol::ConnectionListener,
   std::shared_ptr<QVError> waitForLogin(bool isAutoLogin, LoginType type);
   void finishLogin(const std::shared_ptr<QVError>& result, const ClientSetup& setup);
   void failLogin();
+  // Closes the session's connection: what it still reads is dropped, and the credentials
+  // are cleared after the close in the connection thread's order, when frames are taken
+  // again for the next login's own connection.
+  void closeSessionConnection();
   // Runs the task on the connection thread, after what is queued there already.
   void onConnectionThread(std::function<void()> task);
 

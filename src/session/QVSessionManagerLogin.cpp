@@ -256,12 +256,21 @@ void QVSessionManager::failLogin() {
   // A redirect of this login may have planned its next connect.
   cancelReconnectschedule();
   // A connect given up on (no answer in time) is closed now: its receive steps, which
-  // would close it at the watchdog, end with the client's clearing of the failed login.
-  disconnect();
+  // would close it at the watchdog, end with the client's clearing of the failed login, and
+  // a late answer they read cannot count for the next login.
+  closeSessionConnection();
   mConfigManager->clearLoginInfo();
   mLoginUser.set(std::string());
   setLoginState(0);
-  onConnectionThread([this] { mChatClient->clearCredentials(); });
+}
+
+void QVSessionManager::closeSessionConnection() {
+  mChatClient->dropReceived(true);
+  disconnect();
+  onConnectionThread([this] {
+    mChatClient->clearCredentials();
+    mChatClient->dropReceived(false);
+  });
 }
 
 std::shared_ptr<QVError> QVSessionManager::refuseSecondLogin(const std::string& user) {
@@ -284,17 +293,11 @@ void QVSessionManager::logout() {
   mainLog()->getLogStream() << "begin logout ..";
   // The close of the connection waits behind the receive step under way, which may still
   // read: what it reads is this user's, and must not reach the managers, which serve the
-  // next user from now on.
+  // next user from now on. The next login's connect finds no credential of this one.
   mChatClient->dropReceived(true);
   mLoginTracker->cancel(loginUser(), QVError::USER_NOT_LOGGED_IN);
   cancelReconnectschedule();
-  disconnect();
-  // After the disconnect in queue order: the next login's connect finds no credential of
-  // this one, and the frames of its own connection are taken again.
-  onConnectionThread([this] {
-    mChatClient->clearCredentials();
-    mChatClient->dropReceived(false);
-  });
+  closeSessionConnection();
   mConfigManager->clearLoginInfo();
   if (const std::shared_ptr<QVDNSManager> dns = mConfigManager->getDnsManager()) {
     dns->clearDnsConfig();

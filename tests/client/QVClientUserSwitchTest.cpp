@@ -2,7 +2,8 @@
 // the group manager once she has logged out, and what her requests answered only after bob
 // logged in bring, find nothing of the next user's to change; bob's joined groups are read
 // from his own database. A login that fails once its file was open leaves nothing it loaded
-// to the next login.
+// to the next login, what is left of a page of alice's when her logout began reaches nobody,
+// and a page her logout kept from being stored leaves nothing for bob's pages to skip.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "ClientFixture.h"
 #include "FakeServerScript.h"
 #include "FakeWire.h"
+#include "HeldConnectionThread.h"
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVChatManager.h"
@@ -129,6 +131,26 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(server.push(connection, answer::provisionCode(2)));
     ASSERT_EQ(failed.wait_for(kLongEnough), std::future_status::ready);
     ASSERT_EQ(failed.get(), QVError::USERNAME_OR_PASSWORD_WRONG);
+  }
+
+  // The logged-in user's conversation of the group "g".
+  std::shared_ptr<QVConversation> groupG() {
+    return impl->getChatManager()->conversationWithType("g", QVConversation::GROUP_CHAT, true);
+  }
+  static pb::Meta fromCarolInG(unsigned long long id) {
+    return wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_GROUPCHAT, wire::jid("carol"), wire::jid("g"), "hi"),
+        id);
+  }
+  // carol's recall of 6001, as the server hands it to every member of "g" under one id.
+  static pb::Meta recallOfCarols6001() {
+    return wire::chatMeta(wire::referenceBody(pb::MessageBody_Type_RECALL, wire::jid("carol"),
+                                              wire::jid("g"), 6001),
+                          7001);
+  }
+  void receiveInG(const std::string& user, unsigned long long id) {
+    ASSERT_TRUE(server.pushMetas(server.connectionOf(user), {fromCarolInG(id)}));
+    ASSERT_TRUE(eventually([&] { return groupG()->loadMessage(std::to_string(id)) != nullptr; }));
   }
 
   std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
@@ -268,6 +290,63 @@ TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
   EXPECT_EQ(joinedIds(), Names{"gb"});
   EXPECT_EQ(storedIds("bob"), Names{"gb"});
   EXPECT_TRUE(log.contains("Parser::parse: frames read after their session ended are dropped"));
+}
+
+// alice's logout begins as the chat manager takes a page (carol's recall of 6001 and a text in
+// "g"), and closes her file: the text cannot be stored, so the page is not kept, and the
+// recall, handled already, would be skipped when the page comes again. bob, in "g" too, gets
+// the same recall: it takes 6001 out of his file.
+TEST_F(QVClientUserSwitchTest, WhatAPageOfTheLastUserHandledIsNotSkippedForTheNext) {
+  logIn("bob");
+  receiveInG("bob", 6001);
+  impl->logout();
+  logIn("alice");
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  {
+    HeldConnectionThread held(*session, server, server.connectionOf("alice"),
+                              {recallOfCarols6001(), fromCarolInG(7002)}, impl->getChatManager());
+    ASSERT_TRUE(held.started());
+    impl->logout();
+  }
+  ASSERT_TRUE(eventually([&] {
+    return log.contains("QVChatManager::storeBatch: 1 received messages could not be stored") &&
+           log.contains("ChatClient::handleSync: the session ended during a page");
+  }));
+
+  logIn("bob");
+  ASSERT_TRUE(groupG()->loadMessage("6001"));
+  ASSERT_TRUE(server.pushMetas(server.connectionOf("bob"), {recallOfCarols6001()}));
+  receiveInG("bob", 7003);
+  EXPECT_FALSE(groupG()->loadMessage("6001")) << "carol's recall was skipped";
+}
+
+// alice's connection is still handling a page (an event, then carol's text to her) when her
+// logout begins, and bob's login has opened his file by the time the text's turn comes: the
+// rest of the page is hers, and reaches no handler; bob's file holds nothing of it.
+TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
+  logIn("alice");
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  std::future<int> bob;
+  {
+    const pb::Meta text = wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
+        7101);
+    HeldConnectionThread held(*session, server, server.connectionOf("alice"), {text});
+    ASSERT_TRUE(held.started());
+    impl->logout();
+    const size_t connects = log.count("Calling connect...");
+    bob = std::async(std::launch::async, [this] {
+      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    // His file is open once his login asks for its connect, which waits behind the hold.
+    ASSERT_TRUE(eventually([&] { return log.count("Calling connect...") > connects; }));
+  }
+  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  impl->logout();
+  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("bob");
+  EXPECT_EQ(RawSqlite(file).queryInt("SELECT count(*) FROM message WHERE msgid = '7101'"), 0);
+  EXPECT_TRUE(log.contains("ChatClient::handleSync: the session ended during a page"));
 }
 
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {

@@ -178,6 +178,19 @@ TEST_F(QVChatroomLeaveTest, OfflineALeaveIsSentFromTheBackgroundOnceConnectedAga
 class QVChatroomLoginLeaveTest : public QVChatroomLeaveTest {
  protected:
   QVChatroomLoginLeaveTest() { logInAtSetUp = false; }
+  // The rooms "a" and "b" stored, the login, and its leave of them waiting on the quit of
+  // "a", which the REST fake holds ("b"'s is answered).
+  void logInWithTheQuitOfAHeld() {
+    storeRoom("a", "bob");
+    storeRoom("b", "bob");
+    rest.answer("DELETE", roomPath("a", "/quit"),
+                FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
+                    .delayed(kLongEnough));
+    answerResult("DELETE", roomPath("b", "/quit"));
+    logIn();
+    rooms->onInit();
+    ASSERT_TRUE(waitForQuits("a", 1));
+  }
 };
 
 TEST_F(QVChatroomLoginLeaveTest, ConnectedTheStoredRoomsAreQuitExceptTheOwnersAndAFailedOne) {
@@ -256,16 +269,8 @@ TEST_F(QVChatroomLoginLeaveTest, OfflineTheStoredRoomsShowAsJoinedUntilTheFirstC
 }
 
 TEST_F(QVChatroomLoginLeaveTest, AJoinWhileAnotherRoomsQuitIsUnderWayTakesItsRoomOutOfTheLeave) {
-  storeRoom("a", "bob");
-  storeRoom("b", "bob");
-  rest.answer("DELETE", roomPath("a", "/quit"),
-              FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
-                  .delayed(kLongEnough));
-  answerResult("DELETE", roomPath("b", "/quit"));
   answerResult("POST", roomPath("b", "/apply"));
-  logIn();
-  rooms->onInit();
-  ASSERT_TRUE(waitForQuits("a", 1));
+  ASSERT_NO_FATAL_FAILURE(logInWithTheQuitOfAHeld());
 
   auto join = std::async(std::launch::async, [&] {
     QVError error;
@@ -283,6 +288,29 @@ TEST_F(QVChatroomLoginLeaveTest, AJoinWhileAnotherRoomsQuitIsUnderWayTakesItsRoo
   EXPECT_EQ(requestsTo(roomPath("b", "/apply")), 1u);
   EXPECT_EQ(joinedIds(), (Texts{"b"}));
   EXPECT_EQ(storedRooms(), (Texts{"b"}));
+}
+
+// The leave of one login's stored rooms is still waiting on a quit when the user logs out and
+// in again, and the next login's own leave has the same rooms to quit: once the quit is
+// answered, the earlier leave touches none of them, and the next login's leave quits and
+// forgets each.
+TEST_F(QVChatroomLoginLeaveTest, ALeaveOfAnEarlierLoginLeavesTheNextLoginsRoomsToItsOwnLeave) {
+  ASSERT_NO_FATAL_FAILURE(logInWithTheQuitOfAHeld());
+  // The logout's order, then the next login.
+  session->logout();
+  rooms->onDestroy();
+  database->close();
+  ASSERT_TRUE(database->open(kUser, "", false));
+  logIn();
+  answerResult("DELETE", roomPath("a", "/quit"));
+  rooms->onInit();
+  rest.releaseDelays();
+
+  // A room leaves memory before its row leaves the file.
+  EXPECT_TRUE(eventually([&] { return joinedIds().empty() && storedRooms().empty(); }))
+      << "still joined or stored";
+  EXPECT_EQ(quitsOf("a"), 2u);
+  EXPECT_EQ(quitsOf("b"), 1u);
 }
 
 TEST_F(QVChatroomLoginLeaveTest, ALogoutForgetsTheRoomsButKeepsTheirRows) {

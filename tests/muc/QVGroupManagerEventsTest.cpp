@@ -15,6 +15,7 @@
 #include "QVChatConfigs.h"
 #include "QVMucPrivate.h"
 #include "TaskQueueHold.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -507,6 +508,26 @@ TEST_F(QVGroupManagerEventsTest, EventsQueuedUnderOneLoginDoNothingUnderTheNext)
   EXPECT_TRUE(isJoined("g1"));
   EXPECT_FALSE(isJoined("g2"));
   EXPECT_EQ(storedGroupIds(), Texts{"g1"});
+}
+
+// The acceptance of an invitation is answered only after the user has logged out: the group
+// is hers no longer, and nobody hears of it.
+TEST_F(QVGroupManagerEventsTest, AnInvitationAcceptedForALoginThatEndedMeanwhileIsNobodysNews) {
+  rest.answer("POST", kGroups + std::string("g1/invite_verify"),
+              FakeHttpAnswer::ok("{\"data\":{\"result\":true}}", "application/json")
+                  .delayed(kLongEnough));
+  answerSpecification("g1", ",\"permission\":\"member\"");
+  deliver(groupBody(Op::MUCBody_Operation_INVITE, "g1", "bob", {kUser}, "join us"));
+  ASSERT_TRUE(rest.waitForRequests(1, kLongEnough));
+  // The logout's order: the session, the managers, then the file.
+  session->logout();
+  manager->onDestroy();
+  database->close();
+  rest.releaseDelays();
+  settle();
+  EXPECT_TRUE(groupListener.callsOf("onAutoAcceptInvitationFromGroup").empty());
+  EXPECT_FALSE(isJoined("g1"));
+  EXPECT_EQ(storedGroupIds(), Texts{});
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "QVChatConfigs.h"
 #include "QVDatabase.h"
 #include "TaskQueueHold.h"
+#include "Waiting.h"
 
 namespace quorvex {
 namespace test {
@@ -210,6 +214,55 @@ TEST_F(QVGroupManagerTest, LeavingAGroupNotJoinedOnlyRemovesItsConversation) {
   setDeleteOnExit(false);
   manager->removeMyGroup("g1");
   EXPECT_EQ(chatManager.calls().size(), 1u);
+}
+
+// A group an event adopts or one left, on the callback thread, while another thread holds the
+// store in a transaction (as the conversation queue and the receive pipeline write): a read
+// of the joined groups, which the script's thread makes, is answered from memory at once, and
+// the row follows once the store is free.
+TEST_F(QVGroupManagerTest, AReadOfTheJoinedGroupsDoesNotWaitForAChangeWaitingForTheStore) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    Texts joined;
+  };
+  const std::vector<Case> cases = {
+      {"a group joins", [this] { manager->insertMyGroup(group("g2")); }, {"g1", "g2"}},
+      {"a group is left", [this] { manager->removeMyGroup("g2"); }, {"g1"}},
+  };
+  manager->insertMyGroup(group("g1"));
+  QVError loaded;
+  // Read once, so that what follows is read from memory.
+  ASSERT_EQ(idsOf(manager->allMyGroups(loaded)), Texts{"g1"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    std::promise<void> holding;
+    std::thread writer([&] {
+      database->writeInOneTransaction([&] {
+        holding.set_value();
+        gate.wait();
+      });
+    });
+    const bool held = holding.get_future().wait_for(kLongEnough) == std::future_status::ready;
+    auto changed = std::async(std::launch::async, c.change);
+    auto read = std::async(std::launch::async, [&] {
+      return eventually([&] {
+        QVError error;
+        return idsOf(manager->allMyGroups(error)) == c.joined;
+      });
+    });
+    const bool prompt = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    gate.open();
+    writer.join();
+    changed.get();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(prompt) << "the read waited for the store";
+    EXPECT_TRUE(read.get());
+    Texts stored = storedGroupIds();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, c.joined);
+  }
 }
 
 TEST_F(QVGroupManagerTest, JoinedGroupByStateFindsOnlyJoinedGroups) {

@@ -45,6 +45,20 @@ std::vector<std::string> queueRequests(const std::vector<ReceivedFrame>& frames)
   return requests;
 }
 
+// A group handler whose call ends the session, as a logout that begins while the page is
+// handled; registered for its lifetime.
+class SessionEndingMucHandler : public MucEventHandler {
+ public:
+  explicit SessionEndingMucHandler(ChatClient& client) : mClient(client) {
+    mClient.registerMucHandler(this);
+  }
+  ~SessionEndingMucHandler() override { mClient.removeMucHandler(this); }
+  void handleMUCOperation(MUCBody const&) override { mClient.dropReceived(true); }
+
+ private:
+  ChatClient& mClient;
+};
+
 class ChatClientDispatchTest : public ChatClientTest {
  protected:
   ChatClientDispatchTest()
@@ -67,6 +81,10 @@ class ChatClientDispatchTest : public ChatClientTest {
     const std::size_t before = mJournal.entries().size();
     EXPECT_TRUE(mServer.pushMetas(mServer.connectionCount() - 1, metas));
     settle();
+    return heardSince(before);
+  }
+  // What the handlers heard after the journal's first `before` entries.
+  std::vector<std::string> heardSince(std::size_t before) const {
     std::vector<std::string> heard;
     const std::vector<std::string> all = mJournal.entries();
     for (std::size_t i = before; i < all.size(); ++i) {
@@ -112,6 +130,30 @@ TEST_F(ChatClientDispatchTest, FramesReadWhileTheyAreDroppedReachNoHandler) {
   for (std::size_t i = before; i < mJournal.entries().size(); ++i) {
     EXPECT_NE(mJournal.entries()[i], "messages 11");
   }
+}
+
+// The session ends while a page is handled (during its group event): the rest of the page
+// reaches no handler, and the page is not acknowledged, for its user's next login to bring.
+TEST_F(ChatClientDispatchTest, WhatIsLeftOfAPageWhoseSessionEndsReachesNoHandler) {
+  const pb::Meta muc = wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 12);
+  const pb::Meta roster =
+      wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {wire::jid("alice")}, 10, "v1");
+  logIn();
+  const std::size_t before = mJournal.entries().size();
+  {
+    SessionEndingMucHandler ending(*mClient);
+    ASSERT_TRUE(mServer.pushPage(mServer.connectionCount() - 1, wire::jid("q"),
+                                 SyncPage{{muc, roster, textFromBob(11)}, 42, false}));
+    RecordingLogHandler::Line ended;
+    ASSERT_TRUE(test::eventually([&] {
+      return mLog.find("ChatClient::handleSync: the session ended during a page of q", ended) ||
+             !queueRequests(mServer.frames()).empty();
+    }));
+  }
+  mClient->dropReceived(false);
+  settle();
+  EXPECT_EQ(heardSince(before), std::vector<std::string>{"muc 2 g1"});
+  EXPECT_TRUE(queueRequests(mServer.frames()).empty()) << "the page was acknowledged";
 }
 
 TEST_F(ChatClientDispatchTest, StatisticsOrdersCloseOrReportAndLaterMetasStillGo) {
@@ -451,6 +493,36 @@ TEST_F(ChatClientDispatchTest, AStartPlannedForAPageNotKeptEndsWithItsConnection
   for (const std::string& request : queueRequests(mServer.frames(0))) {
     EXPECT_EQ(request, "q 0") << "the page was acknowledged";
   }
+}
+
+// The group, contact and statistics metas of a page whose messages were not kept reached their
+// handlers already: they are not dispatched again when the page comes again (its messages
+// are), nor after a reconnect; once the page is kept, they are forgotten, and the next login
+// forgets them all.
+TEST_F(ChatClientDispatchTest, TheOtherMetasOfAPageNotKeptReachTheirHandlersOnce) {
+  const pb::Meta roster =
+      wire::rosterMeta(pb::RosterBody_Operation_ADD, kBob, {wire::jid("alice")}, 10, "v1");
+  const pb::Meta muc = wire::mucMeta(pb::MUCBody_Operation_JOIN, wire::jid("g1"), kBob, {}, 12);
+  const pb::Meta report = wire::statisticsMeta(0, 14, "acks of g1");
+  const std::vector<pb::Meta> page = {roster, textFromBob(11), muc, report, textFromBob(13)};
+  const std::vector<std::string> whole = {"roster 2 from bob  v1", "muc 2 g1",
+                                          "groupack acks of g1", "messages 11 13"};
+  const std::vector<std::string> messagesOnly = {"messages 11 13"};
+  logIn();
+  mChat.keep(false);
+  EXPECT_EQ(dispatched(page), whole);
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  disconnectOnConnectionThread(ConnClosedByClient);
+  logIn();
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  mChat.keep(true);
+  EXPECT_EQ(dispatched(page), messagesOnly);
+  EXPECT_EQ(dispatched({muc}), std::vector<std::string>{"muc 2 g1"}) << "kept, yet remembered";
+
+  mChat.keep(false);
+  EXPECT_EQ(dispatched(page), whole);
+  mThread->run([this] { mClient->clearCredentials(); });
+  EXPECT_EQ(dispatched(page), whole) << "remembered into another login";
 }
 
 }  // namespace

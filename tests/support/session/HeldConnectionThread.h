@@ -2,7 +2,10 @@
 // (at the latest when this object goes), as a slow protocol handler may: the connects,
 // disconnects and receive steps queued meanwhile wait behind it, so the connection stays as
 // it is. The hold begins with a notice the fake server pushes on the connection, which the
-// chat manager's handler ignores.
+// chat manager's handler ignores; the metas given after it come in the same page, and reach
+// their handlers once the hold is released. With a chat handler `ahead` (the chat manager),
+// the hold is in the page's message list instead, before that handler takes the list: as a
+// session that ends while the handler begins its work.
 //
 //   HeldConnectionThread held(*session, server, server.connectionCount() - 1);
 //   ASSERT_TRUE(held.started());
@@ -30,11 +33,18 @@ namespace test {
 
 class HeldConnectionThread : private protocol::ChatHandler {
  public:
-  HeldConnectionThread(QVSessionManager& session, FakeMessageServer& server, int connection)
-      : mSession(session) {
-    mSession.getChatClient()->registerChatHandler(this);
-    mPushed = server.pushMetas(
-        connection, {wire::statisticsMeta(pb::StatisticsBody::REPORT, 990001, kMark)});
+  HeldConnectionThread(QVSessionManager& session, FakeMessageServer& server, int connection,
+                       const std::vector<pb::Meta>& after = {},
+                       protocol::ChatHandler* ahead = nullptr)
+      : mSession(session), mInList(ahead != nullptr) {
+    protocol::ChatClient& client = *mSession.getChatClient();
+    // Handlers are called in the order they registered.
+    if (ahead) client.removeChatHandler(ahead);
+    client.registerChatHandler(this);
+    if (ahead) client.registerChatHandler(ahead);
+    std::vector<pb::Meta> page = {wire::statisticsMeta(pb::StatisticsBody::REPORT, 990001, kMark)};
+    page.insert(page.end(), after.begin(), after.end());
+    mPushed = server.pushMetas(connection, page);
   }
   // Released first: the handler is removed under the lock its call holds.
   ~HeldConnectionThread() override {
@@ -58,10 +68,16 @@ class HeldConnectionThread : private protocol::ChatHandler {
   static constexpr const char* kMark = "held by the test";
 
   bool handleMessageList(std::vector<protocol::Message*> const&, bool, std::string) override {
+    if (mInList) hold();
     return true;
   }
   void handleGroupReadAckStr(std::string text) override {
-    if (text != kMark) return;
+    if (text == kMark && !mInList) hold();
+  }
+  // Once only.
+  void hold() {
+    if (mHeld) return;
+    mHeld = true;
     mEnteredSignal.set_value();
     mGate->wait();
   }
@@ -70,8 +86,11 @@ class HeldConnectionThread : private protocol::ChatHandler {
   std::promise<void> mEnteredSignal;
   std::future<void> mEntered = mEnteredSignal.get_future();
   std::shared_ptr<Gate> mGate = std::make_shared<Gate>();
+  const bool mInList;
   bool mPushed = false;
   bool mReleased = false;
+  // Touched by the connection thread only.
+  bool mHeld = false;
 };
 
 }  // namespace test

@@ -19,6 +19,10 @@ class RecordingChatManager : public QVChatManagerInterface, public CallJournal {
   void removeConversation(const std::string& conversationId, bool isRemoveMessages) override {
     add("removeConversation " + conversationId + (isRemoveMessages ? " with messages" : ""));
   }
+  void removeConversationOfLogin(const std::string& conversationId, bool isRemoveMessages,
+                                 unsigned long long) override {
+    removeConversation(conversationId, isRemoveMessages);
+  }
 
   void sendMessage(std::shared_ptr<QVMessage>) override {}
   void sendReadAckForMessage(std::shared_ptr<QVMessage>) override {}
