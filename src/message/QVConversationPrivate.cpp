@@ -98,8 +98,15 @@ void QVConversationPrivate::queueWrite(Write write, Done done) {
     self->logRefusedWrite("queued write");
     return false;
   };
+  ++mWritesUnderWay;
   QVConversationWriteQueue::Done finished = [self, done = std::move(done)](Outcome outcome) {
+    {
+      Lock lock(self->mMutex);
+      --self->mWritesUnderWay;
+    }
     done(*self, outcome);
+    Lock lock(self->mMutex);
+    if (self->mWritesUnderWay == 0 && self->mReloadWhenWritten) self->reload();
   };
   if (!mWriteQueue) {
     const bool written = mDatabase && checked(*mDatabase);
@@ -579,6 +586,13 @@ std::string QVConversationPrivate::lastSyncedMsgId() const { return std::string(
 
 void QVConversationPrivate::reload() {
   Lock lock(mMutex);
+  // The file does not hold the writes still queued yet, which change it after this read:
+  // read once they have run, or the counts would miss them for good.
+  if (mWritesUnderWay > 0) {
+    mReloadWhenWritten = true;
+    return;
+  }
+  mReloadWhenWritten = false;
   // An earlier login's conversation would take another user's counts.
   if (mDatabase && !belongsToEarlierLogin()) mDatabase->loadConversationInfo(this);
 }

@@ -6,9 +6,10 @@
 //
 // Reading the counts, the newest message or the extension string never queries the
 // database. A write changes them at once and queues its database write; a queued write that
-// fails reloads them from the file (reload()). Messages are compared by server time when the
-// configuration says so (asked anew each time through the database's configuration manager;
-// server time while there is none), else by local time.
+// fails reloads them from the file (reload()) once the writes queued after it have run too.
+// Messages are compared by server time when the configuration says so (asked anew each
+// time through the database's configuration manager; server time while there is none), else
+// by local time.
 //
 // Queued writes: every database write of storeRow, insertMessage, appendMessage,
 // markMessageAsRead, markAllMessagesAsRead, setExtField and clearAllMessages goes to the
@@ -171,8 +172,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
 
   // Replaces the counts, the newest message, the extension string and the stored unread
   // count by what the database holds (QVDatabase::loadConversationInfo), under the lock, on
-  // the calling thread. Nothing without a database, nor for a conversation of an earlier
-  // login.
+  // the calling thread; while writes of the conversation are queued, once the last of them
+  // has run instead (on the queue's thread). Nothing without a database, nor for a
+  // conversation of an earlier login.
   void reload();
 
   // Brings the counts and the newest message up to date for a batch the chat manager has
@@ -317,6 +319,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   PendingSweep mPendingClear;
   // Counts the marks and sweeps queued, so that the later of two is known.
   unsigned long long mQueuedOrder = 0;
+  // Writes queued whose outcome has not been handled yet, and a reload asked for meanwhile.
+  int mWritesUnderWay = 0;
+  bool mReloadWhenWritten = false;
 };
 
 }  // namespace quorvex

@@ -669,6 +669,49 @@ TEST_F(QVConversationTest, AFailingQueuedWriteLeavesWhatTheFileHolds) {
   EXPECT_TRUE(held->isRead());
 }
 
+// A refused insert whose batch ends before the conversation's later writes have run: what
+// the conversation reads back from the file then lacks those writes, which still change the
+// file, so it holds what the file holds only once they have run too.
+TEST_F(QVConversationTest, AFailingWriteFollowedByAnotherBatchEndsAsTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(QVConversation&)> later;
+  };
+  const Case cases[] = {
+      {"a clear", [](QVConversation& c) { c.clearAllMessages(); }},
+      {"an insert",
+       [this](QVConversation& c) {
+         c.insertMessage(received(c.conversationId() + "-later", c.conversationId(), 9500));
+       }},
+      {"a mark of all", [](QVConversation& c) { c.markAllMessagesAsRead(true); }},
+      {"a mark of one",
+       [](QVConversation& c) { c.markMessageAsRead(c.conversationId() + "-0", true); }},
+  };
+  auto filler = conversation("filler");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "failing" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 0);
+    const std::string refused = peer + "-refused";
+    file().exec("CREATE TRIGGER refusal BEFORE INSERT ON message WHEN NEW.msgid = '" + refused +
+                "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      EXPECT_TRUE(subject->insertMessage(received(refused, peer, 9000)));
+      // The rest of the first batch: the later write comes in the next one.
+      for (size_t i = 1; i < QVConversationWriteQueue::kMostWritesPerTransaction; ++i) {
+        filler->setExtField(std::to_string(i));
+      }
+      c.later(*subject);
+    }
+    ASSERT_TRUE(drain());
+    stopRefusing();
+    expectEqualToTheFile(*subject);
+  }
+}
+
 TEST_F(QVConversationTest, SynchronousWrites) {
   auto bob = withMessages("bob", 2, 0);
   // updateMessage reloads: the counts follow the row.
