@@ -193,10 +193,14 @@ bool QVConversationPrivate::sortsByServerTime(const std::shared_ptr<QVDatabase>&
   return !configManager || configManager->getSortMessageByServerTime();
 }
 
-bool QVConversationPrivate::isKnownMessage(const std::string& msgId,
+bool QVConversationPrivate::isKnownMessage(const QVMessage& message,
                                            const std::shared_ptr<QVDatabase>& database) {
-  return mUnwrittenMessages.count(msgId) != 0 ||
-         (database && database->isMessageAlreadyExist(msgId));
+  const std::string msgId = message.msgId();
+  if (mUnwrittenMessages.count(msgId) != 0) return true;
+  // A row of it that a queued clear takes is as good as gone: inserted now, the message
+  // comes after the clear, as a new one does.
+  if (!queuedStateOf(message).counted) return false;
+  return database && database->isMessageAlreadyExist(msgId);
 }
 
 void QVConversationPrivate::takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message,
@@ -228,7 +232,7 @@ bool QVConversationPrivate::insertOrAppend(std::shared_ptr<QVMessage> message, b
     // Held across the existence check: a write of the same id that lands meanwhile is
     // either still in mUnwrittenMessages or already in the file, never neither.
     Lock lock(mMutex);
-    if (isKnownMessage(msgId, database)) {
+    if (isKnownMessage(*message, database)) {
       logLine() << (atTheEnd ? "Msg already exists in this conversation, do not insert again. "
                                "msg id: "
                              : "Msg already exists in this database, do not insert again. "

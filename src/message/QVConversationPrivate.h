@@ -109,7 +109,8 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   // here and not yet written (nor removed or cleared since), changes nothing: true, with the
   // line "Msg already exists in this database, do not insert again. msg id: <id>". A
   // message whose queued insert a removal or a clear took may be inserted again; only this
-  // later insert writes its row. Otherwise a message of this
+  // later insert writes its row. So may a stored one while a clear that takes its row is
+  // queued: the insert writes it anew after the clear. Otherwise a message of this
   // conversation is counted (unread when received and not read) and becomes the newest
   // unless an earlier one is later by the ordering; the row is queued.
   bool insertMessage(std::shared_ptr<QVMessage> message);
@@ -264,9 +265,9 @@ class QVConversationPrivate : public std::enable_shared_from_this<QVConversation
   bool isSameConversation(const QVMessage& message) const;
   // Orders by server time: as the database's configuration manager says, true without one.
   bool sortsByServerTime(const std::shared_ptr<QVDatabase>& database) const;
-  // Under the lock: stored already, or inserted here and not yet written (and neither removed
-  // nor cleared since).
-  bool isKnownMessage(const std::string& msgId, const std::shared_ptr<QVDatabase>& database);
+  // Under the lock: stored already (in a row no queued clear takes), or inserted here and not
+  // yet written (and neither removed nor cleared since).
+  bool isKnownMessage(const QVMessage& message, const std::shared_ptr<QVDatabase>& database);
   // Under the lock: makes the message the newest unless the newest one is later.
   void takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message, bool byServerTime);
   // insertMessage; atTheEnd first moves an earlier time after the newest message's

@@ -426,6 +426,41 @@ TEST_F(QVConversationTest, AMessageInsertedAgainWhileItsFirstInsertIsQueuedKeeps
   }
 }
 
+// A message the file holds already, inserted again while a clear of its conversation is
+// queued, comes after the clear as a new message does: the clear takes its old row, and the
+// insert writes it anew.
+TEST_F(QVConversationTest, AStoredMessageInsertedAgainBehindAQueuedClearKeepsItsRow) {
+  const struct {
+    const char* name;
+    bool sameObject;  // else a new object of the id
+  } cases[] = {
+      {"the same object", true},
+      {"another object of its id", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string peer = "stored" + std::to_string(n++);
+    auto subject = withMessages(peer, 2, 0);
+    const std::string id = peer + "-1";
+    held = c.sameObject ? database->loadMessage(id) : received(id, peer, 2000);
+    ASSERT_NE(nullptr, held);
+    {
+      TaskQueueHold hold(*queue);
+      ASSERT_TRUE(hold.started());
+      EXPECT_TRUE(subject->clearAllMessages());
+      EXPECT_TRUE(subject->insertMessage(held));
+      EXPECT_EQ(1, subject->messagesCount());
+      EXPECT_EQ(held, subject->latestMessage());
+    }
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(1, rowCount("conversation = '" + peer + "'"));
+    EXPECT_EQ(1, rowCount("msgid = '" + id + "'"));
+    EXPECT_EQ(held, database->loadMessage(id));
+    expectEqualToTheFile(*subject);
+  }
+}
+
 // A clear queued in a batch whose commit fails (the file ends the transaction, as on a full
 // disk) is written again alone: it still takes the rows under every spelling of the id.
 TEST_F(QVConversationTest, AClearWhoseBatchCannotCommitTakesEverySpellingWhenWrittenAlone) {
