@@ -407,6 +407,7 @@ class QVDatabase {
                                       bool afterClear = false);
   // The queued insert itself: adds the row (insertMessage) while the message is still on
   // its way under `queuedId` on this `note`; true without writing anything once it is not.
+  // Inside a transaction, the message becomes the id's live object only once it commits.
   bool insertQueuedMessage(std::shared_ptr<QVMessage> message, const std::string& queuedId,
                            unsigned long long note);
   // Once the queued insert's transaction is over, or the insert was dropped: the message is
@@ -429,6 +430,7 @@ class QVDatabase {
 
   // The row's flag only; the caller sets its own object.
   bool markMessageAsRead(const std::string& msgId, bool isRead);
+  // The rows and, once they hold it (inside a transaction: once it commits), the live objects.
   bool markConversationAllMessagesAsRead(const std::string& conversationId, bool isRead);
   // isread and isacked of every sent message of the conversation; with limitKinds only of
   // text, image, location and custom messages (a message without bodies counts as text).

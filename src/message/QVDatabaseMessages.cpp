@@ -219,8 +219,9 @@ std::shared_ptr<QVMessage> QVDatabase::loadMessage(const std::string& msgId) {
 bool QVDatabase::isMessageAlreadyExist(const std::string& msgId) {
   if (msgId.empty()) return false;
   // The cache has a lock of its own; the reader reads the last commit while a write is
-  // under way (a row still inside an open transaction has its live object cached already,
-  // or is a received page's, announced only once committed).
+  // under way (a row still inside an open transaction is a conversation's queued insert,
+  // which that conversation knows as unwritten until it is over, or a received page's,
+  // announced only once committed).
   if (cachedMessageWithID(msgId) != nullptr) return true;
   {
     std::lock_guard<std::mutex> lock(mReaderMutex);
@@ -298,8 +299,11 @@ bool QVDatabase::insertQueuedMessage(std::shared_ptr<QVMessage> message,
       if (!isOnItsWay(queuedId, note)) return true;
     }
     if (!QVMessageTable(connection).insert(*message)) return false;
+    // At once: a clear later in the batch takes the rows of this spelling too.
     noteSpelling(*message);
-    insertMessageToCache(message);
+    // Only once committed: a live object cached in a batch that rolls back would pass for
+    // stored, and a later insert of the message would write nothing.
+    connection.afterCommit([this, message] { insertMessageToCache(message); });
     return true;
   });
 }

@@ -56,7 +56,9 @@ bool QVDatabase::markConversationAllMessagesAsRead(const std::string& conversati
   return withConnection(false, [&](Connection& connection) {
     const std::vector<std::string> ids = conversationIdsOf(conversationId);
     if (!QVMessageTable(connection).markConversationRead(ids, isRead)) return false;
-    markCachedMessagesAsReadForConversation(ids, isRead);
+    // The live objects take the flag only once the rows hold it.
+    connection.afterCommit(
+        [this, ids, isRead] { markCachedMessagesAsReadForConversation(ids, isRead); });
     return true;
   });
 }

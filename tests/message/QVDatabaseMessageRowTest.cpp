@@ -6,6 +6,7 @@
 
 #include "MessageStoreFixture.h"
 #include "QVCmdMessageBody.h"
+#include "QVConversation.h"
 #include "QVImageMessageBody.h"
 #include "QVMessageEncoder.h"
 #include "QVVideoMessageBody.h"
@@ -199,6 +200,46 @@ TEST_F(QVDatabaseMessageRowTest, ABatchFailingAtItsThirdMessageStoresAndCachesNo
   EXPECT_TRUE(database->insertMessages(batch, true));
   EXPECT_EQ(5, rowCount());
   for (const auto& held : batch) EXPECT_EQ(held, database->loadMessage(held->msgId()));
+}
+
+// A conversation's queued write in a batch whose transaction the file ends (as on a full
+// disk): the live objects stay as the file holds them, so that nothing rolled back passes for
+// stored or read.
+TEST_F(QVDatabaseMessageRowTest, AQueuedWriteRolledBackWithItsBatchChangesNoLiveObject) {
+  auto unread = text("unread", "bob");
+  ASSERT_TRUE(database->insertMessage(unread, true));
+  auto queued = text("queued", "bob");
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    std::function<void()> check;
+  } cases[] = {
+      {"an insert",
+       [&] {
+         const unsigned long long note = database->noteQueuedInsert(queued);
+         EXPECT_TRUE(database->insertQueuedMessage(queued, "queued", note));
+       },
+       [&] {
+         EXPECT_FALSE(database->isMessageAlreadyExist("queued"));
+         EXPECT_EQ(nullptr, database->loadMessage("queued"));
+       }},
+      {"a mark of all",
+       [&] { EXPECT_TRUE(database->markConversationAllMessagesAsRead("bob", true)); },
+       [&] {
+         EXPECT_FALSE(unread->isRead());
+         EXPECT_EQ("0", column("unread", "isread"));
+       }},
+  };
+  refuse("INSERT", "conversation", "ROLLBACK");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(database->writeInOneTransaction([&] {
+      c.write();
+      // The batch's next write ends the transaction.
+      database->insertConversation(std::make_shared<QVConversation>("carol", QVConversation::CHAT, ""));
+    }));
+    c.check();
+  }
 }
 
 TEST_F(QVDatabaseMessageRowTest, EmptyBatchNullMessagesAndEmptyIdsAreRefusedOrHarmless) {
