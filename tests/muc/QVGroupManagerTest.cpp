@@ -269,9 +269,9 @@ TEST_F(QVGroupManagerTest, AReadOfTheJoinedGroupsDoesNotWaitForAChangeWaitingFor
 // join's row is written: the group stays left in the file too, so the next login does not
 // read it back as joined.
 TEST_F(QVGroupManagerTest, AGroupLeftWhileItsJoinWaitsForTheStoreKeepsNoRow) {
-  manager->insertMyGroup(group("g1"));
-  QVError loaded;
-  ASSERT_EQ(idsOf(manager->allMyGroups(loaded)), Texts{"g1"});
+  // The joined groups come from the service, not from the file: the reads below take the
+  // joined groups' lock only inside the store's, never the other way round.
+  manager->updateMyGroups({group("g1")});
   std::future<void> joined;
   bool inMemory = false;
   database->writeInOneTransaction([&] {
