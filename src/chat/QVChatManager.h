@@ -500,6 +500,11 @@ class QVChatManager : public QVChatManagerInterface,
   // Stores the batch's new messages, then posts its events in their fixed order; false when
   // the store failed (the events of what was not stored are not posted).
   bool closeBatch(ReceivedBatch& batch);
+  // The file open is no longer the one the list began with (QVDatabase::session).
+  bool outlivedItsFile(const ReceivedBatch& batch) const;
+  // What handleMessageList answers once the list has outlived its file: nothing of the rest
+  // is stored or told, and the page is not kept.
+  bool abandonList(ReceivedBatch& batch);
   // The store of closeBatch; the delivery acknowledgements of the new messages go once they
   // are stored.
   bool storeBatch(ReceivedBatch& batch);

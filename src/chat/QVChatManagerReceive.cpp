@@ -160,8 +160,9 @@ struct QVChatManager::ReceivedBatch {
   std::vector<unsigned long long> skipped;
   std::vector<unsigned long long> announced;
   // The store's number of the file open when the call began (QVDatabase::session), 0 when
-  // none was open.
+  // none was open; and that number whether a file was open or not.
   unsigned long long file = 0;
+  unsigned long long session = 0;
   // The ids of the list's messages that have a row: read when the call begins, then kept by
   // the call's own stores and recalls.
   std::set<std::string> stored;
@@ -195,13 +196,14 @@ bool QVChatManager::handleMessageList(const std::vector<protocol::Message*>& mes
   ReceivedBatch batch(isRoaming, std::move(conversationId));
   if (mDatabase) {
     // The number first: a close or open after it changes it, and pageNotKept sees that.
-    const unsigned long long file = mDatabase->session();
-    if (mDatabase->isOpen()) batch.file = file;
+    batch.session = mDatabase->session();
+    if (mDatabase->isOpen()) batch.file = batch.session;
     batch.stored = storedAmong(*mDatabase, messages);
   }
   if (!isRoaming) batch.handledBefore = handledBefore(messages);
   int previous = kNothing;
   for (const protocol::Message* node : messages) {
+    if (outlivedItsFile(batch)) return abandonList(batch);
     const int kind = handleNode(node, batch);
     if (kind != previous && previous != kNothing && !closeBatch(batch)) return pageNotKept(batch);
     previous = kind;
@@ -429,8 +431,27 @@ bool QVChatManager::mayObeyDebugCommand(const protocol::Message& node, const QVM
 
 bool QVChatManager::closeBatch(ReceivedBatch& batch) {
   const bool stored = storeBatch(batch);
+  if (outlivedItsFile(batch)) return abandonList(batch);
   deliverBatch(batch);
   return stored;
+}
+
+bool QVChatManager::outlivedItsFile(const ReceivedBatch& batch) const {
+  return mDatabase && mDatabase->session() != batch.session;
+}
+
+// The logout closed the file the list began with, and the next user's may be open: the rest
+// is of a session that has ended, and reaches neither his file nor his listeners. The page is
+// not kept, so its user's next login brings it again.
+bool QVChatManager::abandonList(ReceivedBatch& batch) {
+  mainLog()->getWarningLogStream()
+      << "QVChatManager::handleMessageList: the file the list began with was closed, the rest "
+         "of the list is dropped";
+  batch.toStore.clear();
+  batch.toAcknowledge.clear();
+  batch.received.clear();
+  batch.dropAnnouncements();
+  return pageNotKept(batch);
 }
 
 bool QVChatManager::storeBatch(ReceivedBatch& batch) {
@@ -441,7 +462,8 @@ bool QVChatManager::storeBatch(ReceivedBatch& batch) {
   for (const std::shared_ptr<QVMessage>& message : std::exchange(batch.toAcknowledge, {})) {
     if (prepareMessageAck(message, DELIVERY_ACK)) acknowledging.push_back(message);
   }
-  if (!batch.toStore.empty() && mDatabase && !mDatabase->insertMessages(batch.toStore, true)) {
+  if (!batch.toStore.empty() && mDatabase &&
+      !mDatabase->insertMessages(batch.toStore, true, batch.session)) {
     mainLog()->getErrorLogStream()
         << "QVChatManager::storeBatch: " << batch.toStore.size()
         << " received messages could not be stored; their page is not acknowledged";

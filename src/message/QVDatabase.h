@@ -340,6 +340,12 @@ class QVDatabase {
   // when one cannot be added. The messages join the cache only once the rows are committed.
   // True for an empty list.
   bool insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages, bool addToCache);
+  // As insertMessages, for a received page handled since session() was `session`: refused
+  // (false, an error line, nothing written) once another file has been opened or the file
+  // closed since, checked under this store's lock, so that a page of a user who logged out
+  // meanwhile never lands in the next user's file.
+  bool insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages, bool addToCache,
+                      unsigned long long session);
   // Rewrites the id's row from the message (status as it is) and makes the message the id's
   // live object, also when no row has the id.
   bool updateMessage(std::shared_ptr<QVMessage> message, Durability durability = Durability::Lazy);

@@ -89,6 +89,12 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
   });
 }
 
+bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& messages,
+                                bool addToCache, unsigned long long session) {
+  return writeInSession(session, "insertMessages",
+                        [&] { return insertMessages(messages, addToCache); });
+}
+
 bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message, Durability durability) {
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {

@@ -257,6 +257,11 @@ void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group, Login login) 
   // and a reader of the joined groups must not wait with it. The store refuses it once
   // the login has ended.
   mDatabase->insertGroup(group, login);
+  // A leave that ran while the write waited for the store took its row out before there was
+  // one: the row goes again, or the next login would read the group back as joined.
+  bool left = false;
+  synchronize(mMyGroup, [&] { left = mMyGroup.find(group->groupId()) == mMyGroup.end(); });
+  if (left) mDatabase->removeGroup(group->groupId(), false, login);
   callbackMyGroupListUpdate();
 }
 

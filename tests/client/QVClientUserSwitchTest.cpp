@@ -349,6 +349,59 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
   EXPECT_TRUE(log.contains("ChatClient::handleSync: the session ended during a page"));
 }
 
+// The chat manager is inside a page of alice's (carol's text 7201, a delivery acknowledgement,
+// carol's text 7202) when her logout begins: 7201 is stored, and the delivery acknowledgement
+// it asks for is on its way. By the time the page's rest is handled bob's login has opened his
+// file: 7202 is alice's, and lands in neither file (the page, not acknowledged, brings it to
+// her next login).
+TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNextUsers) {
+  impl->getConfigManager()->getChatConfigs()->setRequireDeliveryAck(true);
+  logIn("alice");
+  const int connection = server.connectionOf("alice");
+  ASSERT_TRUE(server.waitUntil([&](const std::vector<ReceivedFrame>& frames) {
+    for (const ReceivedFrame& frame : frames) {
+      if (frame.connection == connection && frame.unread) return true;
+    }
+    return false;
+  }));
+  const auto fromCarol = [](unsigned long long id) {
+    return wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
+        id);
+  };
+  const pb::Meta ack = wire::chatMeta(
+      wire::referenceBody(pb::MessageBody_Type_DELIVER_ACK, wire::jid("carol"), wire::jid("alice"),
+                          42),
+      7203);
+  const std::string aliceFile = impl->getConfigManager()->getPathUtil()->dbPathForUser("alice");
+  const std::string bobFile = impl->getConfigManager()->getPathUtil()->dbPathForUser("bob");
+  const auto count = [](const std::string& file, const char* id) {
+    return RawSqlite(file).queryInt(std::string("SELECT count(*) FROM message WHERE msgid = '") +
+                                    id + "'");
+  };
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  auto gate = std::make_shared<Gate>();
+  journal->holdNextSendAt(gate);
+  ASSERT_TRUE(server.pushMetas(connection, {fromCarol(7201), ack, fromCarol(7202)}));
+  ASSERT_TRUE(journal->waitForHeldSend());
+  ASSERT_EQ(count(aliceFile, "7201"), 1) << "the send held is not 7201's acknowledgement";
+  impl->logout();
+  const size_t connects = log.count("Calling connect...");
+  auto bob = std::async(std::launch::async, [this] {
+    return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+  });
+  // His file is open once his login asks for its connect, which waits behind the page.
+  const bool opened = eventually([&] { return log.count("Calling connect...") > connects; });
+  gate->open();
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  impl->logout();
+  EXPECT_EQ(count(bobFile, "7202"), 0);
+  EXPECT_EQ(count(bobFile, "7201"), 0);
+  EXPECT_EQ(count(aliceFile, "7202"), 0);
+}
+
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
   logIn("alice");
   receiveFromBob();

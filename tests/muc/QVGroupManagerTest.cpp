@@ -265,6 +265,31 @@ TEST_F(QVGroupManagerTest, AReadOfTheJoinedGroupsDoesNotWaitForAChangeWaitingFor
   }
 }
 
+// A group joins while another thread holds the store, and is left, row and all, before the
+// join's row is written: the group stays left in the file too, so the next login does not
+// read it back as joined.
+TEST_F(QVGroupManagerTest, AGroupLeftWhileItsJoinWaitsForTheStoreKeepsNoRow) {
+  // The joined groups come from the service, not from the file: the reads below take the
+  // joined groups' lock only inside the store's, never the other way round.
+  manager->updateMyGroups({group("g1")});
+  std::future<void> joined;
+  bool inMemory = false;
+  database->writeInOneTransaction([&] {
+    joined = std::async(std::launch::async, [this] { manager->insertMyGroup(group("g2")); });
+    inMemory = eventually([&] {
+      QVError error;
+      return idsOf(manager->allMyGroups(error)) == Texts{"g1", "g2"};
+    });
+    // On the thread that holds the store: the leave runs whole before the join's write.
+    if (inMemory) manager->removeMyGroup("g2");
+  });
+  joined.get();
+  ASSERT_TRUE(inMemory);
+  QVError error;
+  EXPECT_EQ(idsOf(manager->allMyGroups(error)), Texts{"g1"});
+  EXPECT_EQ(storedGroupIds(), Texts{"g1"});
+}
+
 TEST_F(QVGroupManagerTest, JoinedGroupByStateFindsOnlyJoinedGroups) {
   std::shared_ptr<QVGroup> joined = group("g1");
   manager->insertMyGroup(joined);

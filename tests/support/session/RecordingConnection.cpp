@@ -37,6 +37,11 @@ void ConnectionJournal::holdConnectsAt(std::shared_ptr<Gate> gate) {
   mConnectGate = std::move(gate);
 }
 
+void ConnectionJournal::holdNextSendAt(std::shared_ptr<Gate> gate) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mSendGate = std::move(gate);
+}
+
 void ConnectionJournal::pauseNextReceive() {
   std::lock_guard<std::mutex> lock(mMutex);
   mPauseArmed = true;
@@ -93,6 +98,10 @@ bool ConnectionJournal::waitForPausedReceive() const {
   return waitUntil([&] { return mPaused; });
 }
 
+bool ConnectionJournal::waitForHeldSend() const {
+  return waitUntil([&] { return mSendHeld; });
+}
+
 bool ConnectionJournal::waitForDisconnects(std::size_t count) const {
   return waitUntil([&] { return mDisconnects >= count; });
 }
@@ -110,6 +119,20 @@ ConnectionError ConnectionJournal::enterConnect(int timeout) {
   std::lock_guard<std::mutex> lock(mMutex);
   mConnectHeld = false;
   return mFailure;
+}
+
+void ConnectionJournal::enterSend() {
+  std::shared_ptr<Gate> gate;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    gate = std::exchange(mSendGate, nullptr);
+    mSendHeld = gate != nullptr;
+    mChanged.notify_all();
+  }
+  if (!gate) return;
+  gate->wait();
+  std::lock_guard<std::mutex> lock(mMutex);
+  mSendHeld = false;
 }
 
 void ConnectionJournal::enterReceive() {
@@ -181,6 +204,7 @@ ConnectionError RecordingConnection::recv(int timeout) {
 }
 
 bool RecordingConnection::send(const std::string& data, bool withLength) {
+  mJournal->enterSend();
   const ConnectionError failure = mJournal->sendFailure();
   if (failure != protocol::ConnOk) {
     // What the connection does with a write the socket refuses.

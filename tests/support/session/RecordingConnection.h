@@ -44,6 +44,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   void failSendsWith(protocol::ConnectionError reason);
   // Later connects wait at the gate before they connect (null: no more waiting).
   void holdConnectsAt(std::shared_ptr<Gate> gate);
+  // The next send (one only) waits at the gate before it writes, on the thread that sends.
+  void holdNextSendAt(std::shared_ptr<Gate> gate);
   // The next receive step waits until resumeReceiving(), before it reads.
   void pauseNextReceive();
   void resumeReceiving();
@@ -64,6 +66,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   bool waitForHeldConnect() const;
   // A receive step paused by pauseNextReceive has begun.
   bool waitForPausedReceive() const;
+  // A send waits at the gate of holdNextSendAt.
+  bool waitForHeldSend() const;
   bool waitForDisconnects(std::size_t count) const;
 
   // --- For the connections ---
@@ -71,6 +75,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   protocol::ConnectionError enterConnect(int timeout);
   // The reason a send must fail with (ConnOk: send).
   protocol::ConnectionError sendFailure() const;
+  // Before a send: the wait at the gate of holdNextSendAt.
+  void enterSend();
   void enterReceive();
   void recordDisconnect();
   // Around a send: the deliveries so far, and the hold after the send.
@@ -89,6 +95,8 @@ class ConnectionJournal : public std::enable_shared_from_this<ConnectionJournal>
   protocol::ConnectionError mSendFailure = protocol::ConnOk;
   std::shared_ptr<Gate> mConnectGate;
   bool mConnectHeld = false;
+  std::shared_ptr<Gate> mSendGate;
+  bool mSendHeld = false;
   bool mPauseArmed = false;
   bool mPaused = false;
   std::vector<int> mConnectTimeouts;
