@@ -205,7 +205,7 @@ bool QVGroupManager::updateMyGroups(const Groups& groups, Login login) {
   const bool removeConversations = deletesConversationOnExit();
   for (const auto& vanished : previous) {
     mDatabase->removeGroup(vanished.first, removeConversations, login);
-    if (removeConversations && mChatManager) {
+    if (removeConversations && mChatManager && isCurrentLogin(login)) {
       mChatManager->removeConversationOfLogin(vanished.first, false, login);
     }
   }
@@ -273,7 +273,9 @@ void QVGroupManager::removeMyGroup(const std::string& groupId, Login login) {
   const bool removeConversation = deletesConversationOnExit() && mChatManager;
   std::shared_ptr<QVGroup> group = joinedGroupById(groupId);
   if (!group) {
-    if (removeConversation) mChatManager->removeConversationOfLogin(groupId, true, login);
+    if (removeConversation && isCurrentLogin(login)) {
+      mChatManager->removeConversationOfLogin(groupId, true, login);
+    }
     return;
   }
   bool removed = false;
