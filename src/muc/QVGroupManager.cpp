@@ -258,9 +258,12 @@ void QVGroupManager::insertMyGroup(std::shared_ptr<QVGroup> group, Login login) 
   // the login has ended.
   mDatabase->insertGroup(group, login);
   // A leave that ran while the write waited for the store took its row out before there was
-  // one: the row goes again, or the next login would read the group back as joined.
+  // one: the row goes again, or the next login would read the group back as joined. A
+  // logout empties the joined groups without leaving any: the row of a join then stays.
   bool left = false;
-  synchronize(mMyGroup, [&] { left = mMyGroup.find(group->groupId()) == mMyGroup.end(); });
+  synchronize(mMyGroup, [&] {
+    left = isCurrentLogin(login) && mMyGroup.find(group->groupId()) == mMyGroup.end();
+  });
   if (left) mDatabase->removeGroup(group->groupId(), false, login);
   callbackMyGroupListUpdate();
 }

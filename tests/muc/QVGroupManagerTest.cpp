@@ -290,6 +290,32 @@ TEST_F(QVGroupManagerTest, AGroupLeftWhileItsJoinWaitsForTheStoreKeepsNoRow) {
   EXPECT_EQ(storedGroupIds(), Texts{"g1"});
 }
 
+// A group joins while another thread holds the store, and its user logs out before the
+// join's row is written, her file still open: the logout empties the joined groups without
+// leaving any, so the row stays and her next login reads the group as joined.
+TEST_F(QVGroupManagerTest, AGroupJoinedWhileItsUserLogsOutKeepsItsRow) {
+  manager->updateMyGroups({group("g1")});
+  std::future<void> joined;
+  bool inMemory = false;
+  database->writeInOneTransaction([&] {
+    joined = std::async(std::launch::async, [this] { manager->insertMyGroup(group("g2")); });
+    inMemory = eventually([&] {
+      QVError error;
+      return idsOf(manager->allMyGroups(error)) == Texts{"g1", "g2"};
+    });
+    // The logout's order: the session, the managers, then the file (left open here).
+    if (inMemory) {
+      session->logout();
+      manager->onDestroy();
+    }
+  });
+  joined.get();
+  ASSERT_TRUE(inMemory);
+  Texts stored = storedGroupIds();
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (Texts{"g1", "g2"}));
+}
+
 TEST_F(QVGroupManagerTest, JoinedGroupByStateFindsOnlyJoinedGroups) {
   std::shared_ptr<QVGroup> joined = group("g1");
   manager->insertMyGroup(joined);
