@@ -295,21 +295,25 @@ TEST_F(QVGroupManagerTest, AGroupLeftWhileItsJoinWaitsForTheStoreKeepsNoRow) {
 // leaving any, so the row stays and her next login reads the group as joined.
 TEST_F(QVGroupManagerTest, AGroupJoinedWhileItsUserLogsOutKeepsItsRow) {
   manager->updateMyGroups({group("g1")});
-  std::future<void> joined;
-  bool inMemory = false;
-  database->writeInOneTransaction([&] {
-    joined = std::async(std::launch::async, [this] { manager->insertMyGroup(group("g2")); });
-    inMemory = eventually([&] {
-      QVError error;
-      return idsOf(manager->allMyGroups(error)) == Texts{"g1", "g2"};
+  Gate gate;
+  std::promise<void> holding;
+  // Another thread holds the store: the logout below runs without it, as it does for real.
+  std::thread writer([&] {
+    database->writeInOneTransaction([&] {
+      holding.set_value();
+      gate.wait();
     });
-    // The logout's order: the session, the managers, then the file (left open here).
-    if (inMemory) {
-      session->logout();
-      manager->onDestroy();
-    }
   });
+  const bool held = holding.get_future().wait_for(kLongEnough) == std::future_status::ready;
+  auto joined = std::async(std::launch::async, [this] { manager->insertMyGroup(group("g2")); });
+  const bool inMemory = eventually([&] { return manager->mMyGroup.clone().count("g2") == 1; });
+  // The logout's order: the session, the managers, then the file (left open here).
+  session->logout();
+  manager->onDestroy();
+  gate.open();
+  writer.join();
   joined.get();
+  ASSERT_TRUE(held);
   ASSERT_TRUE(inMemory);
   Texts stored = storedGroupIds();
   std::sort(stored.begin(), stored.end());
