@@ -34,6 +34,19 @@ std::vector<std::string> idsOf(const Groups& groups) {
 class QVGroupManagerTest : public GroupManagerFixture {
  protected:
   void setDeleteOnExit(bool on) { configs->setDeleteMessageAsExitGroup(on); }
+  // Starts `writer`, a thread that holds the store inside a transaction until `gate` opens;
+  // false when it did not come to hold it in time. The caller opens the gate and joins it.
+  bool holdStore(Gate& gate, std::thread& writer) {
+    std::promise<void> holding;
+    std::future<void> held = holding.get_future();
+    writer = std::thread([this, &gate, holding = std::move(holding)]() mutable {
+      database->writeInOneTransaction([&] {
+        holding.set_value();
+        gate.wait();
+      });
+    });
+    return held.wait_for(kLongEnough) == std::future_status::ready;
+  }
   // The group's specification, naming the login user with `permission` ("" for none).
   void answerSpecification(const std::string& id, const std::string& permission) {
     answerJson(
@@ -237,14 +250,8 @@ TEST_F(QVGroupManagerTest, AReadOfTheJoinedGroupsDoesNotWaitForAChangeWaitingFor
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Gate gate;
-    std::promise<void> holding;
-    std::thread writer([&] {
-      database->writeInOneTransaction([&] {
-        holding.set_value();
-        gate.wait();
-      });
-    });
-    const bool held = holding.get_future().wait_for(kLongEnough) == std::future_status::ready;
+    std::thread writer;
+    const bool held = holdStore(gate, writer);
     auto changed = std::async(std::launch::async, c.change);
     auto read = std::async(std::launch::async, [&] {
       return eventually([&] {
@@ -296,15 +303,9 @@ TEST_F(QVGroupManagerTest, AGroupLeftWhileItsJoinWaitsForTheStoreKeepsNoRow) {
 TEST_F(QVGroupManagerTest, AGroupJoinedWhileItsUserLogsOutKeepsItsRow) {
   manager->updateMyGroups({group("g1")});
   Gate gate;
-  std::promise<void> holding;
+  std::thread writer;
   // Another thread holds the store: the logout below runs without it, as it does for real.
-  std::thread writer([&] {
-    database->writeInOneTransaction([&] {
-      holding.set_value();
-      gate.wait();
-    });
-  });
-  const bool held = holding.get_future().wait_for(kLongEnough) == std::future_status::ready;
+  const bool held = holdStore(gate, writer);
   auto joined = std::async(std::launch::async, [this] { manager->insertMyGroup(group("g2")); });
   const bool inMemory = eventually([&] { return manager->mMyGroup.clone().count("g2") == 1; });
   // The logout's order: the session, the managers, then the file (left open here).
