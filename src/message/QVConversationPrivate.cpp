@@ -18,6 +18,15 @@ long long timeOf(const QVMessage& message, bool byServerTime) {
   return byServerTime ? message.timestamp() : message.localTime();
 }
 
+// Makes `message` the newest unless `newest` is later. Of two messages with the same time the
+// later inserted is the newest, as the file orders them.
+void takeUnlessEarlier(std::shared_ptr<QVMessage>& newest,
+                       const std::shared_ptr<QVMessage>& message, bool byServerTime) {
+  if (!newest || timeOf(*newest, byServerTime) <= timeOf(*message, byServerTime)) {
+    newest = message;
+  }
+}
+
 // A message the database can key: not null, with an id.
 bool isUsable(const std::shared_ptr<QVMessage>& message) {
   return message && !message->msgId().empty();
@@ -170,11 +179,8 @@ void QVConversationPrivate::settleSweep(PendingSweep& sweep) {
 
 std::shared_ptr<QVMessage> QVConversationPrivate::newestSinceClear(bool byServerTime) const {
   std::shared_ptr<QVMessage> newest;
-  // Of two with the same time the later inserted, as the file orders them.
   for (const auto& message : mPendingClear.insertedObjects) {
-    if (!newest || timeOf(*newest, byServerTime) <= timeOf(*message, byServerTime)) {
-      newest = message;
-    }
+    takeUnlessEarlier(newest, message, byServerTime);
   }
   return newest;
 }
@@ -205,11 +211,7 @@ bool QVConversationPrivate::isKnownMessage(const QVMessage& message,
 
 void QVConversationPrivate::takeAsLatestUnlessEarlier(const std::shared_ptr<QVMessage>& message,
                                                       bool byServerTime) {
-  // Of two messages with the same time the later inserted is the newest.
-  if (!mLatestMessage ||
-      timeOf(*mLatestMessage, byServerTime) <= timeOf(*message, byServerTime)) {
-    mLatestMessage = message;
-  }
+  takeUnlessEarlier(mLatestMessage, message, byServerTime);
 }
 
 // --- Messages ---
