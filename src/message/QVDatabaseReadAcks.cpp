@@ -113,12 +113,13 @@ void QVDatabase::conversationMessagesCleared(Connection& connection,
                                              const std::string& conversationId,
                                              const std::vector<std::string>& ids,
                                              unsigned long long notedUpTo) {
-  for (const std::string& id : ids) {
-    if (!mPathUtil) break;
+  if (mPathUtil) {
     const std::string userFolder = mPathUtil->userAttachmentsPath(mUserName);
-    const std::string folder = mPathUtil->userAttachmentsPathForConversation(mUserName, id);
-    // Whatever the id, only a folder of the user's own attachments goes.
-    if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
+    for (const std::string& id : ids) {
+      const std::string folder = mPathUtil->userAttachmentsPathForConversation(mUserName, id);
+      // Whatever the id, only a folder of the user's own attachments goes.
+      if (isChildFolder(folder, userFolder)) QVPathUtil::removeFile(folder);
+    }
   }
   std::set<const QVMessage*> insertedSince;
   {
