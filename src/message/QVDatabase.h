@@ -685,6 +685,14 @@ class QVDatabase {
 
   // --- Conversations, internal ---
 
+  // The counts and the newest message of one conversation's message rows.
+  struct MessageSummary;
+  // Appends the summary of every conversation that has messages, in the binary order of
+  // their ids, from one statement that reads indexes and the newest rows only
+  // (QVConversationTable::allSummariesSql). SQLite's code of its last step: SQLITE_DONE
+  // when everything was read.
+  int summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries);
+
   // --- Spellings of one-to-one ids (QVDatabaseConversations.cpp), under mSpellingsMutex ---
   //
   // One-to-one ids are the service's names, in lower case; an older file may hold messages
@@ -704,14 +712,6 @@ class QVDatabase {
   void readOtherSpellings(Connection& connection);
   // Notes the spelling of a one-to-one message whose row is written.
   void noteSpelling(const QVMessage& message);
-
-  // The counts and the newest message of one conversation's message rows.
-  struct MessageSummary;
-  // Appends the summary of every conversation that has messages, in the binary order of
-  // their ids, from one statement that reads indexes and the newest rows only
-  // (QVConversationTable::allSummariesSql). SQLite's code of its last step: SQLITE_DONE
-  // when everything was read.
-  int summarizeMessages(Connection& connection, std::vector<MessageSummary>& summaries);
 
   // --- Groups and chat rooms, internal: every caller holds the lock and has an open file ---
 
