@@ -54,13 +54,16 @@ class MessageStoreFixture : public DatabaseFixture {
   long long rowCount(const std::string& where = "1") {
     return file().queryInt("SELECT count(*) FROM message WHERE " + where);
   }
-  // The file refuses every `operation` (INSERT, DELETE, UPDATE) on `table`, as on a full
-  // disk, until stopRefusing(): with ABORT the statement fails and its transaction goes on,
-  // with ROLLBACK the transaction ends with it, so that its commit fails. Only while the
-  // store is idle, as stopRefusing().
-  void refuse(const std::string& operation, const std::string& table, const std::string& raise) {
+  // The file refuses every `operation` (INSERT, DELETE, UPDATE) on `table`, or those whose
+  // row meets `when` (an SQL condition on NEW or OLD), as on a full disk, until
+  // stopRefusing(): with ABORT the statement fails and its transaction goes on, with ROLLBACK
+  // the transaction ends with it, so that its commit fails. Only while the store is idle, as
+  // stopRefusing().
+  void refuse(const std::string& operation, const std::string& table, const std::string& raise,
+              const std::string& when = std::string()) {
     file().exec("CREATE TRIGGER refusal BEFORE " + operation + " ON " + table +
-                " BEGIN SELECT RAISE(" + raise + ", 'disk full'); END;");
+                (when.empty() ? std::string() : " WHEN " + when) + " BEGIN SELECT RAISE(" +
+                raise + ", 'disk full'); END;");
   }
   void stopRefusing() { file().exec("DROP TRIGGER refusal;"); }
 

@@ -51,8 +51,6 @@ class QVConversationTest : public test::ConversationFixture {
 
   // A message a test keeps hold of, so that its live object is what is checked.
   std::shared_ptr<QVMessage> held;
-  // What a sender does once the queued writes have run, when a case sets it.
-  std::function<void()> sentAfterTheQueue;
 };
 
 TEST_F(QVConversationTest, AReceivedUnreadMessageCountsAtOnceAndIsWrittenLater) {
@@ -340,12 +338,14 @@ TEST_F(QVConversationTest, AMessageInsertedBehindAQueuedClearKeepsItsRow) {
     std::function<void(QVConversation&, const std::shared_ptr<QVMessage>&)> meanwhile;
     int count;
   };
+  // What a sender does once the queued writes have run, when a case sets it.
+  std::function<void()> sentAfterTheQueue;
   const Case cases[] = {
       {"nothing", [](QVConversation&, const std::shared_ptr<QVMessage>&) {}, 1},
       // The sender's commit at the answer, as the chat manager makes it: left to the insert,
       // and made again, durably, once that insert has run.
       {"its sender's commit",
-       [this](QVConversation&, const std::shared_ptr<QVMessage>& message) {
+       [this, &sentAfterTheQueue](QVConversation&, const std::shared_ptr<QVMessage>& message) {
          const std::string queuedId = message->msgId();
          message->setMsgId(queuedId + "-server");
          database->renameLiveMessage(queuedId, message->msgId());
@@ -729,8 +729,7 @@ TEST_F(QVConversationTest, AFailingWriteFollowedByAnotherBatchEndsAsTheFile) {
     const std::string peer = "failing" + std::to_string(n++);
     auto subject = withMessages(peer, 2, 0);
     const std::string refused = peer + "-refused";
-    file().exec("CREATE TRIGGER refusal BEFORE INSERT ON message WHEN NEW.msgid = '" + refused +
-                "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    refuse("INSERT", "message", "ABORT", "NEW.msgid = '" + refused + "'");
     {
       TaskQueueHold hold(*queue);
       ASSERT_TRUE(hold.started());
