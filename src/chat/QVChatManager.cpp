@@ -28,6 +28,12 @@ bool isUnfinished(QVMessage::QVMessageStatus status) {
   return status == QVMessage::NEW || status == QVMessage::DELIVERING;
 }
 
+// The line both removals of a conversation begin with.
+void logRemoval(const std::string& conversationId, bool isRemoveMessages) {
+  QVLog::getInstance(0)->getLogStream() << "QVChatManager::removeConversation: " << conversationId
+                                        << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
+}
+
 }  // namespace
 
 QVChatManager::QVChatManager(std::shared_ptr<QVConfigManager> configManager,
@@ -224,15 +230,13 @@ std::vector<std::string> QVChatManager::pooledMessageIds() const {
 // --- Conversations, forwarded ---
 
 void QVChatManager::removeConversation(const std::string& conversationId, bool isRemoveMessages) {
-  QVLog::getInstance(0)->getLogStream() << "QVChatManager::removeConversation: " << conversationId
-                                        << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
+  logRemoval(conversationId, isRemoveMessages);
   mConversationManager->removeConversation(conversationId, isRemoveMessages);
 }
 
 void QVChatManager::removeConversationOfLogin(const std::string& conversationId,
                                               bool isRemoveMessages, unsigned long long login) {
-  QVLog::getInstance(0)->getLogStream() << "QVChatManager::removeConversation: " << conversationId
-                                        << " isRemoveMessages: " << (isRemoveMessages ? 1 : 0);
+  logRemoval(conversationId, isRemoveMessages);
   mConversationManager->removeConversation(conversationId, isRemoveMessages, login);
 }
 

@@ -81,6 +81,16 @@ std::set<std::string> storedAmong(QVDatabase& database,
   return stored;
 }
 
+// Takes out of every list of the map the elements `unwanted` names, and the lists it empties.
+template <class Lists, class Unwanted>
+void eraseFromLists(Lists& lists, Unwanted&& unwanted) {
+  for (auto entry = lists.begin(); entry != lists.end();) {
+    auto& list = entry->second;
+    list.erase(std::remove_if(list.begin(), list.end(), unwanted), list.end());
+    entry = list.empty() ? lists.erase(entry) : std::next(entry);
+  }
+}
+
 // Messages filed by conversation id, each id at most once per conversation.
 class MessagesByConversation {
  public:
@@ -101,15 +111,9 @@ class MessagesByConversation {
   }
   // Takes out the messages of these ids.
   void drop(const std::set<std::string>& ids) {
-    for (auto entry = mLists.begin(); entry != mLists.end();) {
-      Lists::mapped_type& list = entry->second;
-      list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](const std::shared_ptr<QVMessage>& message) {
-                                  return ids.count(message->msgId()) > 0;
-                                }),
-                 list.end());
-      entry = list.empty() ? mLists.erase(entry) : std::next(entry);
-    }
+    eraseFromLists(mLists, [&](const std::shared_ptr<QVMessage>& message) {
+      return ids.count(message->msgId()) > 0;
+    });
     for (auto id = mIds.begin(); id != mIds.end();) {
       id = ids.count(id->second) > 0 ? mIds.erase(id) : std::next(id);
     }
@@ -492,15 +496,9 @@ void QVChatManager::withholdUnstored(ReceivedBatch& batch) {
   batch.toStore.clear();
   batch.received.clear();
   batch.read.drop(ids);
-  for (auto entry = batch.groupReadAcks.begin(); entry != batch.groupReadAcks.end();) {
-    auto& acks = entry->second;
-    acks.erase(std::remove_if(acks.begin(), acks.end(),
-                              [&](const std::shared_ptr<QVGroupReadAck>& ack) {
-                                return ack->msg && ids.count(ack->msg->msgId()) > 0;
-                              }),
-               acks.end());
-    entry = acks.empty() ? batch.groupReadAcks.erase(entry) : std::next(entry);
-  }
+  eraseFromLists(batch.groupReadAcks, [&](const std::shared_ptr<QVGroupReadAck>& ack) {
+    return ack->msg && ids.count(ack->msg->msgId()) > 0;
+  });
 }
 
 void QVChatManager::deliverBatch(ReceivedBatch& batch) {

@@ -15,10 +15,11 @@
 // Ownership: the five managers are owned outright and deleted by the destructor (contact,
 // chat room, group, chat, push), which first cancels the group and chat-room managers'
 // REST requests and shared-file transfers (one cancellation given to both at start-up), so
-// that no event, task or operation waiting on one holds the teardown for its time-out; the session manager, the database, the configuration
-// manager, the cipher adapter and the user profile manager are shared, because the managers
-// keep copies of them. Connection and multi-device listeners are borrowed: whoever registers
-// one keeps it alive until it is removed.
+// that no event, task or operation waiting on one holds the teardown for its time-out; the
+// session manager, the database, the configuration manager, the cipher adapter and the user
+// profile manager are shared, because the managers keep copies of them. Connection and
+// multi-device listeners are borrowed: whoever registers one keeps it alive until it is
+// removed.
 //
 // Threads:
 // - init and the destructor run on the thread that creates and destroys the client (the

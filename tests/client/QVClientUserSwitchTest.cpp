@@ -65,10 +65,13 @@ class QVClientUserSwitchTest : public ClientFixture {
     EXPECT_EQ(error.mErrorCode, QVError::NO_ERROR);
     return ids;
   }
+  // The user's database file.
+  std::string fileOf(const std::string& user) {
+    return impl->getConfigManager()->getPathUtil()->dbPathForUser(user);
+  }
   Names storedIds(const std::string& user, const char* column = "groupid",
                   const char* table = "'group'") {
-    const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser(user);
-    return RawSqlite(file).queryColumn(std::string("SELECT ") + column + " FROM " + table +
+    return RawSqlite(fileOf(user)).queryColumn(std::string("SELECT ") + column + " FROM " + table +
                                        " ORDER BY " + column);
   }
 
@@ -92,13 +95,14 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(TaskQueueHold(*impl->getSessionManager()->getCallbackThread()).started());
   }
 
+  // A one-to-one text of `from`'s to alice.
+  static pb::Meta textToAlice(const char* from, unsigned long long id) {
+    return wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid(from), wire::jid("alice"), "hi"), id);
+  }
   // bob's message to alice on her connection: one unread in the conversation "bob".
   void receiveFromBob() {
-    ASSERT_TRUE(server.pushMetas(
-        server.connectionOf("alice"),
-        {wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("bob"),
-                                       wire::jid("alice"), "hi"),
-                        5001)}));
+    ASSERT_TRUE(server.pushMetas(server.connectionOf("alice"), {textToAlice("bob", 5001)}));
     ASSERT_TRUE(eventually([&] {
       const std::shared_ptr<QVConversation> conversation =
           impl->getChatManager()->conversationWithType("bob", QVConversation::CHAT, false);
@@ -175,7 +179,8 @@ TEST_F(QVClientUserSwitchTest, WhatARequestAnsweredAfterTheLogoutBringsIsNotTheN
   const auto json = [](const std::string& body) {
     return FakeHttpAnswer::ok(body, "application/json").delayed(std::chrono::seconds(60));
   };
-  const std::string member = R"({"data":[{"id":"ID","name":"n","permission":"member","roles":[]}]})";
+  const std::string member =
+      R"({"data":[{"id":"ID","name":"n","permission":"member","roles":[]}]})";
   const auto record = [&member](const std::string& id) {
     std::string text = member;
     text.replace(text.find("ID"), 2, id);
@@ -328,10 +333,8 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
   const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
   std::future<int> bob;
   {
-    const pb::Meta text = wire::chatMeta(
-        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
-        7101);
-    HeldConnectionThread held(*session, server, server.connectionOf("alice"), {text});
+    HeldConnectionThread held(*session, server, server.connectionOf("alice"),
+                              {textToAlice("carol", 7101)});
     ASSERT_TRUE(held.started());
     impl->logout();
     const size_t connects = log.count("Calling connect...");
@@ -344,8 +347,8 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
   ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
   ASSERT_EQ(bob.get(), QVError::NO_ERROR);
   impl->logout();
-  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("bob");
-  EXPECT_EQ(RawSqlite(file).queryInt("SELECT count(*) FROM message WHERE msgid = '7101'"), 0);
+  EXPECT_EQ(
+      RawSqlite(fileOf("bob")).queryInt("SELECT count(*) FROM message WHERE msgid = '7101'"), 0);
   EXPECT_TRUE(log.contains("ChatClient::handleSync: the session ended during a page"));
 }
 
@@ -364,17 +367,12 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
     }
     return false;
   }));
-  const auto fromCarol = [](unsigned long long id) {
-    return wire::chatMeta(
-        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
-        id);
-  };
   const pb::Meta ack = wire::chatMeta(
       wire::referenceBody(pb::MessageBody_Type_DELIVER_ACK, wire::jid("carol"), wire::jid("alice"),
                           42),
       7203);
-  const std::string aliceFile = impl->getConfigManager()->getPathUtil()->dbPathForUser("alice");
-  const std::string bobFile = impl->getConfigManager()->getPathUtil()->dbPathForUser("bob");
+  const std::string aliceFile = fileOf("alice");
+  const std::string bobFile = fileOf("bob");
   const auto count = [](const std::string& file, const char* id) {
     return RawSqlite(file).queryInt(std::string("SELECT count(*) FROM message WHERE msgid = '") +
                                     id + "'");
@@ -382,7 +380,8 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
   const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
   auto gate = std::make_shared<Gate>();
   journal->holdNextSendAt(gate);
-  ASSERT_TRUE(server.pushMetas(connection, {fromCarol(7201), ack, fromCarol(7202)}));
+  ASSERT_TRUE(server.pushMetas(connection,
+                               {textToAlice("carol", 7201), ack, textToAlice("carol", 7202)}));
   ASSERT_TRUE(journal->waitForHeldSend());
   ASSERT_EQ(count(aliceFile, "7201"), 1) << "the send held is not 7201's acknowledgement";
   impl->logout();
@@ -416,8 +415,7 @@ TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
   EXPECT_EQ(bob->unreadMessagesCount(), 0);
   // The queued mark reaches the file before it closes.
   impl->logout();
-  const std::string file = impl->getConfigManager()->getPathUtil()->dbPathForUser("alice");
-  EXPECT_EQ(RawSqlite(file).queryInt(
+  EXPECT_EQ(RawSqlite(fileOf("alice")).queryInt(
                 "SELECT count(*) FROM message WHERE conversation = 'bob' AND isread = 0"),
             0);
 }
