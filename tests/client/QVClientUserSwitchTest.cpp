@@ -3,13 +3,16 @@
 // logged in bring, find nothing of the next user's to change; bob's joined groups are read
 // from his own database. A login that fails once its file was open leaves nothing it loaded
 // to the next login, what is left of a page of alice's when her logout began reaches nobody,
-// and a page her logout kept from being stored leaves nothing for bob's pages to skip.
+// a page her logout kept from being stored leaves nothing for bob's pages to skip, and the
+// events of her pages that still wait on the callback thread reach neither his file nor his
+// listeners.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVChatManager.h"
+#include "QVChatManagerListener.h"
 #include "QVChatroomManager.h"
 #include "QVConfigManager.h"
 #include "QVConversation.h"
@@ -35,6 +39,23 @@ namespace test {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The ids of the messages a chat listener is told of as received.
+class ReceivedIds : public QVChatManagerListener {
+ public:
+  void onReceiveMessages(const Messages& messages) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const std::shared_ptr<QVMessage>& message : messages) mIds.push_back(message->msgId());
+  }
+  Names ids() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mIds;
+  }
+
+ private:
+  std::mutex mMutex;
+  Names mIds;
+};
 
 class QVClientUserSwitchTest : public ClientFixture {
  protected:
@@ -400,6 +421,44 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
   EXPECT_EQ(count(bobFile, "7202"), 0);
   EXPECT_EQ(count(bobFile, "7201"), 0);
   EXPECT_EQ(count(aliceFile, "7202"), 0);
+}
+
+// carol's text to alice is stored, and its event waits on the callback thread, which is busy
+// (as with a group look-up of an earlier event), while alice logs out and bob logs in. Once
+// it runs it is nobody's: bob gets no conversation of carol's, in memory or in his file, and
+// no listener hears of the text.
+TEST_F(QVClientUserSwitchTest, AReceivedTextWaitingOnTheCallbackThreadIsNotTheNextUsers) {
+  ReceivedIds heard;
+  impl->getChatManager()->addListener(&heard);
+  logIn("alice");
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  {
+    TaskQueueHold hold(*session->getCallbackThread());
+    ASSERT_TRUE(hold.started());
+    ASSERT_TRUE(server.pushMetas(
+        server.connectionOf("alice"),
+        {wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"),
+                                       wire::jid("alice"), "hi"),
+                        5101)}));
+    ASSERT_TRUE(
+        eventually([&] { return storedIds("alice", "msgid", "message") == Names{"5101"}; }));
+    impl->logout();
+    auto bob = std::async(std::launch::async, [this] {
+      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+    hold.release();
+    ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+    ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  }
+  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  impl->getChatManager()->removeListener(&heard);
+  EXPECT_EQ(heard.ids(), Names{});
+  EXPECT_EQ(listedConversation("carol"), nullptr);
+  // The conversation writes queued reach the file before it closes.
+  impl->logout();
+  EXPECT_EQ(storedIds("bob", "id", "conversation"), Names{});
+  EXPECT_EQ(storedIds("alice", "msgid", "message"), Names{"5101"});
 }
 
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
