@@ -26,6 +26,7 @@
 #include "QVChatManagerListener.h"
 #include "QVChatroomManager.h"
 #include "QVConfigManager.h"
+#include "QVContactManager.h"
 #include "QVConversation.h"
 #include "QVGroupManager.h"
 #include "QVPathUtil.h"
@@ -459,6 +460,47 @@ TEST_F(QVClientUserSwitchTest, AReceivedTextWaitingOnTheCallbackThreadIsNotTheNe
   impl->logout();
   EXPECT_EQ(storedIds("bob", "id", "conversation"), Names{});
   EXPECT_EQ(storedIds("alice", "msgid", "message"), Names{"5101"});
+}
+
+// dave takes alice off his contacts; the event waits on the callback thread while she logs
+// out and bob, dave's contact too, logs in. Once it runs it is nobody's: dave stays bob's
+// contact, in memory and in his file.
+TEST_F(QVClientUserSwitchTest, AContactEventWaitingOnTheCallbackThreadIsNotTheNextUsers) {
+  logIn("bob");
+  ASSERT_TRUE(server.pushMetas(server.connectionOf("bob"),
+                               {wire::rosterMeta(pb::RosterBody::ACCEPT, wire::jid("dave"),
+                                                 {wire::jid("bob")}, 8101)}));
+  ASSERT_TRUE(eventually([&] { return storedIds("bob", "username", "contact") == Names{"dave"}; }));
+  impl->logout();
+
+  logIn("alice");
+  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+  {
+    TaskQueueHold hold(*session->getCallbackThread());
+    ASSERT_TRUE(hold.started());
+    // The text, stored once the page's contact event was posted, says when it is.
+    ASSERT_TRUE(server.pushMetas(
+        server.connectionOf("alice"),
+        {wire::rosterMeta(pb::RosterBody::REMOVE, wire::jid("dave"), {wire::jid("alice")}, 8102),
+         wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"),
+                                       wire::jid("alice"), "hi"),
+                        8103)}));
+    ASSERT_TRUE(
+        eventually([&] { return storedIds("alice", "msgid", "message") == Names{"8103"}; }));
+    impl->logout();
+    auto bob = std::async(std::launch::async, [this] {
+      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+    EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+    hold.release();
+    ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+    ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  }
+  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  QVError error;
+  EXPECT_EQ(impl->getContactManager()->allContacts(error), Names{"dave"});
+  impl->logout();
+  EXPECT_EQ(storedIds("bob", "username", "contact"), Names{"dave"});
 }
 
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
