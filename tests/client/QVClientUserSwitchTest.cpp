@@ -175,6 +175,36 @@ class QVClientUserSwitchTest : public ClientFixture {
     ASSERT_TRUE(eventually([&] { return groupG()->loadMessage(std::to_string(id)) != nullptr; }));
   }
 
+  // carol's text to alice.
+  static pb::Meta textToAlice(unsigned long long id) {
+    return wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
+        id);
+  }
+  // alice's page, ending with a text, reaches her while the callback thread is busy (as with
+  // a group look-up of an earlier event): its events wait there, posted once the text is
+  // stored, while she logs out and bob logs in; then they run. Returns once they have.
+  void switchToBobWhileAlicesPageWaits(const std::vector<pb::Meta>& page) {
+    const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+    const std::string text = std::to_string(page.back().id());
+    {
+      TaskQueueHold hold(*session->getCallbackThread());
+      ASSERT_TRUE(hold.started());
+      ASSERT_TRUE(server.pushMetas(server.connectionOf("alice"), page));
+      ASSERT_TRUE(
+          eventually([&] { return storedIds("alice", "msgid", "message") == Names{text}; }));
+      impl->logout();
+      auto bob = std::async(std::launch::async, [this] {
+        return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+      });
+      EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+      hold.release();
+      ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+      ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+    }
+    ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  }
+
   std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
   std::unique_ptr<QVChatClientImpl> impl;
   QVGroupManager* groups = nullptr;
@@ -424,35 +454,14 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
   EXPECT_EQ(count(aliceFile, "7202"), 0);
 }
 
-// carol's text to alice is stored, and its event waits on the callback thread, which is busy
-// (as with a group look-up of an earlier event), while alice logs out and bob logs in. Once
-// it runs it is nobody's: bob gets no conversation of carol's, in memory or in his file, and
-// no listener hears of the text.
+// carol's text to alice is stored, and its event waits on the callback thread while alice
+// logs out and bob logs in. Once it runs it is nobody's: bob gets no conversation of carol's,
+// in memory or in his file, and no listener hears of the text.
 TEST_F(QVClientUserSwitchTest, AReceivedTextWaitingOnTheCallbackThreadIsNotTheNextUsers) {
   ReceivedIds heard;
   impl->getChatManager()->addListener(&heard);
   logIn("alice");
-  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
-  {
-    TaskQueueHold hold(*session->getCallbackThread());
-    ASSERT_TRUE(hold.started());
-    ASSERT_TRUE(server.pushMetas(
-        server.connectionOf("alice"),
-        {wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"),
-                                       wire::jid("alice"), "hi"),
-                        5101)}));
-    ASSERT_TRUE(
-        eventually([&] { return storedIds("alice", "msgid", "message") == Names{"5101"}; }));
-    impl->logout();
-    auto bob = std::async(std::launch::async, [this] {
-      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-    });
-    EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
-    hold.release();
-    ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-    ASSERT_EQ(bob.get(), QVError::NO_ERROR);
-  }
-  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  switchToBobWhileAlicesPageWaits({textToAlice(5101)});
   impl->getChatManager()->removeListener(&heard);
   EXPECT_EQ(heard.ids(), Names{});
   EXPECT_EQ(listedConversation("carol"), nullptr);
@@ -470,33 +479,14 @@ TEST_F(QVClientUserSwitchTest, AContactEventWaitingOnTheCallbackThreadIsNotTheNe
   ASSERT_TRUE(server.pushMetas(server.connectionOf("bob"),
                                {wire::rosterMeta(pb::RosterBody::ACCEPT, wire::jid("dave"),
                                                  {wire::jid("bob")}, 8101)}));
-  ASSERT_TRUE(eventually([&] { return storedIds("bob", "username", "contact") == Names{"dave"}; }));
+  ASSERT_TRUE(
+      eventually([&] { return storedIds("bob", "username", "contact") == Names{"dave"}; }));
   impl->logout();
 
   logIn("alice");
-  const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
-  {
-    TaskQueueHold hold(*session->getCallbackThread());
-    ASSERT_TRUE(hold.started());
-    // The text, stored once the page's contact event was posted, says when it is.
-    ASSERT_TRUE(server.pushMetas(
-        server.connectionOf("alice"),
-        {wire::rosterMeta(pb::RosterBody::REMOVE, wire::jid("dave"), {wire::jid("alice")}, 8102),
-         wire::chatMeta(wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"),
-                                       wire::jid("alice"), "hi"),
-                        8103)}));
-    ASSERT_TRUE(
-        eventually([&] { return storedIds("alice", "msgid", "message") == Names{"8103"}; }));
-    impl->logout();
-    auto bob = std::async(std::launch::async, [this] {
-      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-    });
-    EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
-    hold.release();
-    ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-    ASSERT_EQ(bob.get(), QVError::NO_ERROR);
-  }
-  ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
+  switchToBobWhileAlicesPageWaits(
+      {wire::rosterMeta(pb::RosterBody::REMOVE, wire::jid("dave"), {wire::jid("alice")}, 8102),
+       textToAlice(8103)});
   QVError error;
   EXPECT_EQ(impl->getContactManager()->allContacts(error), Names{"dave"});
   impl->logout();
