@@ -1,8 +1,11 @@
 // The listener registry, the event posts and their delivery on the callback thread, and the
 // result reports of message operations.
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "QVChatManager.h"
+#include "QVDatabase.h"
 #include "QVLog.h"
 
 namespace quorvex {
@@ -10,6 +13,23 @@ namespace quorvex {
 namespace {
 
 Logstream errorLine() { return QVLog::getInstance(0)->getErrorLogStream(); }
+
+// What a received page brought is its user's only while the file it was handled with is open
+// (QVDatabase::session): an event that waited on the callback thread (behind a group look-up,
+// say) past her logout would make the next user's conversations and rows and tell his
+// listeners. It is dropped then; what it announced is in her file for her next login.
+std::function<void()> ofItsFile(const std::shared_ptr<QVDatabase>& database,
+                                std::function<void()> task) {
+  if (!database) return task;
+  return [database, session = database->session(), task = std::move(task)] {
+    if (database->session() == session) {
+      task();
+      return;
+    }
+    QVLog::getInstance(0)->getWarningLogStream()
+        << "QVChatManager::postEvent: a received event of a file closed since is dropped";
+  };
+}
 
 }  // namespace
 
@@ -55,17 +75,17 @@ void QVChatManager::deliver(const Delivery& call, const std::function<void()>& w
 // --- Event posts ---
 
 void QVChatManager::callbackReceievedMessages(const Messages& messages, bool isRoaming) {
-  postEvent([this, messages, isRoaming] {
+  postEvent(ofItsFile(mDatabase, [this, messages, isRoaming] {
     if (!receivedMessagesWork(messages, isRoaming)) return;
     deliver([&](QVChatManagerListener* listener) { listener->onReceiveMessages(messages); });
-  });
+  }));
 }
 
 void QVChatManager::callbackReceievedCmdMessages(const Messages& messages) {
-  postEvent([this, messages] {
+  postEvent(ofItsFile(mDatabase, [this, messages] {
     deliver([&](QVChatManagerListener* listener) { listener->onReceiveCmdMessages(messages); },
             [] { errorLine() << "callbackReceievedCmdMessages"; });
-  });
+  }));
 }
 
 void QVChatManager::callbackMessageStatusChanged(std::shared_ptr<QVMessage> message,
@@ -87,42 +107,42 @@ void QVChatManager::callbackMessageAttachmentsStatusChanged(std::shared_ptr<QVMe
 }
 
 void QVChatManager::callbackMessageHasReadReceipts(const Messages& messages) {
-  postEvent([this, messages] {
+  postEvent(ofItsFile(mDatabase, [this, messages] {
     deliver([&](QVChatManagerListener* listener) { listener->onReceiveHasReadAcks(messages); },
             [&] { readReceiptsWork(messages); });
-  });
+  }));
 }
 
 void QVChatManager::callbackGroupReadAckReceipts(
     const std::vector<std::shared_ptr<QVGroupReadAck>>& acks) {
-  postEvent([this, acks] {
+  postEvent(ofItsFile(mDatabase, [this, acks] {
     deliver([&](QVChatManagerListener* listener) { listener->onReceiveGroupReadAcks(acks); });
-  });
+  }));
 }
 
 void QVChatManager::callbackMessageDeliveryReceipts(const Messages& messages) {
-  postEvent([this, messages] {
+  postEvent(ofItsFile(mDatabase, [this, messages] {
     deliver([&](QVChatManagerListener* listener) {
       listener->onReceiveHasDeliveredAcks(messages);
     });
-  });
+  }));
 }
 
 void QVChatManager::callbackReceievedRecallMessages(const Messages& messages) {
-  postEvent([this, messages] {
+  postEvent(ofItsFile(mDatabase, [this, messages] {
     deliver([&](QVChatManagerListener* listener) { listener->onReceiveRecallMessages(messages); },
             [] { errorLine() << "callbackReceievedRecallMessages"; });
-  });
+  }));
 }
 
 void QVChatManager::callbackConversationHasReadReceipts(const std::string& from,
                                                         const std::string& to) {
-  postEvent([this, from, to] {
+  postEvent(ofItsFile(mDatabase, [this, from, to] {
     deliver([&](QVChatManagerListener* listener) {
       listener->onReceiveConversationReadAck(from, to);
     },
             [&] { conversationReadReceiptsWork(from, to); });
-  });
+  }));
 }
 
 void QVChatManager::onUpdateConversationList(const Conversations& conversations) {
@@ -134,12 +154,12 @@ void QVChatManager::onUpdateConversationList(const Conversations& conversations)
 }
 
 void QVChatManager::callbackReceievedPrivateMessages(const Messages& messages) {
-  postEvent([this, messages] {
+  postEvent(ofItsFile(mDatabase, [this, messages] {
     deliver([&](QVChatManagerListener* listener) {
       listener->onReceivePrivateMessages(messages);
     },
             [] { errorLine() << "callbackReceievedPrivateMessages"; });
-  });
+  }));
 }
 
 // --- Result reports ---

@@ -1,6 +1,7 @@
 // What the server sends the contact manager: contact events, the answers to its operations,
 // and the contact operations the user made on another device.
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "JID.h"
@@ -66,9 +67,20 @@ void QVContactManager::forgetBlocked(const std::string& user) {
 void QVContactManager::postToCallbackThread(std::function<void()> work) {
   const auto thread = mSessionManager ? mSessionManager->getCallbackThread() : nullptr;
   if (!thread) return;
-  thread->executeTask([liveness = mLiveness, work = std::move(work)] {
+  // An event that waited on the callback thread past its user's logout is nobody's: run for
+  // the next user, it would change his contacts, in memory and in his file, and tell his
+  // listeners (QVDatabase::session tells the file the event came with).
+  const std::shared_ptr<QVDatabase> database = mDatabase;
+  const unsigned long long session = database ? database->session() : 0;
+  thread->executeTask([liveness = mLiveness, database, session, work = std::move(work)] {
     std::lock_guard<std::recursive_mutex> lock(liveness->mutex);
-    if (liveness->alive) work();
+    if (!liveness->alive) return;
+    if (database && database->session() != session) {
+      mainLog()->getWarningLogStream()
+          << "QVContactManager::postToCallbackThread: an event of a file closed since is dropped";
+      return;
+    }
+    work();
   });
 }
 

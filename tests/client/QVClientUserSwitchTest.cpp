@@ -3,13 +3,16 @@
 // logged in bring, find nothing of the next user's to change; bob's joined groups are read
 // from his own database. A login that fails once its file was open leaves nothing it loaded
 // to the next login, what is left of a page of alice's when her logout began reaches nobody,
-// and a page her logout kept from being stored leaves nothing for bob's pages to skip.
+// a page her logout kept from being stored leaves nothing for bob's pages to skip, and the
+// events of her pages that still wait on the callback thread reach neither his file nor his
+// listeners.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,10 @@
 #include "MUCBody.h"
 #include "QVChatClientImpl.h"
 #include "QVChatManager.h"
+#include "QVChatManagerListener.h"
 #include "QVChatroomManager.h"
 #include "QVConfigManager.h"
+#include "QVContactManager.h"
 #include "QVConversation.h"
 #include "QVGroupManager.h"
 #include "QVPathUtil.h"
@@ -35,6 +40,23 @@ namespace test {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The ids of the messages a chat listener is told of as received.
+class ReceivedIds : public QVChatManagerListener {
+ public:
+  void onReceiveMessages(const Messages& messages) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const std::shared_ptr<QVMessage>& message : messages) mIds.push_back(message->msgId());
+  }
+  Names ids() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mIds;
+  }
+
+ private:
+  std::mutex mMutex;
+  Names mIds;
+};
 
 class QVClientUserSwitchTest : public ClientFixture {
  protected:
@@ -155,6 +177,36 @@ class QVClientUserSwitchTest : public ClientFixture {
   void receiveInG(const std::string& user, unsigned long long id) {
     ASSERT_TRUE(server.pushMetas(server.connectionOf(user), {fromCarolInG(id)}));
     ASSERT_TRUE(eventually([&] { return groupG()->loadMessage(std::to_string(id)) != nullptr; }));
+  }
+
+  // carol's text to alice.
+  static pb::Meta textToAlice(unsigned long long id) {
+    return wire::chatMeta(
+        wire::textBody(pb::MessageBody_Type_CHAT, wire::jid("carol"), wire::jid("alice"), "hi"),
+        id);
+  }
+  // alice's page, ending with a text, reaches her while the callback thread is busy (as with
+  // a group look-up of an earlier event): its events wait there, posted once the text is
+  // stored, while she logs out and bob logs in; then they run. Returns once they have.
+  void switchToBobWhileAlicesPageWaits(const std::vector<pb::Meta>& page) {
+    const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
+    const std::string text = std::to_string(page.back().id());
+    {
+      TaskQueueHold hold(*session->getCallbackThread());
+      ASSERT_TRUE(hold.started());
+      ASSERT_TRUE(server.pushMetas(server.connectionOf("alice"), page));
+      ASSERT_TRUE(
+          eventually([&] { return storedIds("alice", "msgid", "message") == Names{text}; }));
+      impl->logout();
+      auto bob = std::async(std::launch::async, [this] {
+        return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+      });
+      EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
+      hold.release();
+      ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
+      ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+    }
+    ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
   }
 
   std::shared_ptr<ConnectionJournal> journal = std::make_shared<ConnectionJournal>();
@@ -399,6 +451,45 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
   EXPECT_EQ(count(bobFile, "7202"), 0);
   EXPECT_EQ(count(bobFile, "7201"), 0);
   EXPECT_EQ(count(aliceFile, "7202"), 0);
+}
+
+// carol's text to alice is stored, and its event waits on the callback thread while alice
+// logs out and bob logs in. Once it runs it is nobody's: bob gets no conversation of carol's,
+// in memory or in his file, and no listener hears of the text.
+TEST_F(QVClientUserSwitchTest, AReceivedTextWaitingOnTheCallbackThreadIsNotTheNextUsers) {
+  ReceivedIds heard;
+  impl->getChatManager()->addListener(&heard);
+  logIn("alice");
+  switchToBobWhileAlicesPageWaits({textToAlice(5101)});
+  impl->getChatManager()->removeListener(&heard);
+  EXPECT_EQ(heard.ids(), Names{});
+  EXPECT_EQ(listedConversation("carol"), nullptr);
+  // The conversation writes queued reach the file before it closes.
+  impl->logout();
+  EXPECT_EQ(storedIds("bob", "id", "conversation"), Names{});
+  EXPECT_EQ(storedIds("alice", "msgid", "message"), Names{"5101"});
+}
+
+// dave takes alice off his contacts; the event waits on the callback thread while she logs
+// out and bob, dave's contact too, logs in. Once it runs it is nobody's: dave stays bob's
+// contact, in memory and in his file.
+TEST_F(QVClientUserSwitchTest, AContactEventWaitingOnTheCallbackThreadIsNotTheNextUsers) {
+  logIn("bob");
+  ASSERT_TRUE(server.pushMetas(server.connectionOf("bob"),
+                               {wire::rosterMeta(pb::RosterBody::ACCEPT, wire::jid("dave"),
+                                                 {wire::jid("bob")}, 8101)}));
+  ASSERT_TRUE(
+      eventually([&] { return storedIds("bob", "username", "contact") == Names{"dave"}; }));
+  impl->logout();
+
+  logIn("alice");
+  switchToBobWhileAlicesPageWaits(
+      {wire::rosterMeta(pb::RosterBody::REMOVE, wire::jid("dave"), {wire::jid("alice")}, 8102),
+       textToAlice(8103)});
+  QVError error;
+  EXPECT_EQ(impl->getContactManager()->allContacts(error), Names{"dave"});
+  impl->logout();
+  EXPECT_EQ(storedIds("bob", "username", "contact"), Names{"dave"});
 }
 
 TEST_F(QVClientUserSwitchTest, AfterAFailedLoginTheUsersListWritesIntoHerFile) {
