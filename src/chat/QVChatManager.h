@@ -299,8 +299,10 @@ class QVChatManager : public QVChatManagerInterface,
   // the message let go of it). A success is reported only once the row holds it, with the
   // server's id, in the send's one durable commit; when that commit fails twice, once more
   // after the busy timeout, it is reported as a failure with 3 instead, the message staying
-  // SUCCESS. A message the application removed meanwhile gets no row again.
-  void asyncSendMessage(std::shared_ptr<QVMessage> message, std::shared_ptr<QVCallback> callback);
+  // SUCCESS. A message the application removed meanwhile gets no row again, and its row is
+  // written only into the file of `session` (the store's session when it was queued).
+  void asyncSendMessage(std::shared_ptr<QVMessage> message, std::shared_ptr<QVCallback> callback,
+                        unsigned long long session);
   // The conversation that files the message (created when asked, and stored while logged
   // in).
   std::shared_ptr<QVConversation> getConversationOfMessage(std::shared_ptr<QVMessage> message,

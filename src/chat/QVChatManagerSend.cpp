@@ -63,6 +63,8 @@ struct QVChatManager::SendTask {
   std::string from;
   std::string domain;
   std::shared_ptr<QVCallback> callback;
+  // The store's session when the send was queued: its row is written into that file only.
+  unsigned long long session = 0;
   // What became of the row at the end; Removed: nothing of the message is written again.
   QVDatabase::SentRow row = QVDatabase::SentRow::Stored;
 };
@@ -125,13 +127,14 @@ void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
 
 void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message) {
   const auto& queue = hasFileBody(message) ? mSlowMessageQueue : mFastMessageQueue;
-  queue->addTask([this, message, callback = message->callback()] {
-    asyncSendMessage(message, callback);
+  queue->addTask([this, message, callback = message->callback(), session = mDatabase->session()] {
+    asyncSendMessage(message, callback, session);
   });
 }
 
 void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message,
-                                     std::shared_ptr<QVCallback> callback) {
+                                     std::shared_ptr<QVCallback> callback,
+                                     unsigned long long session) {
   if (message->status() != QVMessage::DELIVERING) {
     message->setStatus(QVMessage::DELIVERING);
     callbackMessageStatusChanged(message, errorOf(QVError::NO_ERROR));
@@ -141,6 +144,7 @@ void QVChatManager::asyncSendMessage(std::shared_ptr<QVMessage> message,
   task.from = message->from();
   if (message->chatType() != QVMessage::CHAT) task.domain = mGroupDomain;
   task.callback = std::move(callback);
+  task.session = session;
 
   if (prepareAttachments(message, task)) sendWithRetries(message, task);
   finishSend(message, task);
@@ -319,12 +323,12 @@ void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, Send
 }
 
 void QVChatManager::storeSuccessRow(const std::shared_ptr<QVMessage>& message, SendTask& task) {
-  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable, task.session);
   if (task.row != QVDatabase::SentRow::Queued) return;
   // Its insert waits behind a clear of its conversation: once that insert has written the
   // row, after the clear, this commit makes it durable.
   mConversationManager->waitForQueuedWrites();
-  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable);
+  task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Durable, task.session);
   if (task.row == QVDatabase::SentRow::Queued) task.row = QVDatabase::SentRow::Failed;
 }
 
@@ -354,7 +358,7 @@ void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, SendTa
   if (isCommandMessage(message)) return;
   // A success was written before it was reported.
   if (message->status() != QVMessage::SUCCESS) {
-    task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Lazy);
+    task.row = mDatabase->storeSentMessage(message, task.msgId, Durability::Lazy, task.session);
   }
   // Nor does its conversation take it back, nor is one made again for it. (Queued: its
   // insert writes it as it is now.)

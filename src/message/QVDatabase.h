@@ -367,6 +367,11 @@ class QVDatabase {
   // success.
   SentRow storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
                            Durability durability);
+  // The same for the login `session` (session()) the send began in: Failed, and nothing
+  // written, once another file is open, checked under this store's lock, so that a send
+  // answered across a logout never rewrites the next user's row of the same id.
+  SentRow storeSentMessage(std::shared_ptr<QVMessage> message, const std::string& storedId,
+                           Durability durability, unsigned long long session);
   // Deletes the row; a live object of the id leaves the cache and gets the store's own
   // callback, so the application's callback is no longer reached through it. A message of
   // the id on its way (below) is taken off it, and its row under the id it had before an

@@ -95,6 +95,18 @@ bool QVDatabase::insertMessages(const std::vector<std::shared_ptr<QVMessage>>& m
                         [&] { return insertMessages(messages, addToCache); });
 }
 
+QVDatabase::SentRow QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> message,
+                                                 const std::string& storedId,
+                                                 Durability durability,
+                                                 unsigned long long session) {
+  SentRow row = SentRow::Failed;
+  writeInSession(session, "storeSentMessage", [&] {
+    row = storeSentMessage(std::move(message), storedId, durability);
+    return row != SentRow::Failed;
+  });
+  return row;
+}
+
 bool QVDatabase::updateMessage(std::shared_ptr<QVMessage> message, Durability durability) {
   if (!isUsable(message)) return false;
   return withConnection(false, [&](Connection& connection) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "MessageStoreFixture.h"
 #include "QVDatabase.h"
 #include "QVMessage.h"
@@ -150,6 +151,30 @@ TEST_F(QVDatabaseSentRowTest, AnIdNotedAgainIsWrittenAndSettledByItsOwnNote) {
   EXPECT_EQ(1, rowCount("msgid = '6201'"));
   EXPECT_EQ(again.message, database->loadMessage("6201"));
   EXPECT_EQ(nullptr, database->queuedMessage("6201"));
+}
+
+// A send answered across a logout writes nothing into the file opened since, not even over
+// a row of the message's id that file holds (its next user received the message too).
+TEST_F(QVDatabaseSentRowTest, TheSendersCommitOfAnEarlierLoginWritesNothing) {
+  const unsigned long long earlier = database->session();
+  database->close();
+  ASSERT_TRUE(database->open(user, "device", false));
+  ASSERT_TRUE(database->insertMessage(text(kServerId, "carol"), false));
+  const auto sent = text(kServerId, "bob", QVMessage::SEND);
+  sent->setStatus(QVMessage::SUCCESS);
+  const std::string received =
+      "msgid = '" + std::string(kServerId) + "' AND conversation = 'carol'";
+  for (const Durability durability : {Durability::Durable, Durability::Lazy}) {
+    test::LogCapture log;
+    EXPECT_EQ(database->storeSentMessage(sent, "6301", durability, earlier), SentRow::Failed);
+    EXPECT_TRUE(
+        log.contains("QVDatabase::storeSentMessage: the write of an earlier login is refused"));
+    EXPECT_EQ(rowCount(received), 1);
+  }
+  // The same commit in the file's own session rewrites that row.
+  EXPECT_EQ(database->storeSentMessage(sent, "6301", Durability::Durable, database->session()),
+            SentRow::Stored);
+  EXPECT_EQ(rowCount(received), 0);
 }
 
 }  // namespace
