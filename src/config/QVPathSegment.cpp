@@ -6,16 +6,12 @@ namespace quorvex {
 
 bool QVPathSegment::isDotSegment(const std::string& text) { return text == "." || text == ".."; }
 
-bool QVPathSegment::names(const std::string& text) {
-  return !text.empty() && !isDotSegment(text);
-}
-
 std::string QVPathSegment::encoded(const std::string& text) {
   return QVDNSManager::url_encode(text);
 }
 
 bool QVPathSegment::append(std::string& path, const std::string& text) {
-  if (!names(text)) return false;
+  if (text.empty() || isDotSegment(text)) return false;
   path += "/" + encoded(text);
   return true;
 }

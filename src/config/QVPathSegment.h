@@ -27,10 +27,8 @@ class QVPathSegment {
  public:
   // A dot segment, "." or "..".
   static bool isDotSegment(const std::string& text);
-  // The text can stand as one segment: neither empty nor a dot segment.
-  static bool names(const std::string& text);
   // The text encoded, for a segment written from several texts (the names of a list, joined
-  // with ","); the caller has asked names() of each.
+  // with ","); the caller refuses the dot segments among them.
   static std::string encoded(const std::string& text);
   // "/" and the encoded text appended to `path`; false, with `path` unchanged, for a text
   // that cannot stand as one segment.

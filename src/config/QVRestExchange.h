@@ -17,8 +17,9 @@
 // The address is restBaseUrl(true, false) + path; without a REST address nothing is sent
 // and the result is codeWithoutServer. A text from outside enters the path only through
 // Request::segment (QVPathSegment): one that cannot be one segment ("", ".", "..") refuses
-// the request, which then sends nothing and gives 205. Every attempt builds its "Authorization:" line anew
-// (authorizationHeader(false)), so the attempt after a token fetch carries the new token.
+// the request, which then sends nothing and gives 205. Every attempt builds its
+// "Authorization:" line anew (authorizationHeader(false)), so the attempt after a token
+// fetch carries the new token.
 // Nothing of the header lines or the body reaches the log.
 //
 // Another kind of transfer (a file upload) takes the REST call's place in every attempt

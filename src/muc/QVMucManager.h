@@ -21,10 +21,10 @@
 // before anything is sent: an id, a user name or a file id that is empty, "." or "..", and a
 // member list without a name or with a dot name among them (QVMucRequestPath: each would
 // address the collection or the group above what was named); a request without a REST
-// address gets 300. The
-// list requests (fetchMucsByPage, fetchMucsByCursor) go through the same frame with paths
-// of their own, a mapping of their own (processMucsListRESTResponseError) and a guard that
-// drops the answer when the login user changed while it was on its way.
+// address gets 300. The list requests (fetchMucsByPage, fetchMucsByCursor) go through the
+// same frame with paths of their own, a mapping of their own
+// (processMucsListRESTResponseError) and a guard that drops the answer when the login user
+// changed while it was on its way.
 //
 // Ownership: the worker shares the configuration manager and, when given one, the
 // cancellation of its requests; it holds no other state, so one worker serves concurrent

@@ -1,7 +1,7 @@
 // A group manager over MucFixture's logged-in session, with a cancellation of its requests
-// of the fixture's (as the client gives one) and a recording group listener registered, the manager's caches open to the tests (OpenGroupManager), groups made the way
-// the service describes them, and the group and conversation rows read through the SQLite C
-// API.
+// of the fixture's (as the client gives one) and a recording group listener registered, the
+// manager's caches open to the tests (OpenGroupManager), groups made the way the service
+// describes them, and the group and conversation rows read through the SQLite C API.
 #ifndef QUORVEX_TESTS_GROUPMANAGERFIXTURE_H
 #define QUORVEX_TESTS_GROUPMANAGERFIXTURE_H
 

@@ -59,17 +59,12 @@ struct Builder {
 
 // The path the server must see, or "" when nothing may be sent.
 std::string expectedPath(const Builder& builder, bool chatroom, const PathSegmentName& name) {
+  const bool afterAnother = builder.place == Place::kAfterAnotherName;
   std::string segment;
-  if (builder.place == Place::kAfterAnotherName) {
-    if (std::string(name.text).empty()) {
-      segment = "bob";
-    } else if (name.sent) {
-      segment = std::string("bob,") + name.sent;
-    } else {
-      return "";
-    }
+  if (afterAnother && std::string(name.text).empty()) {
+    segment = "bob";
   } else if (name.sent) {
-    segment = name.sent;
+    segment = std::string(afterAnother ? "bob," : "") + name.sent;
   } else {
     return "";
   }

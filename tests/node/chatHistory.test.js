@@ -150,11 +150,7 @@ test('a download asked for during a send without a callback tells the listener i
   const file = path.join(alice.work, 'on its way.txt');
   fs.writeFileSync(file, 'the attachment');
   // The send is under way throughout the download.
-  await service.script({
-    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs: 300, times: 1,
-    body: JSON.stringify({ uri: `${service.info.restServer}/org/app/chatfiles`,
-      entities: [{ uuid: 'f2', 'share-secret': 's2' }] }),
-  });
+  await service.answerTheUploadLate(300);
   const message = createSendMessage('alice', 'bob', new QVFileMessageBody(file));
   chat.sendMessage(message);
   chat.downloadMessageAttachments(message);

@@ -67,16 +67,6 @@ async function sender(prefix) {
   return { fake, chat: client.getChatManager(), user, file: attachment() };
 }
 
-// The service answers the next upload after delayMs, so a send of a file is under way
-// meanwhile.
-function answerTheUploadLate(fake, delayMs) {
-  return fake.script({
-    method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs, times: 1,
-    body: JSON.stringify({ uri: `${fake.info.restServer}/org/app/chatfiles`,
-      entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
-  });
-}
-
 test('a callback whose function refers to its message, and one that refers to itself', async () => {
   const cases = [
     ['to its message, after setCallback', () => {
@@ -157,7 +147,7 @@ test('a client dropped while its listeners are registered goes with them', async
 test('a message whose send has not reported yet stays until its report, and goes after it', async () => {
   const { fake, chat, user, file } = await sender('inflight');
   // The send is under way while script collects.
-  await answerTheUploadLate(fake, 1500);
+  await fake.answerTheUploadLate(1500);
   const watched = watcher();
   const reports = [];
   (() => {
@@ -225,7 +215,7 @@ const setDuringTheSend = [
 test('a callback set while a send is under way hears its report, however script drops it', async () => {
   const { fake, chat, user, file } = await sender('late');
   for (const [what, run, hears] of setDuringTheSend) {
-    await answerTheUploadLate(fake, 800);
+    await fake.answerTheUploadLate(800);
     const reports = [];
     const watched = watcher();
     await (async () => {
@@ -262,7 +252,7 @@ const setAsTheSendReports = [
 test('a callback set while a send is under way is let go once the send has reported', async () => {
   const { fake, chat, user, file } = await sender('letgo');
   for (const [what, set, heard] of setAsTheSendReports) {
-    await answerTheUploadLate(fake, 300);
+    await fake.answerTheUploadLate(300);
     const reports = [];
     const watched = watcher();
     (() => {

@@ -87,6 +87,15 @@ class FakeService {
 
   addUser(user, password) { return this.command({ cmd: 'addUser', user, password }); }
   script(answer) { return this.command({ cmd: 'script', ...answer }); }
+  // The next chat-file upload is answered after delayMs, so a send of a file is under way
+  // meanwhile.
+  answerTheUploadLate(delayMs) {
+    return this.script({
+      method: 'POST', path: '/org/app/chatfiles', status: 200, delayMs, times: 1,
+      body: JSON.stringify({ uri: `${this.info.restServer}/org/app/chatfiles`,
+        entities: [{ uuid: 'f1', 'share-secret': 's1' }] }),
+    });
+  }
   serveFile(path, body, contentType) {
     const bytes = Buffer.isBuffer(body) ? { bodyBase64: body.toString('base64') } : { body };
     return this.command({ cmd: 'serveFile', path, contentType, ...bytes });
