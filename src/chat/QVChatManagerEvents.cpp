@@ -17,7 +17,8 @@ Logstream errorLine() { return QVLog::getInstance(0)->getErrorLogStream(); }
 // What a received page brought is its user's only while the file it was handled with is open
 // (QVDatabase::session): an event that waited on the callback thread (behind a group look-up,
 // say) past her logout would make the next user's conversations and rows and tell his
-// listeners. It is dropped then; what it announced is in her file for her next login.
+// listeners. It is dropped then: the messages it announced are in her file, but the marks it
+// would have made there (read receipts, conversation read acknowledgements) are lost.
 std::function<void()> ofItsFile(const std::shared_ptr<QVDatabase>& database,
                                 std::function<void()> task) {
   if (!database) return task;
