@@ -75,12 +75,22 @@ void SessionFixture::logIn() {
   answerTokens();
   const int connectsBefore = listener.connects();
   const int pongsBefore = listener.pongs();
+  const std::size_t linesBefore = log.lines().size();
   const std::shared_ptr<QVError> result = session->login(kUser, kPassword, QVSessionManager::PASSWORD);
-  ASSERT_EQ(result->mErrorCode, QVError::NO_ERROR) << result->mDescription;
+  // A login that fails here is seldom the test's subject: its timed lines show where it stopped.
+  ASSERT_EQ(result->mErrorCode, QVError::NO_ERROR)
+      << result->mDescription << "\nthe login's log:\n" << linesSince(linesBefore);
   ASSERT_TRUE(session->isLoggedIn());
   ASSERT_TRUE(listener.waitForConnects(connectsBefore + 1));
   // The unread query of the login and the pong that answers it.
   ASSERT_TRUE(listener.waitForPongs(pongsBefore + 1));
+}
+
+std::string SessionFixture::linesSince(std::size_t first) {
+  const std::vector<std::string> lines = log.lines();
+  std::string joined;
+  for (std::size_t i = first; i < lines.size(); ++i) joined += lines[i] + "\n";
+  return joined;
 }
 
 }  // namespace test

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,8 @@ class SessionFixture : public ::testing::Test {
   // A manual password login of kUser that must succeed, and the login's unread query and
   // its answer seen, so that nothing of the login arrives later.
   void logIn();
+  // The captured log lines from the `first` on, one per line, with their times.
+  std::string linesSince(std::size_t first);
 
   std::string workPath() const { return dir.file("work"); }
   std::string resourcePath() const { return dir.file("res"); }
