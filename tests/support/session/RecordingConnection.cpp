@@ -182,7 +182,10 @@ RecordingConnection::RecordingConnection(std::shared_ptr<ConnectionJournal> jour
 
 RecordingConnection::~RecordingConnection() { mInner.reset(); }
 
-void RecordingConnection::mirrorState() { setState(static_cast<State>(mInner->state())); }
+void RecordingConnection::mirrorState() {
+  std::lock_guard<std::mutex> lock(mMirrorLock);
+  setState(static_cast<State>(mInner->state()));
+}
 
 ConnectionError RecordingConnection::connect(int timeout, bool quiet) {
   const ConnectionError failure = mJournal->enterConnect(timeout);

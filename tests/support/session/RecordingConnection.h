@@ -130,11 +130,14 @@ class RecordingConnection : public protocol::ConnectionBase,
                         protocol::ConnectionError reason) override;
 
  private:
-  // The chat client reads the wrapper's state: it follows the inner connection's.
+  // The chat client reads the wrapper's state: it follows the inner connection's. The read
+  // and the copy are one step, so a receive step that read "connected" just before another
+  // thread closed the connection cannot write that over the closed state.
   void mirrorState();
 
   std::shared_ptr<ConnectionJournal> mJournal;
   std::unique_ptr<protocol::ConnectionBase> mInner;
+  std::mutex mMirrorLock;
 };
 
 }  // namespace test
