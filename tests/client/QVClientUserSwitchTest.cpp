@@ -76,6 +76,17 @@ class QVClientUserSwitchTest : public ClientFixture {
         impl->login(user, kPassword, QVSessionManager::PASSWORD);
     ASSERT_EQ(result->mErrorCode, QVError::NO_ERROR) << result->mDescription;
   }
+  // A login of the user on a thread of its own, for a test that holds something while it runs.
+  std::future<int> logInMeanwhile(const std::string& user) {
+    return std::async(std::launch::async, [this, user] {
+      return impl->login(user, kPassword, QVSessionManager::PASSWORD)->mErrorCode;
+    });
+  }
+  // The code that login returns (bounded); -1 when it did not return in time.
+  static int codeOf(std::future<int>& login) {
+    if (login.wait_for(kLongEnough) != std::future_status::ready) return -1;
+    return login.get();
+  }
   // The logged-in user is in the group: it is among the joined groups and in the user's file.
   void join(const std::string& id) { groups->insertMyGroup(groups->groupWithId(id)); }
   Names joinedIds() {
@@ -143,9 +154,7 @@ class QVClientUserSwitchTest : public ClientFixture {
   void failALoginWithItsCachesLoaded(const std::string& user) {
     const int connection = server.connectionCount();
     server.setScript(connection, ConnectionScript().provisionAnswers({answer::silence()}));
-    auto failed = std::async(std::launch::async, [this, user] {
-      return impl->login(user, kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-    });
+    auto failed = logInMeanwhile(user);
     ASSERT_TRUE(server.waitUntil([connection](const std::vector<ReceivedFrame>& frames) {
       for (const ReceivedFrame& frame : frames) {
         if (frame.connection == connection && frame.provision) return true;
@@ -155,8 +164,7 @@ class QVClientUserSwitchTest : public ClientFixture {
     impl->getChatManager()->getConversations();
     groups->joinedGroupById("ga");
     ASSERT_TRUE(server.push(connection, answer::provisionCode(2)));
-    ASSERT_EQ(failed.wait_for(kLongEnough), std::future_status::ready);
-    ASSERT_EQ(failed.get(), QVError::USERNAME_OR_PASSWORD_WRONG);
+    ASSERT_EQ(codeOf(failed), QVError::USERNAME_OR_PASSWORD_WRONG);
   }
 
   // The logged-in user's conversation of the group "g".
@@ -198,13 +206,10 @@ class QVClientUserSwitchTest : public ClientFixture {
       ASSERT_TRUE(
           eventually([&] { return storedIds("alice", "msgid", "message") == Names{text}; }));
       impl->logout();
-      auto bob = std::async(std::launch::async, [this] {
-        return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-      });
+      auto bob = logInMeanwhile("bob");
       EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
       hold.release();
-      ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-      ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+      ASSERT_EQ(codeOf(bob), QVError::NO_ERROR);
     }
     ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
   }
@@ -336,13 +341,10 @@ TEST_F(QVClientUserSwitchTest, AnEventReadAfterTheLogoutBeganIsNobodys) {
 
   // Taken before: the accessor waits for a running login.
   const std::shared_ptr<QVSessionManager> session = impl->getSessionManager();
-  auto bob = std::async(std::launch::async, [this] {
-    return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-  });
+  auto bob = logInMeanwhile("bob");
   EXPECT_TRUE(eventually([&] { return session->isLoggedIn(); }));
   rest.releaseDelays();
-  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  ASSERT_EQ(codeOf(bob), QVError::NO_ERROR);
   ASSERT_TRUE(TaskQueueHold(*session->getCallbackThread()).started());
   EXPECT_EQ(joinedIds(), Names{"gb"});
   EXPECT_EQ(storedIds("bob"), Names{"gb"});
@@ -390,14 +392,11 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageWhenTheLogoutBeganIsNobodys) {
     ASSERT_TRUE(held.started());
     impl->logout();
     const size_t connects = log.count("Calling connect...");
-    bob = std::async(std::launch::async, [this] {
-      return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-    });
+    bob = logInMeanwhile("bob");
     // His file is open once his login asks for its connect, which waits behind the hold.
     ASSERT_TRUE(eventually([&] { return log.count("Calling connect...") > connects; }));
   }
-  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  ASSERT_EQ(codeOf(bob), QVError::NO_ERROR);
   impl->logout();
   EXPECT_EQ(
       RawSqlite(fileOf("bob")).queryInt("SELECT count(*) FROM message WHERE msgid = '7101'"), 0);
@@ -438,15 +437,12 @@ TEST_F(QVClientUserSwitchTest, WhatIsLeftOfAPageTheChatManagerHandlesIsNotTheNex
   ASSERT_EQ(count(aliceFile, "7201"), 1) << "the send held is not 7201's acknowledgement";
   impl->logout();
   const size_t connects = log.count("Calling connect...");
-  auto bob = std::async(std::launch::async, [this] {
-    return impl->login("bob", kPassword, QVSessionManager::PASSWORD)->mErrorCode;
-  });
+  auto bob = logInMeanwhile("bob");
   // His file is open once his login asks for its connect, which waits behind the page.
   const bool opened = eventually([&] { return log.count("Calling connect...") > connects; });
   gate->open();
   ASSERT_TRUE(opened);
-  ASSERT_EQ(bob.wait_for(kLongEnough), std::future_status::ready);
-  ASSERT_EQ(bob.get(), QVError::NO_ERROR);
+  ASSERT_EQ(codeOf(bob), QVError::NO_ERROR);
   impl->logout();
   EXPECT_EQ(count(bobFile, "7202"), 0);
   EXPECT_EQ(count(bobFile, "7201"), 0);
