@@ -21,15 +21,9 @@ Logstream errorLine() { return QVLog::getInstance(0)->getErrorLogStream(); }
 // would have made there (read receipts, conversation read acknowledgements) are lost.
 std::function<void()> ofItsFile(const std::shared_ptr<QVDatabase>& database,
                                 std::function<void()> task) {
-  if (!database) return task;
-  return [database, session = database->session(), task = std::move(task)] {
-    if (database->session() == session) {
-      task();
-      return;
-    }
-    QVLog::getInstance(0)->getWarningLogStream()
-        << "QVChatManager::postEvent: a received event of a file closed since is dropped";
-  };
+  return QVDatabase::boundToSession(
+      database, std::move(task),
+      "QVChatManager::postEvent: a received event of a file closed since is dropped");
 }
 
 }  // namespace

@@ -70,17 +70,12 @@ void QVContactManager::postToCallbackThread(std::function<void()> work) {
   // An event that waited on the callback thread past its user's logout is nobody's: run for
   // the next user, it would change his contacts, in memory and in his file, and tell his
   // listeners (QVDatabase::session tells the file the event came with).
-  const std::shared_ptr<QVDatabase> database = mDatabase;
-  const unsigned long long session = database ? database->session() : 0;
-  thread->executeTask([liveness = mLiveness, database, session, work = std::move(work)] {
+  std::function<void()> bound = QVDatabase::boundToSession(
+      mDatabase, std::move(work),
+      "QVContactManager::postToCallbackThread: an event of a file closed since is dropped");
+  thread->executeTask([liveness = mLiveness, bound = std::move(bound)] {
     std::lock_guard<std::recursive_mutex> lock(liveness->mutex);
-    if (!liveness->alive) return;
-    if (database && database->session() != session) {
-      mainLog()->getWarningLogStream()
-          << "QVContactManager::postToCallbackThread: an event of a file closed since is dropped";
-      return;
-    }
-    work();
+    if (liveness->alive) bound();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "QVConfigManager.h"
 #include "QVDatabaseProbe.h"
@@ -265,6 +266,20 @@ void QVDatabase::close() {
 }
 
 bool QVDatabase::isOpen() const { return mIsOpen.load(); }
+
+std::function<void()> QVDatabase::boundToSession(const std::shared_ptr<QVDatabase>& database,
+                                                 std::function<void()> task,
+                                                 std::string droppedLine) {
+  if (!database) return task;
+  return [database, session = database->session(), task = std::move(task),
+          droppedLine = std::move(droppedLine)] {
+    if (database->session() == session) {
+      task();
+      return;
+    }
+    QVLog::getInstance(0)->getWarningLogStream() << droppedLine;
+  };
+}
 
 bool QVDatabase::writeInOneTransaction(const std::function<void()>& work) {
   return withConnection(false, [&](Connection& connection) {

@@ -150,6 +150,12 @@ class QVDatabase {
   // the file that is open keeps it), so that whoever remembered it can tell whether the file
   // open now is still the one it was given.
   unsigned long long session() const { return mSession.load(); }
+  // `task` bound to the file open now: once another file has been opened (or none is), it
+  // runs no more and writes `droppedLine` as a warning instead. For work handed to another
+  // thread that must not run for the next user. A null store leaves the task as it is.
+  static std::function<void()> boundToSession(const std::shared_ptr<QVDatabase>& database,
+                                              std::function<void()> task,
+                                              std::string droppedLine);
 
   // Runs `work` under the lock inside one transaction, so that the operations it calls on
   // this store reach the file in one commit (each of them a part of it, as a savepoint where
