@@ -760,9 +760,10 @@ class QVDatabase {
   void markCachedSendMessagesAsReadAckForConversation(
       const std::vector<std::string>& conversationIds, bool isAcked, bool limitKinds);
   void updateCachedGroupReadAckCount(const std::string& msgId, short count);
-  // The live messages filed under one of the ids leave the cache, except those `kept`.
+  // The live messages filed under one of the ids leave the cache; those `insertedSince` the
+  // clear keep their callback.
   void clearMessageForConversation(const std::vector<std::string>& conversationIds,
-                                   const std::set<const QVMessage*>& kept);
+                                   const std::set<const QVMessage*>& insertedSince);
   // Gives a message that leaves the store the store's own callback.
   void detachMessage(QVMessage& message);
 

@@ -127,15 +127,18 @@ void QVDatabase::updateCachedGroupReadAckCount(const std::string& msgId, short c
 }
 
 void QVDatabase::clearMessageForConversation(const std::vector<std::string>& conversationIds,
-                                             const std::set<const QVMessage*>& kept) {
+                                             const std::set<const QVMessage*>& insertedSince) {
   synchronize(mMessageCache, [&] {
     for (auto entry = mMessageCache.begin(); entry != mMessageCache.end();) {
       const auto live = entry->second.lock();
-      if (live && (!isFiledUnder(*live, conversationIds) || kept.count(live.get()) != 0)) {
+      if (live && !isFiledUnder(*live, conversationIds)) {
         ++entry;
         continue;
       }
-      if (live) detachMessage(*live);
+      // One inserted again since is the application's still, and is cached again once its
+      // own insert has committed: until then (and for good, should that insert fail) the
+      // file holds no row of it.
+      if (live && insertedSince.count(live.get()) == 0) detachMessage(*live);
       entry = mMessageCache.erase(entry);
     }
   });

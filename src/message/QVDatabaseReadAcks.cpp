@@ -134,8 +134,8 @@ void QVDatabase::conversationMessagesCleared(Connection& connection,
         entry = mOnTheirWay.erase(entry);
         continue;
       }
-      // A message whose insert was queued after the clear keeps its way to its row and,
-      // when that insert was written in the same transaction, its live object.
+      // A message whose insert was queued after the clear keeps its way to its row, and its
+      // callback: its insert caches it again once written.
       const auto message = way.message.lock();
       if (message && way.insertQueued) insertedSince.insert(message.get());
       ++entry;

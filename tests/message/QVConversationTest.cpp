@@ -12,6 +12,7 @@
 
 #include "ConversationFixture.h"
 #include "LogCapture.h"
+#include "QVConversationWriteQueue.h"
 #include "RawSqlite.h"
 #include "QVTaskQueueThread.h"
 
@@ -459,6 +460,35 @@ TEST_F(QVConversationTest, AStoredMessageInsertedAgainBehindAQueuedClearKeepsIts
     EXPECT_EQ(held, database->loadMessage(id));
     expectEqualToTheFile(*subject);
   }
+}
+
+// A stored message inserted again behind a queued clear, its insert falling into the next
+// batch and failing there (as on a full disk): nothing passes it for stored, so an insert
+// once the disk recovers writes its row.
+TEST_F(QVConversationTest, AMessageInsertedAgainBehindAClearIsNotTakenForStoredWhenItsInsertFails) {
+  auto bob = withMessages("bob", 2, 0);
+  held = database->loadMessage("bob-1");
+  ASSERT_NE(nullptr, held);
+  {
+    TaskQueueHold hold(*queue);
+    ASSERT_TRUE(hold.started());
+    EXPECT_TRUE(bob->clearAllMessages());
+    // The clear's batch is full before the insert comes.
+    for (size_t i = 1; i < QVConversationWriteQueue::kMostWritesPerTransaction; ++i) {
+      conversation("filler" + std::to_string(i))->privateState()->storeRow();
+    }
+    EXPECT_TRUE(bob->insertMessage(held));
+    refuse("INSERT", "message", "ABORT");
+  }
+  ASSERT_TRUE(drain());
+  stopRefusing();
+  EXPECT_EQ(0, rowCount("msgid = 'bob-1'"));
+  EXPECT_FALSE(database->isMessageAlreadyExist("bob-1"));
+
+  EXPECT_TRUE(bob->insertMessage(held));
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(1, rowCount("msgid = 'bob-1'"));
+  EXPECT_EQ(held, database->loadMessage("bob-1"));
 }
 
 // A clear queued in a batch whose commit fails (the file ends the transaction, as on a full
