@@ -552,6 +552,10 @@ class QVChatManager : public QVChatManagerInterface,
   // ("<request> wait connect failed, user logout", "<request> wait connect timeout or
   // disconnected, try again").
   int waitForConnection(bool reconnectFirst, const std::string& request, uint64_t abandoned = 0);
+  // The send's login is still the one logged in: its sender, and the file it was queued
+  // with (a logout and a login of the same user since open her file anew, and the logout
+  // has written the send off).
+  bool isSendersLogin(const SendTask& task) const;
   bool prepareAttachments(const std::shared_ptr<QVMessage>& message, const SendTask& task);
   void sendWithRetries(const std::shared_ptr<QVMessage>& message, SendTask& task);
   QVSemaphoreTracker::Result sendOnce(const std::shared_ptr<QVMessage>& message,

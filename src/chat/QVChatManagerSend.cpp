@@ -165,6 +165,10 @@ int QVChatManager::waitForConnection(bool reconnectFirst, const std::string& req
   return outcome;
 }
 
+bool QVChatManager::isSendersLogin(const SendTask& task) const {
+  return isLoginUser(task.from) && mDatabase->session() == task.session;
+}
+
 bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message,
                                        const SendTask& task) {
   bool first = true;
@@ -172,7 +176,7 @@ bool QVChatManager::prepareAttachments(const std::shared_ptr<QVMessage>& message
     mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId << " retry = " << retry
                                    << " from = " << task.from;
     --retry;
-    if (!isLoginUser(task.from)) {
+    if (!isSendersLogin(task)) {
       mainLog()->getErrorLogStream()
           << "asyncSendMessage before upload attachments failed: user not login";
       return false;
@@ -205,7 +209,7 @@ void QVChatManager::sendWithRetries(const std::shared_ptr<QVMessage>& message, S
     mainLog()->getErrorLogStream() << "asyncSendMessage: " << task.msgId
                                    << " trackerRetry = " << trackerRetry;
     --trackerRetry;
-    if (!isLoginUser(task.from)) {
+    if (!isSendersLogin(task)) {
       mainLog()->getErrorLogStream() << "asyncSendMessage before send message failed: user logout";
       break;
     }
@@ -283,7 +287,7 @@ void QVChatManager::sendSucceeded(const std::shared_ptr<QVMessage>& message, Sen
   // the send (which takes the row along when its queued insert has not run yet): a message
   // reported sent survives whatever comes next. After a logout the file is no longer the
   // sender's.
-  if (!isCommandMessage(message) && isLoginUser(task.from)) storeSuccess(message, task);
+  if (!isCommandMessage(message) && isSendersLogin(task)) storeSuccess(message, task);
   if (task.row != QVDatabase::SentRow::Failed) {
     callbackSuccess(task.callback, message, false);
     return;
@@ -318,7 +322,7 @@ void QVChatManager::storeSuccess(const std::shared_ptr<QVMessage>& message, Send
       return;
     }
   }
-  if (!isLoginUser(task.from)) return;
+  if (!isSendersLogin(task)) return;
   storeSuccessRow(message, task);
 }
 
@@ -346,7 +350,7 @@ void QVChatManager::sendRefused(const std::shared_ptr<QVMessage>& message, const
 void QVChatManager::finishSend(const std::shared_ptr<QVMessage>& message, SendTask& task) {
   // After a logout the logout handling owns the pool and the rows, and nothing reports: the
   // message lets go of its callback as after a final report.
-  if (!isLoginUser(task.from)) {
+  if (!isSendersLogin(task)) {
     message->releaseCallback(task.callback);
     return;
   }

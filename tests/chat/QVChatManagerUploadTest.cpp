@@ -409,6 +409,34 @@ TEST_F(QVChatManagerUploadTest, TextIsAcknowledgedWhileAnImageUploadIsHeld) {
   EXPECT_EQ(results(forImage), Texts{"onSuccess"});
 }
 
+// The upload outlives its login: the user logs out and in again (her file closed and opened
+// anew) before it is answered. The send is of the login that ended, which wrote it off as
+// failed: nothing goes out for it, and nothing reports.
+TEST_F(QVChatManagerUploadTest, AnUploadAnsweredAfterItsUserLoggedInAgainSendsNothing) {
+  rest.answer("POST", kUploadPath,
+              uploaded("u-1", "s-1").delayed(std::chrono::milliseconds(60000)));
+  RecordingCallback forImage;
+  const auto message = messageWith(image(QVImageMessageBody::Size()));
+  chat->sendMessage(withCallback(message, forImage));
+  ASSERT_TRUE(eventually([&] { return uploads().size() == 1; }));
+  session->logout();
+  chat->onDestroy();
+  database->close();
+  ASSERT_TRUE(database->open(kUser, "", false));
+  logIn();
+
+  rest.releaseDelays();
+  ASSERT_TRUE(eventually(
+      [&] { return log.contains("asyncSendMessage before send message failed: user logout"); }));
+  RecordingCallback forText;
+  sendAndWait(forText, textMessage("bob", "after"));
+  EXPECT_EQ(results(forText), Texts{"onSuccess"});
+  EXPECT_EQ(deliveredMetas().size(), 1u);
+  EXPECT_TRUE(results(forImage).empty());
+  EXPECT_EQ(message->status(), QVMessage::FAIL);
+  EXPECT_EQ(rowStatus(message->msgId()), QVMessage::FAIL);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace quorvex
