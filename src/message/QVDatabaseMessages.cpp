@@ -143,13 +143,12 @@ QVDatabase::SentRow QVDatabase::storeSentMessage(std::shared_ptr<QVMessage> mess
                      found->second.message.lock() == message;
       afterClear = insertQueued && found->second.afterClear;
     }
+    // The clear queued before the insert would delete a row added or updated now: a message
+    // sent after the application cleared its conversation would go with the older ones.
+    if (afterClear) return SentRow::Queued;
     SentRow row = SentRow::Stored;
     if (table.exists(msgId)) {
       if (!table.update(*message)) return SentRow::Failed;
-    } else if (afterClear) {
-      // The clear queued before the insert would delete a row added now: a message sent
-      // after the application cleared its conversation would go with the older ones.
-      return SentRow::Queued;
     } else if (insertQueued) {
       // Its conversation's insert has not been written yet: this commit takes the row along,
       // and that insert then adds nothing.

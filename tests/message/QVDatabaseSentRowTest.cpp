@@ -153,6 +153,26 @@ TEST_F(QVDatabaseSentRowTest, AnIdNotedAgainIsWrittenAndSettledByItsOwnNote) {
   EXPECT_EQ(nullptr, database->queuedMessage("6201"));
 }
 
+// A message whose row exists, inserted again behind a queued clear of its conversation: the
+// clear will delete that row, so the sender's commit waits for the insert that follows the
+// clear, and then writes the success over the row that insert made.
+TEST_F(QVDatabaseSentRowTest, ARowAQueuedClearWillDeleteIsNotTheSendersRow) {
+  Sent sent{*database, text("6401", "bob", QVMessage::SEND), "6401"};
+  sent.run(kQueued);
+  sent.run(kInserted);
+  const unsigned long long clearMark = database->onTheirWayMark();
+  sent.note = database->noteQueuedInsert(sent.message, true);
+  sent.message->setStatus(QVMessage::SUCCESS);
+  EXPECT_EQ(database->storeSentMessage(sent.message, "6401", Durability::Durable),
+            SentRow::Queued);
+
+  ASSERT_TRUE(database->clearAllConversationMessages("bob", clearMark));
+  sent.run(kInserted);
+  EXPECT_EQ(database->storeSentMessage(sent.message, "6401", Durability::Durable),
+            SentRow::Stored);
+  EXPECT_EQ(rowCount("msgid = '6401' AND status = 2"), 1);
+}
+
 // A send answered across a logout writes nothing into the file opened since, not even over
 // a row of the message's id that file holds (its next user received the message too).
 TEST_F(QVDatabaseSentRowTest, TheSendersCommitOfAnEarlierLoginWritesNothing) {
