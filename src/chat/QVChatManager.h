@@ -545,7 +545,10 @@ class QVChatManager : public QVChatManagerInterface,
 
   long answerWaitMs() const { return static_cast<long>(mSettings.answerWait.count()); }
   int connectionWaitSeconds() const { return static_cast<int>(mSettings.connectionWait.count()); }
-  void queueSend(const std::shared_ptr<QVMessage>& message);
+  // The send of a message the caller put into the pool, checked as it was while the file of
+  // `session` was open; refused with 201 (out of the pool, FAIL) when that login has ended
+  // since.
+  void queueSend(const std::shared_ptr<QVMessage>& message, unsigned long long session);
   // The wait of a request that needs the connection (a send, a history request): the
   // session's shared wait (a reconnect first when asked, replacing the connection
   // `abandoned` when it is still the current one); the outcome, logged as `request`'s

@@ -207,6 +207,8 @@ void QVChatManager::removeRecalledMessage(const std::shared_ptr<QVMessage>& mess
 // --- Resend ---
 
 void QVChatManager::resendMessage(std::shared_ptr<QVMessage> message) {
+  // Before the checks, as for a first send.
+  const unsigned long long session = mDatabase->session();
   if (isIncomplete(message)) {
     callbackError(message ? message->callback() : nullptr, message,
                   errorOf(QVError::MESSAGE_INVALID), false);
@@ -225,7 +227,7 @@ void QVChatManager::resendMessage(std::shared_ptr<QVMessage> message) {
   // Already in its conversation: only back into the pool and the queue. The status stays
   // as it is, so the send announces the change to delivering.
   insertMessageToPool(message);
-  queueSend(message);
+  queueSend(message, session);
 }
 
 }  // namespace quorvex

@@ -97,6 +97,8 @@ void QVChatManager::insertMessageToConversation(std::shared_ptr<QVMessage> messa
 }
 
 void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
+  // Before the checks: the login they find is the one whose file this is.
+  const unsigned long long session = mDatabase->session();
   if (!message || message->msgId().empty() || message->bodies().empty()) {
     callbackError(message ? message->callback() : nullptr, message,
                   errorOf(QVError::MESSAGE_INVALID), false);
@@ -122,12 +124,21 @@ void QVChatManager::sendMessage(std::shared_ptr<QVMessage> message) {
   if (stored) insertMessageToConversation(message, true);
   insertMessageToPool(message);
   message->setStatus(QVMessage::DELIVERING);
-  queueSend(message);
+  queueSend(message, session);
 }
 
-void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message) {
+void QVChatManager::queueSend(const std::shared_ptr<QVMessage>& message,
+                              unsigned long long session) {
+  // A logout that began after the caller's checks wrote off what the pool held then, maybe
+  // without this message, and a login since may have opened the file anew.
+  if (!isLoginUser(message->from()) || mDatabase->session() != session) {
+    eraseMessageFromPool(message);
+    message->setStatus(QVMessage::FAIL);
+    callbackError(message->callback(), message, errorOf(QVError::USER_NOT_LOGGED_IN), false);
+    return;
+  }
   const auto& queue = hasFileBody(message) ? mSlowMessageQueue : mFastMessageQueue;
-  queue->addTask([this, message, callback = message->callback(), session = mDatabase->session()] {
+  queue->addTask([this, message, callback = message->callback(), session] {
     asyncSendMessage(message, callback, session);
   });
 }
