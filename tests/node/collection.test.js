@@ -175,7 +175,10 @@ const kDownloadFailedCode = 403;
 const downloadFailed = (message) => waitFor(
   () => message.bodies()[0].downloadStatus() === kDownloadFailed, 'the download\'s failure');
 
-// Each row sends a file message whose upload answers late and sets callbacks on it, returning
+// Longer than any wait of the table below: its uploads are released by the test.
+const kHeldMs = 60000;
+
+// Each row sends a file message whose upload is held and sets callbacks on it, returning
 // nothing or a promise of nothing (it may read the reports heard so far); `hears` is what
 // each callback must hear, by name, the send's report last.
 const setDuringTheSend = [
@@ -214,8 +217,12 @@ const setDuringTheSend = [
 
 test('a callback set while a send is under way hears its report, however script drops it', async () => {
   const { fake, chat, user, file } = await sender('late');
+  const uploads = async () => (await fake.requests()).filter((r) => r.path === '/org/app/chatfiles').length;
   for (const [what, run, hears] of setDuringTheSend) {
-    await fake.answerTheUploadLate(800);
+    // Held until the row has set its callbacks: however slow the machine, the send is still
+    // under way when they are set.
+    await fake.answerTheUploadLate(kHeldMs);
+    const uploadsBefore = await uploads();
     const reports = [];
     const watched = watcher();
     await (async () => {
@@ -231,6 +238,8 @@ test('a callback set while a send is under way hears its report, however script 
     await collectUntil(() => watched.finalised() === 1, `${what}: the message's object`);
     assert.deepStrictEqual(reports, hears.slice(0, -1),
       `${what}: collected while the send is under way`);
+    await waitFor(async () => (await uploads()) > uploadsBefore, `${what}: the upload`);
+    await fake.releaseDelays();
     await waitFor(() => reports.length >= hears.length, `${what}: the report`);
     await turn();
     assert.deepStrictEqual(reports, hears, what);

@@ -108,6 +108,8 @@ class FakeService {
   async requests({ clear = false } = {}) { return (await this.command({ cmd: 'requests', clear })).requests; }
   async frames() { return (await this.command({ cmd: 'frames' })).frames; }
   async connections() { return (await this.command({ cmd: 'connections' })).connections; }
+  // The REST answers that wait out a delay (answerTheUploadLate) go out now.
+  releaseDelays() { return this.command({ cmd: 'releaseDelays' }); }
 
   // Asks the program to end; kills it when it has not within the bound. The exit status.
   async stop() {

@@ -35,7 +35,8 @@ FakeServiceCommands::FakeServiceCommands(FakeService& service)
                 {"push", &FakeServiceCommands::push},
                 {"requests", &FakeServiceCommands::requests},
                 {"frames", &FakeServiceCommands::frames},
-                {"connections", &FakeServiceCommands::connections}} {}
+                {"connections", &FakeServiceCommands::connections},
+                {"releaseDelays", &FakeServiceCommands::releaseDelays}} {}
 
 std::string FakeServiceCommands::readyLine() const {
   return json::text([&](json::Writer& out) {
@@ -189,6 +190,11 @@ FakeServiceCommands::Outcome FakeServiceCommands::requests(const rapidjson::Valu
             }
             out.EndArray();
           }};
+}
+
+FakeServiceCommands::Outcome FakeServiceCommands::releaseDelays(const rapidjson::Value&) {
+  mService.rest().releaseDelays();
+  return {};
 }
 
 FakeServiceCommands::Outcome FakeServiceCommands::frames(const rapidjson::Value&) {

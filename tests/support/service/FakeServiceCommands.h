@@ -70,6 +70,8 @@ class FakeServiceCommands {
   Outcome requests(const rapidjson::Value& command);
   Outcome frames(const rapidjson::Value& command);
   Outcome connections(const rapidjson::Value& command);
+  // The REST answers held by a delay go out now.
+  Outcome releaseDelays(const rapidjson::Value& command);
 
   Outcome pushMuc(const std::string& user, const rapidjson::Value& command);
   Outcome pushRoster(const std::string& user, const rapidjson::Value& command);
